@@ -1,0 +1,27 @@
+#include "app/entry.h"
+
+#include "joke/closing_animation.h"
+#include "joke/display.h"
+#include "joke/joke_file.h"
+#include "joke/run_state.h"
+#include "joke/settings.h"
+
+namespace gag {
+
+int runGagSpinner(HostServices& host, int argc, const char* const* argv) {
+  if (!checkArguments(host, argc)) return 0;
+  RunState run;
+  readSettings(host, argv, run);
+  // A count of zero or less would leave nothing to draw from; the jokes in
+  // the file are counted instead, so a sysop may pass 0 and let the door find out.
+  int16_t drawCount = run.settings.jokeCount;
+  if (drawCount < 1) drawCount = countJokes(host, run.jokePath.c_str());
+  drawTargetJoke(host, drawCount, run);
+  openJokeFile(host, run);
+  drawHeader(host);
+  readChosenJoke(host, run);
+  playClosingAnimation(host, run);
+  return 0;
+}
+
+}  // namespace gag

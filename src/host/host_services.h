@@ -1,0 +1,49 @@
+// The door's boundary with whatever hosts it: the caller's terminal, the
+// keyboard, the clock, the random generator and text files. The add-on in
+// src/joke reaches the outside world only through this interface.
+#pragma once
+
+#include <cstdint>
+
+namespace gag {
+
+/// A text file opened by the host; kNoTextFile when it could not be opened.
+using TextHandle = int;
+inline constexpr TextHandle kNoTextFile = -1;
+
+/// Key code that hostConvertKey gives for Enter.
+inline constexpr int16_t kEnterKey = 13;
+
+class HostServices {
+ public:
+  virtual ~HostServices() = default;
+
+  /// Sends `format` to the caller at the cursor, its one "%s" replaced by `argument` byte for byte.
+  virtual void hostPrint(const char* format, const char* argument = nullptr) = 0;
+  /// Moves the caller's cursor to `column`, `row`, both counted from 1.
+  virtual void hostGotoXY(int16_t column, int16_t row) = 0;
+  /// Returns after a pause that grows with `count` (milliseconds); 0 or less pauses not at all.
+  virtual void hostDelay(int32_t count) = 0;
+  /// The waiting key as an 8-bit character, without waiting; 0 when no key waits.
+  virtual int8_t hostPollKey() = 0;
+  /// Maps a polled character, widened with its sign, to a key code; Enter gives kEnterKey.
+  virtual int16_t hostConvertKey(int16_t key) = 0;
+  /// Opens the text file at `path` for reading; a file that cannot be opened reads as empty.
+  virtual TextHandle hostOpenText(const char* path, const char* mode) = 0;
+  /// Next line into `buffer` with its newline, at most size - 1 bytes and a NUL; null at the end.
+  virtual char* hostReadLine(char* buffer, int16_t size, TextHandle file) = 0;
+  /// Closes a file from hostOpenText; kNoTextFile is accepted and ignored.
+  virtual void hostCloseText(TextHandle file) = 0;
+  /// Called once right after the banner is drawn; does nothing visible.
+  virtual void hostAfterBanner(uint8_t value) = 0;
+  /// The directory prefix to which a file name is appended directly.
+  virtual const char* hostDirectory() = 0;
+  /// The current time in seconds; only its low 16 bits need differ from run to run.
+  virtual int32_t hostClock() = 0;
+  /// Seeds the pseudo-random generator.
+  virtual void hostSeedRandom(uint16_t seed) = 0;
+  /// Draws the next non-negative pseudo-random number from the generator.
+  virtual int16_t hostRandom() = 0;
+};
+
+}  // namespace gag

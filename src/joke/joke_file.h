@@ -1,0 +1,22 @@
+// The joke file: plain text in which a line that starts with "_" separates
+// one joke from the next. It is read once, front to back, in pieces of at most
+// 76 characters, and the chosen joke is shown piece by piece as it is read.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_services.h"
+#include "joke/run_state.h"
+
+namespace gag {
+
+/// Opens the file at run.jokePath and keeps its handle in run.jokeStream.
+void openJokeFile(HostServices& host, RunState& run);
+
+/// Reads the open file to its end, shows each piece of joke run.targetJoke, then closes it.
+void readChosenJoke(HostServices& host, RunState& run);
+
+/// How many jokes the file at `path` holds (its separators), at most 32767; 0 when unreadable.
+int16_t countJokes(HostServices& host, const char* path);
+
+}  // namespace gag

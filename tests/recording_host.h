@@ -1,0 +1,93 @@
+// An in-memory host for the add-on's tests: files given as strings, keys
+// scripted to arrive after a number of polls, pauses recorded and never slept,
+// and one ordered transcript of every call so a whole run is checked at once.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_services.h"
+#include "host/random.h"
+
+namespace gag::testing {
+
+/// Thrown when a run polls more often than the test allowed: an animation nobody stops.
+struct PollLimitReached : std::runtime_error {
+  PollLimitReached() : std::runtime_error("poll limit reached") {}
+};
+
+class RecordingHost : public HostServices {
+ public:
+  /// Makes `contents` readable at `path`.
+  void addFile(std::string path, std::string contents);
+  /// The key `key` arrives once `polls` earlier polls have found nothing.
+  void pressKeyAfterPolls(int polls, int8_t key);
+  /// Enter (13) arrives after `polls` empty polls.
+  void pressEnterAfterPolls(int polls) { pressKeyAfterPolls(polls, 13); }
+  void setClock(int32_t seconds) { clock_ = seconds; }
+  void setDirectory(std::string directory) { directory_ = std::move(directory); }
+  /// hostRandom returns these values first, then the generator's own.
+  void scriptRandom(std::vector<int16_t> values);
+  /// Polls after which PollLimitReached is thrown.
+  void setPollLimit(int polls) { pollLimit_ = polls; }
+  /// Whether the transcript lists the generator's calls and the directory lookup.
+  void recordStartUp(bool on) { recordStartUp_ = on; }
+
+  /// Every call so far, one line each, in order.
+  const std::vector<std::string>& transcript() const { return transcript_; }
+  /// The bytes the caller would have been sent, with each "%s" filled in.
+  const std::string& output() const { return output_; }
+  /// Lines of the transcript that start with `prefix`.
+  std::vector<std::string> callsStartingWith(std::string_view prefix) const;
+  int openFiles() const { return static_cast<int>(open_.size()); }
+
+  void hostPrint(const char* format, const char* argument) override;
+  void hostGotoXY(int16_t column, int16_t row) override;
+  void hostDelay(int32_t count) override;
+  int8_t hostPollKey() override;
+  int16_t hostConvertKey(int16_t key) override;
+  TextHandle hostOpenText(const char* path, const char* mode) override;
+  char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  void hostCloseText(TextHandle file) override;
+  void hostAfterBanner(uint8_t value) override;
+  const char* hostDirectory() override;
+  int32_t hostClock() override;
+  void hostSeedRandom(uint16_t seed) override;
+  int16_t hostRandom() override;
+
+ private:
+  struct OpenFile {
+    std::string contents;
+    size_t offset = 0;
+  };
+  void record(std::string line) { transcript_.push_back(std::move(line)); }
+
+  std::vector<std::string> transcript_;
+  std::string output_;
+  std::map<std::string, std::string> files_;
+  std::map<TextHandle, OpenFile> open_;
+  TextHandle nextHandle_ = 1;
+  struct ScriptedKey {
+    int afterPolls;
+    int8_t key;
+  };
+  std::deque<ScriptedKey> keys_;
+  int polls_ = 0;
+  int pollLimit_ = 100000;
+  int32_t clock_ = 0;
+  std::string directory_;
+  std::deque<int16_t> scriptedRandom_;
+  LinearCongruential generator_;
+  bool recordStartUp_ = true;
+};
+
+/// `bytes` with control and high bytes written as C escapes ("\e" for escape).
+std::string escapeBytes(std::string_view bytes);
+
+}  // namespace gag::testing
