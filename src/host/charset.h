@@ -1,0 +1,16 @@
+// The IBM PC character set (code page 437) that door text and ANSI art are
+// written in, turned into UTF-8 for callers whose terminal expects UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gag {
+
+/// The UTF-8 form of CP437 `byte`: bytes below 0x80 map to themselves, each byte above to 2-3 bytes.
+std::string_view cp437ToUtf8(unsigned char byte);
+
+/// Appends `bytes`, read as CP437, to `out` as UTF-8; control bytes and escape sequences unchanged.
+void appendCp437AsUtf8(std::string& out, std::string_view bytes);
+
+}  // namespace gag

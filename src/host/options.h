@@ -1,0 +1,45 @@
+// The host's own command line: options first, then the door's arguments,
+// which are handed on untouched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gag {
+
+/// The character set asked for with --charset; kAuto leaves the choice to the host.
+enum class Charset { kAuto, kCp437, kUtf8 };
+
+/// Everything the command line asked of the host.
+struct HostOptions {
+  std::string dropFile;                  ///< -D / --dropfile; empty when not given.
+  std::optional<std::string> directory;  ///< --dir, as written.
+  Charset charset = Charset::kAuto;      ///< --charset.
+  bool telnet = false;                   ///< --telnet.
+  bool local = false;                    ///< --local.
+  std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.
+  std::optional<int> timeLimitMinutes;   ///< --time-limit, 1 or more.
+  std::string recordPath;                ///< --record; empty when not given.
+  bool help = false;                     ///< -h / --help.
+  bool version = false;                  ///< --version.
+  std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.
+};
+
+/// The parsed options, or a one-line message starting "gagspinner: ".
+struct OptionsResult {
+  HostOptions options;
+  std::string error;  ///< Empty on success.
+};
+
+/// Reads the options from `argv` up to the first door argument or "--"; never throws.
+OptionsResult parseOptions(int argc, const char* const* argv);
+
+/// The --help text for `program`, one option per line, ending in a newline.
+std::string usageText(std::string_view program);
+
+/// The prefix the joke file's name is appended to: empty without --dir, else DIR ending in '/'.
+std::string directoryPrefix(const std::optional<std::string>& dir);
+
+}  // namespace gag
