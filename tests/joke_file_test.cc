@@ -18,8 +18,8 @@ using Transcript = std::vector<std::string>;
 Transcript fadeIn(const std::string& line, int column, int row) {
   const std::string at = "goto " + std::to_string(column) + "," + std::to_string(row);
   return {at, R"(print "\e[1m\e[1;30m%s" ")" + line + "\"", "goto 1,2", "delay 0",
-          at, R"(print "\e[0m%s" ")" + line + "\"",            "goto 1,2", "delay 0",
-          at, R"(print "\e[40m\e[0;1m%s" ")" + line + "\"",    "goto 1,2", "delay 0"};
+          at, R"(print "\e[0m%s" ")" + line + "\"",         "goto 1,2", "delay 0",
+          at, R"(print "\e[40m\e[0;1m%s" ")" + line + "\"", "goto 1,2", "delay 0"};
 }
 
 Transcript operator+(Transcript a, const Transcript& b) {
@@ -59,8 +59,11 @@ TEST(JokeFile, WorkedExampleReadsTheWholeFileAndShowsJokeTwo) {
   const ReadResult r = readJoke(
       "heading line\n_\nfirst joke\n_ second\nline one\n\nline three\n__\nthird joke\n", 2);
   const Transcript expected =
-      Transcript{R"(open "zrb-joke.txt" "r" -> 1)", R"(read -> "heading line\n")",
-                 R"(read -> "_\n")", R"(read -> "first joke\n")", R"(read -> "_ second\n")",
+      Transcript{R"(open "zrb-joke.txt" "r" -> 1)",
+                 R"(read -> "heading line\n")",
+                 R"(read -> "_\n")",
+                 R"(read -> "first joke\n")",
+                 R"(read -> "_ second\n")",
                  R"(read -> "line one\n")"} +
       fadeIn("line one\\n", 37, 2) + Transcript{R"(read -> "\n")"} + fadeIn("\\n", 41, 3) +
       Transcript{R"(read -> "line three\n")"} + fadeIn("line three\\n", 36, 4) +
@@ -99,13 +102,13 @@ TEST(JokeFile, RowsAndSelectionEdgeCases) {
       {"empty joke: separator after separator", "_\n_\nb\n", 1, 1, 0},
       {"empty joke: last line of the file", "_\na\n_\n", 2, 1, 0},
       {"blank then underscore is an ordinary line", "_\n _not a separator\n", 1, 2, 1},
-      {"continuation starting with _ ends the joke", "_\n" + std::string(76, 'a') + "_b\nc\n", 1,
-       2, 1},
+      {"continuation starting with _ ends the joke", "_\n" + std::string(76, 'a') + "_b\nc\n", 1, 2,
+       1},
       {"continuation starting with _ shifts later jokes",
        "_\n" + std::string(76, 'a') + "_b\n_\nthird\n", 3, 2, 1},
       {"long separator's tail shows on row 2", longSeparator + "joke\n", 1, 3, 2},
-      {"separator of exactly 76 gives a newline piece", "_" + std::string(75, '-') + "\njoke\n",
-       1, 3, 2},
+      {"separator of exactly 76 gives a newline piece", "_" + std::string(75, '-') + "\njoke\n", 1,
+       3, 2},
       {"lines after the joke are read, never shown", "_\na\n_\nb\nc\nd\ne\n", 1, 2, 1},
   };
   for (const Case& c : cases) {
@@ -129,8 +132,8 @@ TEST(JokeFile, MissingFileReadsAsEmpty) {
   run.targetJoke = 1;
   openJokeFile(host, run);
   readChosenJoke(host, run);
-  EXPECT_EQ(host.transcript(), (Transcript{R"(open "nowhere/zrb-joke.txt" "r" -> -1)",
-                                           "read -> null", "close -1"}));
+  EXPECT_EQ(host.transcript(),
+            (Transcript{R"(open "nowhere/zrb-joke.txt" "r" -> -1)", "read -> null", "close -1"}));
   EXPECT_EQ(run.displayRow, 0);
 }
 

@@ -21,11 +21,15 @@ TEST(TextToInt16, GivesWhatASixteenBitAtoiGives) {
     int16_t value;
   };
   const Case cases[] = {
-      {"", 0},         {"abc", 0},          {"+5", 5},           {" 7", 7},
-      {"\t\n 9", 9},   {"0x10", 0},         {"12abc", 12},       {"-1", -1},
-      {"32767", 32767}, {"32768", -32768},  {"70000", 4464},     {"-32769", 32767},
-      {"65536", 0},    {"99999999999", static_cast<int16_t>(99999999999LL % 65536)},
-      {"- 5", 0},      {"--5", 0},          {"007", 7},
+      {"", 0},          {"abc", 0},
+      {"+5", 5},        {" 7", 7},
+      {"\t\n 9", 9},    {"0x10", 0},
+      {"12abc", 12},    {"-1", -1},
+      {"32767", 32767}, {"32768", -32768},
+      {"70000", 4464},  {"-32769", 32767},
+      {"65536", 0},     {"99999999999", static_cast<int16_t>(99999999999LL % 65536)},
+      {"- 5", 0},       {"--5", 0},
+      {"007", 7},
   };
   for (const Case& c : cases) EXPECT_EQ(textToInt16(c.text), c.value) << '"' << c.text << '"';
 }
@@ -68,8 +72,7 @@ TEST(StartUp, ComposesThePathSeedsFromTheClockAndDraws) {
   host.scriptRandom({41});
   EXPECT_EQ(startUp(host, {"gagspinner", "10", "0", "0", "ignored", "also ignored"}),
             (Transcript{
-                R"(directory -> "/bbs/doors")",
-                "clock -> 74565",
+                R"(directory -> "/bbs/doors")", "clock -> 74565",
                 "seed 9029",  // the low 16 bits: 0x2345
                 "random -> 41",
                 R"(open "/bbs/doorszrb-joke.txt" "r" -> -1)",  // 41 % 10 + 1 = 2

@@ -7,7 +7,7 @@
 
 namespace gag {
 
-/// The UTF-8 form of CP437 `byte`: bytes below 0x80 map to themselves, each byte above to 2-3 bytes.
+/// The UTF-8 form of CP437 `byte`: below 0x80 the byte itself, above it two or three bytes.
 std::string_view cp437ToUtf8(unsigned char byte);
 
 /// Appends `bytes`, read as CP437, to `out` as UTF-8; control bytes and escape sequences unchanged.

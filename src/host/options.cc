@@ -9,7 +9,16 @@ namespace gag {
 namespace {
 
 enum class Opt {
-  kDropFile, kDir, kCharset, kTelnet, kIdleLimit, kTimeLimit, kLocal, kRecord, kHelp, kVersion
+  kDropFile,
+  kDir,
+  kCharset,
+  kTelnet,
+  kIdleLimit,
+  kTimeLimit,
+  kLocal,
+  kRecord,
+  kHelp,
+  kVersion
 };
 
 struct OptSpec {
@@ -58,29 +67,47 @@ std::optional<Charset> parseCharset(std::string_view text) {
 // Stores `value` for `spec`; false when the value is not acceptable.
 bool applyValue(const OptSpec& spec, std::string_view value, HostOptions& options) {
   switch (spec.id) {
-    case Opt::kDropFile: options.dropFile = value; return true;
-    case Opt::kDir: options.directory = std::string(value); return true;
-    case Opt::kRecord: options.recordPath = value; return true;
+    case Opt::kDropFile:
+      options.dropFile = value;
+      return true;
+    case Opt::kDir:
+      options.directory = std::string(value);
+      return true;
+    case Opt::kRecord:
+      options.recordPath = value;
+      return true;
     case Opt::kCharset: {
       auto charset = parseCharset(value);
       if (charset) options.charset = *charset;
       return charset.has_value();
     }
-    case Opt::kIdleLimit: options.idleLimitSeconds = parseWholeNumber(value, 0);
+    case Opt::kIdleLimit:
+      options.idleLimitSeconds = parseWholeNumber(value, 0);
       return options.idleLimitSeconds.has_value();
-    case Opt::kTimeLimit: options.timeLimitMinutes = parseWholeNumber(value, 1);
+    case Opt::kTimeLimit:
+      options.timeLimitMinutes = parseWholeNumber(value, 1);
       return options.timeLimitMinutes.has_value();
-    default: return false;
+    default:
+      return false;
   }
 }
 
 void applyFlag(Opt id, HostOptions& options) {
   switch (id) {
-    case Opt::kTelnet: options.telnet = true; break;
-    case Opt::kLocal: options.local = true; break;
-    case Opt::kHelp: options.help = true; break;
-    case Opt::kVersion: options.version = true; break;
-    default: break;
+    case Opt::kTelnet:
+      options.telnet = true;
+      break;
+    case Opt::kLocal:
+      options.local = true;
+      break;
+    case Opt::kHelp:
+      options.help = true;
+      break;
+    case Opt::kVersion:
+      options.version = true;
+      break;
+    default:
+      break;
   }
 }
 
@@ -138,9 +165,8 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       return result;
     }
     if (!applyValue(*spec, value, options)) {
-      result.error =
-          failure(written + " needs " + std::string(spec->needs) + ", not '" + std::string(value) +
-                  "'");
+      result.error = failure(written + " needs " + std::string(spec->needs) + ", not '" +
+                             std::string(value) + "'");
       return result;
     }
   }
