@@ -58,9 +58,11 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
   s.encoding.clearOnFormFeed = s.encoding.crlf;
 
+  // A caller on a socket is a remote caller even without a drop file (a
+  // one-door board under inetd): an idle one must not hold the door forever.
   if (options.idleLimitSeconds) {
     if (*options.idleLimitSeconds > 0) s.idleLimitSeconds = options.idleLimitSeconds;
-  } else if (s.board) {
+  } else if (s.board || s.socket) {
     s.idleLimitSeconds = kDefaultBoardIdleSeconds;
   }
   if (options.timeLimitMinutes) {
