@@ -80,7 +80,7 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
     // everything drawn instead of over the joke.
-    if (!setup_.board && isTerminal(setup_.outFd)) {
+    if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) {
       emit("\x1b[0m");
       hostGotoXY(1, lowestRow_);
       emit("\n");

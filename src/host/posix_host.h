@@ -71,7 +71,7 @@ class PosixHost : public HostServices {
   bool callerGone_ = false;
   Millis startedAt_ = 0;
   Millis lastInputAt_ = 0;
-  int16_t lowestRow_ = 1;
+  int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   bool reportedOpenFailure_ = false;
