@@ -21,13 +21,13 @@ enum class Opt {
   kVersion
 };
 
-struct OptSpec {
+struct OptionRule {
   std::string_view name;
   Opt id;
   std::string_view needs;  // What the value must be; empty for a flag.
 };
 
-constexpr OptSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"-D", Opt::kDropFile, "a path"},
     {"--dropfile", Opt::kDropFile, "a path"},
     {"--dir", Opt::kDir, "a directory"},
@@ -64,9 +64,9 @@ std::optional<Charset> parseCharset(std::string_view text) {
   return std::nullopt;
 }
 
-// Stores `value` for `spec`; false when the value is not acceptable.
-bool applyValue(const OptSpec& spec, std::string_view value, HostOptions& options) {
-  switch (spec.id) {
+// Stores `value` for `rule`; false when the value is not acceptable.
+bool applyValue(const OptionRule& rule, std::string_view value, HostOptions& options) {
+  switch (rule.id) {
     case Opt::kDropFile:
       options.dropFile = value;
       return true;
@@ -137,21 +137,21 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
         attached = arg.substr(eq + 1);
       }
     }
-    const OptSpec* spec = nullptr;
-    for (const OptSpec& candidate : kOptions) {
-      if (candidate.name == name) spec = &candidate;
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& candidate : kOptions) {
+      if (candidate.name == name) rule = &candidate;
     }
-    if (!spec) {
+    if (!rule) {
       result.error = failure("unknown option '" + std::string(arg) + "' (see --help)");
       return result;
     }
     const std::string written(name);
-    if (spec->needs.empty()) {
+    if (rule->needs.empty()) {
       if (attached) {
         result.error = failure(written + " takes no value");
         return result;
       }
-      applyFlag(spec->id, options);
+      applyFlag(rule->id, options);
       continue;
     }
     std::string_view value;
@@ -161,11 +161,11 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       value = argv[++i];
     }
     if (value.empty()) {
-      result.error = failure(written + " needs " + std::string(spec->needs));
+      result.error = failure(written + " needs " + std::string(rule->needs));
       return result;
     }
-    if (!applyValue(*spec, value, options)) {
-      result.error = failure(written + " needs " + std::string(spec->needs) + ", not '" +
+    if (!applyValue(*rule, value, options)) {
+      result.error = failure(written + " needs " + std::string(rule->needs) + ", not '" +
                              std::string(value) + "'");
       return result;
     }
