@@ -54,6 +54,17 @@ int ownNonBlockingCopy(int fd, int flags) {
 PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
+  if (!setup_.recordPath.empty()) {
+    std::string error;
+    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
+    if (!recorder_) {
+      // Said before the terminal goes raw, and before anything is drawn.
+      std::fprintf(stderr, "gagspinner: cannot record to %s: %s\n", setup_.recordPath.c_str(),
+                   error.c_str());
+      recordFailed_ = true;
+      return;
+    }
+  }
   if (!setup_.socket) {
     struct stat st {};
     if (fstat(setup_.outFd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
@@ -76,6 +87,7 @@ PosixHost::~PosixHost() {
 }
 
 int PosixHost::run(const std::function<int(HostServices&)>& door) {
+  if (recordFailed_) return 2;
   try {
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
@@ -107,6 +119,7 @@ void PosixHost::endSession(EndReason reason) {
 }
 
 void PosixHost::emit(std::string_view bytes) {
+  if (recorder_) recorder_->take(bytes);
   encoder_.append(bytes);
   toWire(encoder_.pending());
   encoder_.clear();
@@ -253,6 +266,7 @@ void PosixHost::flush() {
 }
 
 bool PosixHost::flushUntil(Millis until) {
+  if (recorder_) recorder_->flush(nowMs());  // one event per write, timed as it starts
   size_t done = 0;
   while (done < wire_.size()) {
     if (callerGone_) throw SessionEnded(EndReason::kHangUp);

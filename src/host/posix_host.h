@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "host/asciicast.h"
 #include "host/door_setup.h"
 #include "host/host_services.h"
 #include "host/key_input.h"
@@ -64,6 +65,8 @@ class PosixHost : public HostServices {
   DoorSetup setup_;
   OutputEncoder encoder_;
   std::unique_ptr<TelnetCodec> telnet_;
+  std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
+  bool recordFailed_ = false;  // --record could not open its file: the door does not run
   std::string wire_;  // bytes for the caller, after every translation
   KeyInput keys_;
   RawTerminal terminal_;

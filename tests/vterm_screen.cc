@@ -1,0 +1,272 @@
+#include "vterm_screen.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+
+namespace gag::testing {
+
+namespace {
+
+// The standard 16 ANSI colours, as libvterm's default palette holds them; an
+// RGB colour (which our door never sends) is matched back to its index.
+int paletteIndex(const VTermScreen* screen, VTermColor color) {
+  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+  for (int i = 0; i < 16; ++i) {
+    VTermColor entry;
+    vterm_color_indexed(&entry, static_cast<uint8_t>(i));
+    vterm_screen_convert_color_to_rgb(screen, &entry);
+    if (entry.rgb.red == color.rgb.red && entry.rgb.green == color.rgb.green &&
+        entry.rgb.blue == color.rgb.blue) {
+      return i;
+    }
+  }
+  return 16;  // not one of the sixteen: no test expects it
+}
+
+}  // namespace
+
+VtScreen::VtScreen(int rows, int columns)
+    : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtScreen::~VtScreen() { vterm_free(vt_); }
+
+void VtScreen::feed(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+ScreenCell VtScreen::cell(int row, int column) const {
+  ScreenCell out;
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) return out;
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  out.ch = raw.chars[0] == 0 ? U' ' : static_cast<char32_t>(raw.chars[0]);
+  out.bold = raw.attrs.bold != 0;
+  out.fg = VTERM_COLOR_IS_DEFAULT_FG(&raw.fg) ? -1 : paletteIndex(screen_, raw.fg);
+  out.bg = VTERM_COLOR_IS_DEFAULT_BG(&raw.bg) ? -1 : paletteIndex(screen_, raw.bg);
+  return out;
+}
+
+std::string VtScreen::rowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns_; ++column) text += utf8Of(cell(row, column).ch);
+  return text;
+}
+
+ScreenPos VtScreen::cursor() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return ScreenPos{pos.row + 1, pos.col + 1};
+}
+
+std::string utf8Of(char32_t c) {
+  std::string out;
+  const auto v = static_cast<uint32_t>(c);
+  if (v < 0x80) {
+    out += static_cast<char>(v);
+  } else if (v < 0x800) {
+    out += static_cast<char>(0xc0 | (v >> 6));
+    out += static_cast<char>(0x80 | (v & 0x3f));
+  } else if (v < 0x10000) {
+    out += static_cast<char>(0xe0 | (v >> 12));
+    out += static_cast<char>(0x80 | ((v >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (v & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (v >> 18));
+    out += static_cast<char>(0x80 | ((v >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((v >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (v & 0x3f));
+  }
+  return out;
+}
+
+std::string captureOnPty(const std::string& program, const std::vector<std::string>& args,
+                         const std::function<bool(const std::string&)>& enough, int deadlineMs,
+                         int* exitCode) {
+  std::vector<std::string> copies = args;
+  copies.insert(copies.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return {};
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+  std::string out;
+  bool ended = false;
+  while (!enough(out)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd fd{master, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) {  // EIO: the program has closed the pty, and is ending
+      ended = true;
+      break;
+    }
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  pid_t done = waitpid(pid, &status, WNOHANG);
+  while (ended && done == 0 && Clock::now() < deadline) {
+    poll(nullptr, 0, 5);
+    done = waitpid(pid, &status, WNOHANG);
+  }
+  if (exitCode != nullptr) *exitCode = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (done != pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(master);
+  return out;
+}
+
+namespace {
+
+// A small reader for the one shape of line an asciicast event has: [number, "type", "text"].
+class LineReader {
+ public:
+  explicit LineReader(std::string_view line) : s_(line) {}
+
+  bool symbol(char c) {
+    skipSpaces();
+    if (at_ >= s_.size() || s_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  bool number(double* value) {
+    skipSpaces();
+    const std::string rest(s_.substr(at_));
+    char* end = nullptr;
+    *value = std::strtod(rest.c_str(), &end);
+    if (end == rest.c_str()) return false;
+    at_ += static_cast<size_t>(end - rest.c_str());
+    return true;
+  }
+  bool string(std::string* out) {
+    if (!symbol('"')) return false;
+    out->clear();
+    while (at_ < s_.size()) {
+      const char c = s_[at_++];
+      if (c == '"') return true;
+      if (c != '\\') {
+        *out += c;
+        continue;
+      }
+      if (at_ >= s_.size()) return false;
+      const char e = s_[at_++];
+      switch (e) {
+        case 'b':
+          *out += '\b';
+          break;
+        case 'f':
+          *out += '\f';
+          break;
+        case 'n':
+          *out += '\n';
+          break;
+        case 'r':
+          *out += '\r';
+          break;
+        case 't':
+          *out += '\t';
+          break;
+        case 'u': {
+          uint32_t unit = 0;
+          if (!hex4(&unit)) return false;
+          if (unit >= 0xd800 && unit < 0xdc00) {  // a surrogate pair: the low half follows
+            uint32_t low = 0;
+            if (s_.substr(at_, 2) != "\\u") return false;
+            at_ += 2;
+            if (!hex4(&low)) return false;
+            unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+          }
+          *out += utf8Of(static_cast<char32_t>(unit));
+          break;
+        }
+        default:
+          *out += e;  // '"', '\\' and '/'
+      }
+    }
+    return false;
+  }
+  bool atEnd() {
+    skipSpaces();
+    return at_ == s_.size();
+  }
+
+ private:
+  void skipSpaces() {
+    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\r')) ++at_;
+  }
+  bool hex4(uint32_t* value) {
+    if (at_ + 4 > s_.size()) return false;
+    *value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = s_[at_++];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      *value = *value * 16 + static_cast<uint32_t>(digit);
+    }
+    return true;
+  }
+
+  std::string_view s_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+bool readCastEvents(std::string_view file, std::vector<CastEvent>* events) {
+  events->clear();
+  bool header = true;
+  while (!file.empty()) {
+    const size_t end = file.find('\n');
+    const std::string_view line = file.substr(0, end);
+    file = end == file.npos ? std::string_view() : file.substr(end + 1);
+    if (header) {
+      if (line.empty() || line[0] != '{') return false;
+      header = false;
+      continue;
+    }
+    if (line.empty()) continue;
+    LineReader reader(line);
+    CastEvent event;
+    std::string type;
+    if (!reader.symbol('[') || !reader.number(&event.seconds) || !reader.symbol(',') ||
+        !reader.string(&type) || !reader.symbol(',') || !reader.string(&event.text) ||
+        !reader.symbol(']') || !reader.atEnd()) {
+      return false;
+    }
+    if (type == "o") events->push_back(std::move(event));
+  }
+  return !header;
+}
+
+}  // namespace gag::testing

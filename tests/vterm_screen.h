@@ -1,0 +1,77 @@
+// The caller's screen, emulated: libvterm fed the bytes the door sent, read
+// back cell by cell; and two ways to get those bytes, from the door running
+// on a pty or from its asciicast recording. Used by the tests and by the
+// picture renderer, so it knows nothing of GoogleTest.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace gag::testing {
+
+/// One cell as the terminal holds it.
+struct ScreenCell {
+  char32_t ch = U' ';  ///< The character; a space for a cell never written.
+  int fg = -1;         ///< Palette index 0-15, or -1 for the default foreground.
+  int bg = -1;         ///< Palette index 0-15, or -1 for the default background.
+  bool bold = false;
+};
+
+/// A cursor position, counted from 1 like ANSI's.
+struct ScreenPos {
+  int row = 0;
+  int column = 0;
+  bool operator==(const ScreenPos&) const = default;
+};
+
+/// A UTF-8 ANSI terminal of `rows` x `columns`, blank, cursor at 1,1.
+class VtScreen {
+ public:
+  explicit VtScreen(int rows = 25, int columns = 80);
+  ~VtScreen();
+  VtScreen(const VtScreen&) = delete;
+  VtScreen& operator=(const VtScreen&) = delete;
+
+  /// Interprets `bytes` as the terminal would on receiving them.
+  void feed(std::string_view bytes);
+  /// The cell at `row`, `column` (from 1); a default blank outside the screen.
+  ScreenCell cell(int row, int column) const;
+  /// Row `row` as UTF-8, one character per column, all columns.
+  std::string rowText(int row) const;
+  /// Where the cursor is.
+  ScreenPos cursor() const;
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  int rows_;
+  int columns_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+/// `c` as UTF-8.
+std::string utf8Of(char32_t c);
+
+/// Runs `program` with `args` on an 80x25 pty until `enough` holds for what it sent, it ends or
+/// `deadlineMs` passes, then kills it; gives everything it sent, and in `exitCode` its exit
+/// status if it ended by itself, else -1.
+std::string captureOnPty(const std::string& program, const std::vector<std::string>& args,
+                         const std::function<bool(const std::string&)>& enough, int deadlineMs,
+                         int* exitCode = nullptr);
+
+/// One output event of an asciicast v2 recording.
+struct CastEvent {
+  double seconds = 0;
+  std::string text;  ///< UTF-8, unescaped.
+};
+
+/// The output events of an asciicast v2 file's text; false when a line is not an event.
+bool readCastEvents(std::string_view file, std::vector<CastEvent>* events);
+
+}  // namespace gag::testing
