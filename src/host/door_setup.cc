@@ -12,12 +12,19 @@ namespace gag {
 
 namespace {
 
+// Only a caller's stream connection will do: a board that hands over its
+// listening socket or a datagram socket by mistake would otherwise see the
+// door end at once, silently, as if the caller had hung up.
 bool descriptorIsSocket(int fd) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
-  int type = 0;
+  int type = 0, listening = 0;
   socklen_t length = sizeof type;
-  return getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    return false;
+  }
+  length = sizeof listening;
+  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
 }
 
 }  // namespace
@@ -39,7 +46,8 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   if (s.board && drop->commType == 2 && drop->handle >= 0) {
     if (around.isSocket == nullptr || !around.isSocket(drop->handle)) {
       result.error = "gagspinner: the drop file names socket " + std::to_string(drop->handle) +
-                     ", but descriptor " + std::to_string(drop->handle) + " is not an open socket";
+                     ", but descriptor " + std::to_string(drop->handle) +
+                     " is not a connected stream socket";
       return result;
     }
     s.inFd = s.outFd = drop->handle;

@@ -1,0 +1,450 @@
+#include "door_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace gag::test {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int checked(int result, const char* what) {
+  if (result < 0) fail(what);
+  return result;
+}
+
+Ms left(Clock::time_point until) {
+  return std::max(Ms{0}, std::chrono::duration_cast<Ms>(until - Clock::now()));
+}
+
+// Takes what is readable now from `fd` onto `into`; false at end of file or on error.
+bool drain(int fd, std::string& into) {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+void setNonBlocking(int fd) {
+  checked(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), "fcntl O_NONBLOCK");
+}
+
+bool isSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=ansi", "LC_ALL=C"};
+  for (const std::string& entry : extra) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    env.push_back(entry);
+  }
+  return env;
+}
+
+// Tells the parent why the child could not start, and ends the child.
+[[noreturn]] void childFailed(int errorPipe) {
+  const int error = errno;
+  [[maybe_unused]] ssize_t ignored = ::write(errorPipe, &error, sizeof error);
+  _exit(127);
+}
+
+// In the child between fork and exec: async-signal-safe calls only.
+[[noreturn]] void execChild(const DoorSpawn& spawn, const std::vector<char*>& argv,
+                            const std::vector<char*>& envp, int errorPipe) {
+  auto die = [&errorPipe]() { childFailed(errorPipe); };
+  setsid();  // its own process group, so one kill reaches whatever it starts
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+  // Park every source above the targets first, so that no dup2 overwrites a
+  // source still to be placed, the error pipe included.
+  errorPipe = fcntl(errorPipe, F_DUPFD_CLOEXEC, 200);
+  if (errorPipe < 0) _exit(127);
+  int parked[64][2];
+  int count = 0;
+  for (const auto& [target, source] : spawn.fds) {
+    if (count == 64) die();
+    parked[count][0] = target;
+    parked[count][1] = fcntl(source, F_DUPFD_CLOEXEC, 210);
+    if (parked[count++][1] < 0) die();
+  }
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < 4096; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (dup2(parked[i][1], parked[i][0]) < 0) die();
+  }
+  if (spawn.controllingTerminal && ioctl(0, TIOCSCTTY, 0) != 0) die();
+  if (!spawn.workDir.empty() && chdir(spawn.workDir.c_str()) != 0) die();
+  execve(argv[0], argv.data(), envp.data());
+  childFailed(errorPipe);
+}
+
+}  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void UniqueFd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "gag-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::write(const std::string& name, std::string_view content) const {
+  const std::filesystem::path file = path_ / name;
+  std::ofstream out(file, std::ios::binary);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out.flush()) fail("writing " + file.string());
+  return file;
+}
+
+std::string door32Sys(int commType, int handle, int minutesLeft) {
+  return std::to_string(commType) + "\n" + std::to_string(handle) +
+         "\n38400\nTest BBS\n7\nJane Caller\njcaller\n100\n" + std::to_string(minutesLeft) +
+         "\n1\n1\n";
+}
+
+std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces) {
+  size_t at = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const size_t found = text.find(pieces[i], at);
+    if (found == std::string_view::npos) {
+      return "piece " + std::to_string(i) + " \"" + printable(pieces[i]) +
+             "\" not found after offset " + std::to_string(at) + " in \"" +
+             printable(text.substr(at, 400)) + "\"";
+    }
+    at = found + pieces[i].size();
+  }
+  return "";
+}
+
+int countOf(std::string_view text, std::string_view needle) {
+  int count = 0;
+  for (size_t at = text.find(needle); at != std::string_view::npos;
+       at = text.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::string termiosDifference(const termios& a, const termios& b) {
+  std::string out;
+  auto field = [&out](const char* name, tcflag_t x, tcflag_t y) {
+    if (x == y) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s 0%o vs 0%o; ", name, x, y);
+    out += line;
+  };
+  field("c_iflag", a.c_iflag, b.c_iflag);
+  field("c_oflag", a.c_oflag, b.c_oflag);
+  field("c_cflag", a.c_cflag, b.c_cflag);
+  field("c_lflag", a.c_lflag, b.c_lflag);
+  for (size_t i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) out += "c_cc[" + std::to_string(i) + "] differs; ";
+  }
+  return out;
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller) {
+  std::unique_ptr<DoorProcess> door(new DoorProcess());
+  UniqueFd devNull, outWrite, errWrite;
+  if (!spawn.fds.contains(0)) {
+    devNull = UniqueFd(checked(open("/dev/null", O_RDWR | O_CLOEXEC), "open /dev/null"));
+    spawn.fds[0] = devNull.get();
+  }
+  auto capture = [&](int target, UniqueFd& readEnd, UniqueFd& writeEnd) {
+    if (spawn.fds.contains(target)) return;
+    int ends[2];
+    checked(pipe2(ends, O_CLOEXEC), "pipe2");
+    readEnd = UniqueFd(ends[0]);
+    writeEnd = UniqueFd(ends[1]);
+    setNonBlocking(ends[0]);
+    spawn.fds[target] = ends[1];
+  };
+  capture(1, door->stdoutPipe_, outWrite);
+  capture(2, door->stderrPipe_, errWrite);
+
+  std::vector<std::string> argStrings = {spawn.program};
+  argStrings.insert(argStrings.end(), spawn.args.begin(), spawn.args.end());
+  std::vector<std::string> envStrings = environmentFor(spawn.env);
+  std::vector<char*> argv, envp;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int errorPipe[2];
+  checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");
+  door->startedAt_ = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork");
+  if (pid == 0) execChild(spawn, argv, envp, errorPipe[1]);
+  door->pid_ = pid;
+  ::close(errorPipe[1]);
+  int childErrno = 0;
+  ssize_t got;
+  do {
+    got = ::read(errorPipe[0], &childErrno, sizeof childErrno);
+  } while (got < 0 && errno == EINTR);
+  ::close(errorPipe[0]);
+  if (got > 0) {
+    door->reap(true);
+    errno = childErrno;
+    fail("starting " + spawn.program);
+  }
+  if (caller.get() >= 0) {
+    setNonBlocking(caller.get());
+    door->callerIsSocket_ = isSocket(caller.get());
+  }
+  door->caller_ = std::move(caller);
+  return door;
+}
+
+std::unique_ptr<DoorProcess> DoorProcess::onPty(DoorSpawn spawn, const termios* settings) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  checked(openpty(&master, &slave, nullptr, settings, &size), "openpty");
+  UniqueFd masterFd(master), slaveFd(slave);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  spawn.fds[0] = spawn.fds[1] = spawn.fds[2] = slave;
+  spawn.controllingTerminal = true;
+  termios initial{};
+  checked(tcgetattr(slave, &initial), "tcgetattr");
+  auto door = start(std::move(spawn), std::move(masterFd));
+  door->slave_ = std::move(slaveFd);
+  door->initialSettings_ = initial;
+  return door;
+}
+
+std::unique_ptr<DoorProcess> DoorProcess::onSocketPair(DoorSpawn spawn) {
+  int ends[2];
+  checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), "socketpair");
+  UniqueFd mine(ends[0]), theirs(ends[1]);
+  spawn.fds[0] = spawn.fds[1] = theirs.get();
+  return start(std::move(spawn), std::move(mine));
+}
+
+std::unique_ptr<DoorProcess> DoorProcess::withInheritedSocket(DoorSpawn spawn, int childFd) {
+  int ends[2];
+  checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), "socketpair");
+  UniqueFd mine(ends[0]), theirs(ends[1]);
+  spawn.fds[childFd] = theirs.get();
+  return start(std::move(spawn), std::move(mine));
+}
+
+DoorProcess::~DoorProcess() {
+  if (!exit_ && pid_ > 0) {
+    ::kill(-pid_, SIGKILL);  // the child leads its own process group
+    ::kill(pid_, SIGKILL);
+    reap(true);
+  }
+}
+
+bool DoorProcess::pump(Ms timeout) {
+  pollfd fds[3];
+  std::string* into[3];
+  nfds_t count = 0;
+  for (auto [fd, text] :
+       {std::pair{caller_.get(), &output_}, std::pair{stdoutPipe_.get(), &stdout_},
+        std::pair{stderrPipe_.get(), &stderr_}}) {
+    if (fd < 0) continue;
+    fds[count] = {fd, POLLIN, 0};
+    into[count++] = text;
+  }
+  if (count == 0) {
+    std::this_thread::sleep_for(timeout);
+    return false;
+  }
+  const int ready = poll(fds, count, static_cast<int>(timeout.count()));
+  if (ready <= 0) return false;
+  bool any = false;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    const size_t before = into[i]->size();
+    const bool open = drain(fds[i].fd, *into[i]);
+    any = any || into[i]->size() > before;
+    // A closed end (or a pty whose slave side is gone) is polled no more.
+    if (!open) {
+      if (fds[i].fd == caller_.get()) caller_.reset();
+      if (fds[i].fd == stdoutPipe_.get()) stdoutPipe_.reset();
+      if (fds[i].fd == stderrPipe_.get()) stderrPipe_.reset();
+    }
+  }
+  return any;
+}
+
+bool DoorProcess::readUntil(std::string_view text, Ms timeout, int times) {
+  const auto until = Clock::now() + timeout;
+  while (countOf(output_, text) < times) {
+    if (Clock::now() >= until) return false;
+    pump(std::min(left(until), Ms{50}));
+  }
+  return true;
+}
+
+void DoorProcess::readFor(Ms duration) {
+  const auto until = Clock::now() + duration;
+  while (Clock::now() < until) pump(left(until));
+}
+
+bool DoorProcess::send(std::string_view bytes) {
+  const auto until = Clock::now() + kHangGuard;
+  while (!bytes.empty() && caller_.get() >= 0) {
+    const ssize_t n = callerIsSocket_
+                          ? ::send(caller_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL)
+                          : ::write(caller_.get(), bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR) && Clock::now() < until) {
+      pump(Ms{10});  // the door may be waiting for us to read before it reads
+    } else {
+      return false;
+    }
+  }
+  return bytes.empty();
+}
+
+void DoorProcess::closeCaller() { caller_.reset(); }
+
+bool DoorProcess::reap(bool block) {
+  int status = 0;
+  pid_t got;
+  do {
+    got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (got < 0 && errno == EINTR);
+  if (got != pid_) return false;
+  DoorExit end;
+  end.at = Clock::now();
+  if (WIFEXITED(status)) end.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) end.signal = WTERMSIG(status);
+  exit_ = end;
+  return true;
+}
+
+std::optional<DoorExit> DoorProcess::waitExit(Ms timeout) {
+  const auto until = Clock::now() + timeout;
+  while (!exit_) {
+    if (reap(false)) break;
+    if (Clock::now() >= until) return std::nullopt;
+    pump(std::min(left(until), Ms{5}));
+  }
+  // What the program wrote just before it ended may still be on its way
+  // through the pty or the socket.
+  while (pump(Ms{50})) {
+  }
+  return exit_;
+}
+
+void DoorProcess::kill(int signal) const {
+  if (!exit_) ::kill(pid_, signal);
+}
+
+termios DoorProcess::terminalSettings() const {
+  termios settings{};
+  if (tcgetattr(slave_.get(), &settings) != 0) fail("tcgetattr");
+  return settings;
+}
+
+LoopbackListener::LoopbackListener() {
+  fd_ = UniqueFd(checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket"));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  checked(bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), "bind");
+  checked(listen(fd_.get(), 8), "listen");
+  socklen_t length = sizeof address;
+  checked(getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length), "getsockname");
+  port_ = ntohs(address.sin_port);
+}
+
+UniqueFd LoopbackListener::accept(Ms timeout) {
+  pollfd fd{fd_.get(), POLLIN, 0};
+  if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return UniqueFd();
+  return UniqueFd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+}
+
+UniqueFd LoopbackListener::connect() {
+  UniqueFd client(checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket"));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port_));
+  checked(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address),
+          "connect");
+  return client;
+}
+
+std::pair<UniqueFd, UniqueFd> loopbackTcpPair() {
+  LoopbackListener listener;
+  UniqueFd client = listener.connect();
+  UniqueFd server = listener.accept();
+  if (server.get() < 0) fail("accept");
+  return {std::move(client), std::move(server)};
+}
+
+}  // namespace gag::test

@@ -1,0 +1,179 @@
+// End-to-end harness: runs the real gagspinner binary (or any program) on a
+// pty, a socketpair or inherited descriptors, and plays the caller's side with
+// deadlines on every wait, so a broken door fails a test instead of hanging it.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace gag::test {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+/// The longest any single wait in these tests may take; only a hang guard.
+inline constexpr Ms kHangGuard{10000};
+
+/// A descriptor that closes itself.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd() { reset(); }
+  /// The descriptor, or -1.
+  int get() const { return fd_; }
+  /// Closes the descriptor now.
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+/// A fresh directory under the system's temp dir, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  /// The directory.
+  const std::filesystem::path& path() const { return path_; }
+  /// Writes `content` byte for byte to `name` in the directory and gives its path.
+  std::filesystem::path write(const std::string& name, std::string_view content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// An 11-line DOOR32.SYS naming `commType` and `handle`, with `minutesLeft` for the caller.
+std::string door32Sys(int commType, int handle, int minutesLeft = 60);
+
+/// Empty when every piece occurs in `text` in order, else which one is missing and where.
+std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces);
+
+/// How often `needle` occurs in `text`.
+int countOf(std::string_view text, std::string_view needle);
+
+/// Empty when `a` and `b` agree in c_iflag, c_oflag, c_cflag, c_lflag and c_cc, else what differs.
+std::string termiosDifference(const termios& a, const termios& b);
+
+/// `text` with control and high bytes spelled as \xNN, for failure messages.
+std::string printable(std::string_view text);
+
+/// How the program is started. Descriptors 0-2 not named in `fds` get /dev/null for 0 and a
+/// captured pipe for 1 and 2.
+struct DoorSpawn {
+  std::string program = GAG_BINARY;
+  std::vector<std::string> args;     ///< Arguments after the program name.
+  std::vector<std::string> env;      ///< "NAME=value", over a small fixed base environment.
+  std::filesystem::path workDir;     ///< Empty: the test's own working directory.
+  std::map<int, int> fds;            ///< Child descriptor -> test's descriptor put there.
+  bool controllingTerminal = false;  ///< Make the child's descriptor 0 its controlling tty.
+};
+
+/// How the program ended.
+struct DoorExit {
+  int code = -1;         ///< Exit status, or -1 when a signal ended it.
+  int signal = 0;        ///< The signal that ended it, or 0.
+  Clock::time_point at;  ///< When the harness saw it end (within a few ms).
+};
+
+/// One running program and the test's side of its channel.
+class DoorProcess {
+ public:
+  /// Starts `spawn` with `caller` as the test's side (may be empty); throws on failure.
+  static std::unique_ptr<DoorProcess> start(DoorSpawn spawn, UniqueFd caller);
+  /// On a new 80x25 pty: the slave is the child's stdin, stdout, stderr and controlling
+  /// terminal, in `settings` if given; the test keeps the master and a copy of the slave.
+  static std::unique_ptr<DoorProcess> onPty(DoorSpawn spawn, const termios* settings = nullptr);
+  /// On a socketpair as stdin and stdout; stderr is captured.
+  static std::unique_ptr<DoorProcess> onSocketPair(DoorSpawn spawn);
+  /// With one end of a socketpair at `childFd`; stdin /dev/null, stdout and stderr captured.
+  static std::unique_ptr<DoorProcess> withInheritedSocket(DoorSpawn spawn, int childFd);
+
+  ~DoorProcess();  ///< Kills the process group with SIGKILL if it still runs, and reaps it.
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  /// Reads the caller side until `text` occurs `times` times in output() or `timeout` passes.
+  bool readUntil(std::string_view text, Ms timeout = kHangGuard, int times = 1);
+  /// Reads the caller side for `duration`.
+  void readFor(Ms duration);
+  /// Writes all of `bytes` to the caller side; false when the other end is gone.
+  bool send(std::string_view bytes);
+  /// Closes the test's side of the channel: on a pty, the master (the test's slave copy stays).
+  void closeCaller();
+  /// Waits up to `timeout` for the program to end, reading all the while; nullopt on timeout.
+  std::optional<DoorExit> waitExit(Ms timeout = kHangGuard);
+  /// Sends `signal` to the program.
+  void kill(int signal) const;
+
+  /// Everything read from the caller side so far.
+  const std::string& output() const { return output_; }
+  /// What the program wrote to a captured stdout / stderr so far.
+  const std::string& stdoutText() const { return stdout_; }
+  const std::string& stderrText() const { return stderr_; }
+  /// The pty's current settings, read through the slave the test keeps; pty runs only.
+  termios terminalSettings() const;
+  /// The pty's settings as they were just before the program started; pty runs only.
+  const termios& initialTerminalSettings() const { return initialSettings_; }
+  /// The pty's slave descriptor in the test, or -1.
+  int slaveFd() const { return slave_.get(); }
+  /// When the program was started.
+  Clock::time_point startedAt() const { return startedAt_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  DoorProcess() = default;
+  /// Waits up to `timeout` for anything readable and takes it; false when nothing came.
+  bool pump(Ms timeout);
+  bool reap(bool block);
+
+  pid_t pid_ = -1;
+  std::optional<DoorExit> exit_;
+  UniqueFd caller_;
+  UniqueFd slave_;
+  UniqueFd stdoutPipe_;
+  UniqueFd stderrPipe_;
+  bool callerIsSocket_ = false;
+  std::string output_;
+  std::string stdout_;
+  std::string stderr_;
+  Clock::time_point startedAt_;
+  termios initialSettings_{};
+};
+
+/// A TCP listener on 127.0.0.1 at an ephemeral port.
+class LoopbackListener {
+ public:
+  LoopbackListener();
+  /// The port it listens on.
+  int port() const { return port_; }
+  /// The listening descriptor itself.
+  int fd() const { return fd_.get(); }
+  /// A connection accepted within `timeout`, or an empty descriptor.
+  UniqueFd accept(Ms timeout = kHangGuard);
+  /// A client connection to this listener.
+  UniqueFd connect();
+
+ private:
+  UniqueFd fd_;
+  int port_ = 0;
+};
+
+/// Both ends of one loopback TCP connection: {client side, accepted side}.
+std::pair<UniqueFd, UniqueFd> loopbackTcpPair();
+
+}  // namespace gag::test
