@@ -178,16 +178,20 @@ std::string usageText(std::string_view program) {
   std::string text = "Usage: " + std::string(program) +
                      " [options] JOKE_COUNT LINE_DELAY FRAME_DELAY\n"
                      "\n"
+                     "Shows joke 1 to JOKE_COUNT of zrb-joke.txt at random (0: count the jokes),\n"
+                     "fading each line in with LINE_DELAY ms pauses, then loops an animation with\n"
+                     "FRAME_DELAY ms pauses until the caller presses Enter.\n"
+                     "\n"
                      "Options:\n";
   text +=
       "  -D, --dropfile PATH    DOOR32.SYS or DOOR.SYS file, or a directory holding one\n"
-      "  --dir DIR              directory that holds zrb-joke.txt\n"
+      "  --dir DIR              directory that holds zrb-joke.txt (default: here)\n"
       "  --charset cp437|utf8   character set of the caller's terminal\n"
-      "  --telnet               the connection speaks the telnet protocol\n"
-      "  --idle-limit SECONDS   end the run after SECONDS without a key\n"
-      "  --time-limit MINUTES   end the run after MINUTES\n"
-      "  --local                run in this terminal, not for a caller\n"
-      "  --record FILE          also write everything sent to the caller to FILE\n"
+      "  --telnet               the connection is the caller's own telnet session\n"
+      "  --idle-limit SECONDS   end the run after SECONDS without a key (0: never)\n"
+      "  --time-limit MINUTES   end the run after MINUTES (default: the drop file's)\n"
+      "  --local                run in this terminal even with a drop file\n"
+      "  --record FILE          also record what the caller is sent (asciicast v2)\n"
       "  -h, --help             show this text and exit\n"
       "  --version              show the version and exit\n";
   return text;
