@@ -66,6 +66,15 @@ TEST(TelnetCodecReceive, HandsOnOnlyTheCallersBytes) {
       {"subnegotiation split",
        {"a" + bytes({kIac, kSb}), bytes({kTtype, 0}) + "VT100" + bytes({kIac}), bytes({kSe}) + "b"},
        "ab"},
+      // libtelnet would inflate everything after these markers; the door never offers compression.
+      {"compression marker", {"a" + bytes({kIac, kSb, kCompress2, kIac, kSe}) + "bc\r"}, "abc\r"},
+      {"compression marker split",
+       {"a" + bytes({kIac, kSb, kCompress2, kIac}), bytes({kSe}) + "b", "c"},
+       "abc"},
+      {"compression marker cut short by a command",
+       {"x" + bytes({kIac, kSb, kCompress2, kIac, kSb, kTtype, 0}) + "VT100" + bytes({kIac, kSe}) +
+        "y" + bytes({kIac, kSb, kCompress2, kIac, kNop}) + "z"},
+       "xyz"},
   };
   for (const ReceiveCase& c : cases) {
     Wire wire;

@@ -2,6 +2,7 @@
 
 #include <libtelnet.h>
 
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -39,9 +40,37 @@ void TelnetCodec::start() {
 
 void TelnetCodec::receive(std::string_view fromNetwork, std::string& data) {
   data_ = &data;
-  telnet_recv(telnet_.get(), fromNetwork.data(), fromNetwork.size());
+  // A subnegotiation ends on the byte after an IAC, so cutting the input after
+  // every such byte lets receivePart() see a COMPRESS2 marker before libtelnet
+  // reads anything behind it.
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < fromNetwork.size(); ++i) {
+    const bool cut = lastWasIac_;
+    lastWasIac_ = static_cast<unsigned char>(fromNetwork[i]) == TELNET_IAC;
+    if (!cut) continue;
+    receivePart(fromNetwork.substr(start, i + 1 - start));
+    start = i + 1;
+  }
+  receivePart(fromNetwork.substr(start));
   data_ = nullptr;
   rethrowSinkFailure();
+}
+
+void TelnetCodec::receivePart(std::string_view part) {
+  if (part.empty()) return;
+  telnet_recv(telnet_.get(), part.data(), part.size());
+  if (!inflateStarted_) return;
+  // libtelnet takes a client's COMPRESS2 marker as the start of a zlib stream
+  // whether or not the option was agreed, which the door never does; only a
+  // new parser forgets it. The marker is then ignored like any unknown
+  // subnegotiation: one cut short by another command still gets that command.
+  inflateStarted_ = false;
+  telnet_.reset(telnet_init(kOptions, &TelnetCodec::onEvent, 0, this));
+  if (!telnet_) throw std::bad_alloc();
+  if (static_cast<unsigned char>(part.back()) != TELNET_SE) {
+    const char command[2] = {static_cast<char>(TELNET_IAC), part.back()};
+    telnet_recv(telnet_.get(), command, sizeof command);
+  }
 }
 
 void TelnetCodec::send(std::string_view data) {
@@ -57,6 +86,9 @@ void TelnetCodec::onEvent(telnet_t*, telnet_event_t* event, void* self) {
       break;
     case TELNET_EV_SEND:
       codec->toNetwork(std::string_view(event->data.buffer, event->data.size));
+      break;
+    case TELNET_EV_COMPRESS:
+      if (event->compress.state != 0) codec->inflateStarted_ = true;
       break;
     default:
       // Commands, negotiation results, subnegotiations and libtelnet's

@@ -40,6 +40,7 @@ class TelnetCodec {
   };
 
   static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+  void receivePart(std::string_view part);
   void toNetwork(std::string_view bytes);
   void rethrowSinkFailure();
 
@@ -47,6 +48,8 @@ class TelnetCodec {
   std::unique_ptr<telnet_t, TelnetFree> telnet_;
   std::string* data_ = nullptr;
   std::exception_ptr sinkFailure_;
+  bool lastWasIac_ = false;      // the previous byte received was 0xFF
+  bool inflateStarted_ = false;  // libtelnet took a COMPRESS2 marker in the current part
 };
 
 }  // namespace gag

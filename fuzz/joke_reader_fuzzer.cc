@@ -1,0 +1,170 @@
+// The joke file is the sysop's, but boards pass around joke packs from
+// anywhere: the reader and the add-on's selection loop must take any bytes.
+// The input is written to an in-memory file and read back through TextReader
+// exactly as the real host does, with the add-on's 77-byte piece buffer.
+//
+// Input: byte 0 picks the joke (low four bits) and, with its high bit set,
+// puts the rest of the input 1 to 8 bytes (bits 4-6) before the point where
+// the reader's first read of the file ends; the rest is the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "host/host_services.h"
+#include "host/text_reader.h"
+#include "joke/joke_file.h"
+#include "joke/run_state.h"
+
+namespace {
+
+// What the reader should hand out in total: the file with each CR LF read as LF.
+std::string crLfAsLf(std::string_view file) {
+  std::string text;
+  text.reserve(file.size());
+  for (std::size_t i = 0; i < file.size(); ++i) {
+    if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') continue;
+    text += file[i];
+  }
+  return text;
+}
+
+// Serves the file through TextReader, checks each piece against the expected
+// text as it goes, and ignores everything the add-on draws.
+class ReaderHost : public gag::HostServices {
+ public:
+  explicit ReaderHost(const std::string& expected) : expected_(expected) {}
+
+  void hostPrint(const char*, const char*) override {}
+  void hostGotoXY(int16_t, int16_t) override {}
+  void hostDelay(int32_t) override {}
+  int8_t hostPollKey() override { return 0; }
+  int16_t hostConvertKey(int16_t key) override { return key; }
+  void hostAfterBanner(uint8_t) override {}
+  const char* hostDirectory() override { return ""; }
+  int32_t hostClock() override { return 0; }
+  void hostSeedRandom(uint16_t) override {}
+  int16_t hostRandom() override { return 0; }
+
+  gag::TextHandle hostOpenText(const char* path, const char*) override {
+    FUZZ_CHECK(!reader_);  // the add-on has one file open at a time
+    reader_ = gag::TextReader::open(path);
+    FUZZ_CHECK(reader_);
+    offset_ = 0;
+    separators_ = 0;
+    lastPieceShort_ = false;
+    return 1;
+  }
+
+  char* hostReadLine(char* buffer, int16_t size, gag::TextHandle file) override {
+    FUZZ_CHECK(file == 1 && reader_);
+    FUZZ_CHECK(size == gag::kLineBufferSize);
+    // The piece may hold NUL bytes of its own; the reader writes nothing past
+    // its terminating NUL, so with the buffer filled beforehand the last NUL
+    // marks the piece's end.
+    std::memset(buffer, 0x7f, static_cast<std::size_t>(size));
+    char* piece = reader_->readLine(buffer, size);
+    if (piece == nullptr) {
+      FUZZ_CHECK(offset_ == expected_.size());  // nothing lost before the end
+      return nullptr;
+    }
+    FUZZ_CHECK(piece == buffer);
+    const void* end = memrchr(buffer, '\0', static_cast<std::size_t>(size));
+    FUZZ_CHECK(end != nullptr);
+    const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - buffer);
+    const std::string_view got(buffer, length);
+    FUZZ_CHECK(length >= 1 && length <= static_cast<std::size_t>(size) - 1);
+    // A newline only ever ends a piece; a piece without one is cut at the
+    // buffer's size unless the file ends there.
+    FUZZ_CHECK(got.find('\n') == std::string_view::npos || got.find('\n') == length - 1);
+    FUZZ_CHECK(!lastPieceShort_);
+    lastPieceShort_ = got.back() != '\n' && length < static_cast<std::size_t>(size) - 1;
+    FUZZ_CHECK(expected_.compare(offset_, length, got) == 0);
+    offset_ += length;
+    if (got.front() == '_' && separators_ < INT16_MAX) ++separators_;
+    return piece;
+  }
+
+  void hostCloseText(gag::TextHandle file) override {
+    FUZZ_CHECK(file == 1 && reader_);
+    reader_.reset();
+  }
+
+  bool fileOpen() const { return reader_ != nullptr; }
+  int16_t separators() const { return separators_; }
+
+ private:
+  const std::string& expected_;
+  std::unique_ptr<gag::TextReader> reader_;
+  std::size_t offset_ = 0;
+  int16_t separators_ = 0;
+  bool lastPieceShort_ = false;
+};
+
+// One in-memory file for the whole run, rewritten for each input.
+int memoryFile() {
+  static const int fd = memfd_create("joke-fuzz", MFD_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  return fd;
+}
+
+void writeFile(int fd, std::string_view bytes) {
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote =
+        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    FUZZ_CHECK(wrote > 0);
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t control = data[0];
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  // The filler has no CR, so only the rest needs its line ends worked out.
+  std::string_view filler;
+  if ((control & 0x80) != 0) {
+    static const std::string kFiller = [] {
+      // Whole-piece lines keep the many filler pieces cheap to read.
+      const std::string line = std::string(75, '.') + '\n';
+      std::string text;
+      while (text.size() < gag::TextReader::kBufferSize) text += line;
+      return text;
+    }();
+    const std::size_t before = 1 + ((control >> 4) & 7);
+    filler = std::string_view(kFiller).substr(0, gag::TextReader::kBufferSize - before);
+  }
+  std::string file(filler);
+  file += rest;
+  std::string expected(filler);
+  expected += crLfAsLf(rest);
+
+  const int fd = memoryFile();
+  writeFile(fd, file);
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+
+  ReaderHost host(expected);
+  gag::RunState run;
+  run.targetJoke = static_cast<int16_t>(control & 0x0f);
+  run.jokePath = path;
+  gag::openJokeFile(host, run);
+  gag::readChosenJoke(host, run);
+  FUZZ_CHECK(!host.fileOpen() && run.jokeStream == gag::kNoTextFile);
+  const int16_t separators = host.separators();
+
+  // Counting reads the same file again and must see the same pieces.
+  FUZZ_CHECK(gag::countJokes(host, path.c_str()) == separators);
+  FUZZ_CHECK(!host.fileOpen());
+  return 0;
+}
