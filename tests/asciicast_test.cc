@@ -1,7 +1,6 @@
 #include "host/asciicast.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "door_process.h"
 #include "host/charset.h"
 #include "vterm_screen.h"
 
@@ -17,21 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A directory of its own for each test, gone afterwards.
-class Scratch {
- public:
-  Scratch() {
-    std::string name = (fs::temp_directory_path() / "gag-cast-XXXXXX").string();
-    path_ = mkdtemp(name.data()) != nullptr ? name : std::string();
-  }
-  ~Scratch() {
-    if (!path_.empty()) fs::remove_all(path_);
-  }
-  fs::path path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+// Only a guard against a hung door; a healthy run takes well under a second.
+constexpr test::Ms kRunDeadline{20000};
 
 std::string slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,7 +63,7 @@ TEST(Asciicast, HeaderAndEventLinesAreAsciicastVersion2) {
 }
 
 TEST(SessionRecorder, WritesOneEventPerFlushAsAUtf8TerminalGetsIt) {
-  Scratch dir;
+  test::TempDir dir;
   const fs::path file = dir.path() / "run.cast";
   std::string error;
   auto recorder = SessionRecorder::open(file.string(), 836697600, 5000, &error);
@@ -96,7 +83,7 @@ TEST(SessionRecorder, WritesOneEventPerFlushAsAUtf8TerminalGetsIt) {
 }
 
 TEST(SessionRecorder, OpenFailsWithTheReason) {
-  Scratch dir;
+  test::TempDir dir;
   std::string error;
   EXPECT_EQ(SessionRecorder::open((dir.path() / "no/such/dir.cast").string(), 0, 0, &error),
             nullptr);
@@ -107,18 +94,18 @@ TEST(SessionRecorder, OpenFailsWithTheReason) {
 
 // The real door on a pty, its caller on CP437, the recording killed mid-animation.
 TEST(Recording, HoldsWhatAUtf8CallerIsSentWithThePausesBetween) {
-  Scratch dir;
-  {
-    std::ofstream jokes(dir.path() / "zrb-joke.txt", std::ios::binary);
-    jokes << "heading\n____\nOne \xb0\xb1\xb2 line\n\"Two\" \\ lines\n";
-  }
+  test::TempDir dir;
+  dir.write("zrb-joke.txt", "heading\n____\nOne \xb0\xb1\xb2 line\n\"Two\" \\ lines\n");
   const fs::path cast = dir.path() / "run.cast";
   constexpr int kLinePause = 20, kFramePause = 5;
-  const std::string sent = testing::captureOnPty(
-      GAG_BINARY,
-      {"--charset", "cp437", "--dir", dir.path().string(), "--record", cast.string(), "1",
-       std::to_string(kLinePause), std::to_string(kFramePause)},
-      [](const std::string& bytes) { return bytes.find("N0W") != bytes.npos; }, 20000);
+  test::DoorSpawn spawn;
+  spawn.args = {"--charset", "cp437", "--dir", dir.path().string(), "--record", cast.string()};
+  spawn.args.insert(spawn.args.end(),
+                    {"1", std::to_string(kLinePause), std::to_string(kFramePause)});
+  auto door = test::DoorProcess::onPty(spawn);
+  door->readUntil("N0W", kRunDeadline);
+  const std::string sent = door->output();
+  door.reset();  // killed mid-animation, as a board might
   ASSERT_NE(sent.find("N0W"), std::string::npos) << "no whole animation cycle";
 
   std::vector<testing::CastEvent> events;
@@ -148,12 +135,13 @@ TEST(Recording, HoldsWhatAUtf8CallerIsSentWithThePausesBetween) {
 }
 
 TEST(Recording, AFileThatCannotBeWrittenStopsTheDoorBeforeItDraws) {
-  Scratch dir;
-  int exitCode = -1;
-  const std::string sent = testing::captureOnPty(
-      GAG_BINARY, {"--record", (dir.path() / "missing" / "run.cast").string(), "1", "0", "0"},
-      [](const std::string&) { return false; }, 20000, &exitCode);
-  EXPECT_EQ(exitCode, 2);
+  test::TempDir dir;
+  test::DoorSpawn spawn;
+  spawn.args = {"--record", (dir.path() / "missing" / "run.cast").string(), "1", "0", "0"};
+  auto door = test::DoorProcess::onPty(spawn);
+  const auto end = door->waitExit(kRunDeadline);
+  EXPECT_EQ(end ? end->code : -1, 2);
+  const std::string& sent = door->output();
   EXPECT_EQ(sent, "gagspinner: cannot record to " + (dir.path() / "missing/run.cast").string() +
                       ": No such file or directory\r\n");
 }

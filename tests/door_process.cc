@@ -1,8 +1,7 @@
 #include "door_process.h"
 
-#include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,27 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <stdexcept>
 #include <thread>
 
 namespace gag::test {
 
 namespace {
-
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-int checked(int result, const char* what) {
-  if (result < 0) fail(what);
-  return result;
-}
-
-Ms left(Clock::time_point until) {
-  return std::max(Ms{0}, std::chrono::duration_cast<Ms>(until - Clock::now()));
-}
 
 // Takes what is readable now from `fd` onto `into`; false at end of file or on error.
 bool drain(int fd, std::string& into) {
@@ -112,100 +96,6 @@ std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void UniqueFd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "gag-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) fail("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempDir::write(const std::string& name, std::string_view content) const {
-  const std::filesystem::path file = path_ / name;
-  std::ofstream out(file, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out.flush()) fail("writing " + file.string());
-  return file;
-}
-
-std::string door32Sys(int commType, int handle, int minutesLeft) {
-  return std::to_string(commType) + "\n" + std::to_string(handle) +
-         "\n38400\nTest BBS\n7\nJane Caller\njcaller\n100\n" + std::to_string(minutesLeft) +
-         "\n1\n1\n";
-}
-
-std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces) {
-  size_t at = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const size_t found = text.find(pieces[i], at);
-    if (found == std::string_view::npos) {
-      return "piece " + std::to_string(i) + " \"" + printable(pieces[i]) +
-             "\" not found after offset " + std::to_string(at) + " in \"" +
-             printable(text.substr(at, 400)) + "\"";
-    }
-    at = found + pieces[i].size();
-  }
-  return "";
-}
-
-int countOf(std::string_view text, std::string_view needle) {
-  int count = 0;
-  for (size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
-
-std::string termiosDifference(const termios& a, const termios& b) {
-  std::string out;
-  auto field = [&out](const char* name, tcflag_t x, tcflag_t y) {
-    if (x == y) return;
-    char line[96];
-    std::snprintf(line, sizeof line, "%s 0%o vs 0%o; ", name, x, y);
-    out += line;
-  };
-  field("c_iflag", a.c_iflag, b.c_iflag);
-  field("c_oflag", a.c_oflag, b.c_oflag);
-  field("c_cflag", a.c_cflag, b.c_cflag);
-  field("c_lflag", a.c_lflag, b.c_lflag);
-  for (size_t i = 0; i < NCCS; ++i) {
-    if (a.c_cc[i] != b.c_cc[i]) out += "c_cc[" + std::to_string(i) + "] differs; ";
-  }
-  return out;
-}
-
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller) {
   std::unique_ptr<DoorProcess> door(new DoorProcess());
   UniqueFd devNull, outWrite, errWrite;
@@ -238,7 +128,7 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");
   door->startedAt_ = Clock::now();
   const pid_t pid = fork();
-  if (pid < 0) fail("fork");
+  if (pid < 0) failWithErrno("fork");
   if (pid == 0) execChild(spawn, argv, envp, errorPipe[1]);
   door->pid_ = pid;
   ::close(errorPipe[1]);
@@ -251,7 +141,7 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   if (got > 0) {
     door->reap(true);
     errno = childErrno;
-    fail("starting " + spawn.program);
+    failWithErrno("starting " + spawn.program);
   }
   if (caller.get() >= 0) {
     setNonBlocking(caller.get());
@@ -270,7 +160,8 @@ std::unique_ptr<DoorProcess> DoorProcess::onPty(DoorSpawn spawn, const termios* 
   UniqueFd masterFd(master), slaveFd(slave);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
-  spawn.fds[0] = spawn.fds[1] = spawn.fds[2] = slave;
+  spawn.fds[0] = spawn.fds[1] = slave;
+  if (!spawn.stderrApart) spawn.fds[2] = slave;
   spawn.controllingTerminal = true;
   termios initial{};
   checked(tcgetattr(slave, &initial), "tcgetattr");
@@ -339,11 +230,21 @@ bool DoorProcess::pump(Ms timeout) {
 
 bool DoorProcess::readUntil(std::string_view text, Ms timeout, int times) {
   const auto until = Clock::now() + timeout;
-  while (countOf(output_, text) < times) {
+  // Counted as countOf would, but each byte looked at about once, so that a run sending
+  // megabytes does not make the wait quadratic: a match before `from` was counted already.
+  int seen = 0;
+  size_t from = 0;
+  for (;;) {
+    for (size_t at = output_.find(text, from); at != std::string::npos && !text.empty();
+         at = output_.find(text, from)) {
+      ++seen;
+      from = at + text.size();
+    }
+    if (seen >= times || text.empty()) return true;
+    if (output_.size() >= text.size()) from = std::max(from, output_.size() - text.size() + 1);
     if (Clock::now() >= until) return false;
     pump(std::min(left(until), Ms{50}));
   }
-  return true;
 }
 
 void DoorProcess::readFor(Ms duration) {
@@ -403,48 +304,46 @@ void DoorProcess::kill(int signal) const {
   if (!exit_) ::kill(pid_, signal);
 }
 
+long DoorProcess::peakRssKb() const {
+  if (exit_) return -1;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+std::vector<pid_t> DoorProcess::leftBehind() const {
+  std::vector<pid_t> found;
+  // The child called setsid, so its pid names its process group and its session; a process
+  // that left the group with setpgid is still in the session.
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // pid (comm) state ppid pgrp session ...; comm may hold spaces and parentheses.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0, group = 0, session = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group, &session) !=
+        4) {
+      continue;
+    }
+    if (group == pid_ || session == pid_) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
 termios DoorProcess::terminalSettings() const {
   termios settings{};
-  if (tcgetattr(slave_.get(), &settings) != 0) fail("tcgetattr");
+  if (tcgetattr(slave_.get(), &settings) != 0) failWithErrno("tcgetattr");
   return settings;
-}
-
-LoopbackListener::LoopbackListener() {
-  fd_ = UniqueFd(checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket"));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  checked(bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), "bind");
-  checked(listen(fd_.get(), 8), "listen");
-  socklen_t length = sizeof address;
-  checked(getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length), "getsockname");
-  port_ = ntohs(address.sin_port);
-}
-
-UniqueFd LoopbackListener::accept(Ms timeout) {
-  pollfd fd{fd_.get(), POLLIN, 0};
-  if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return UniqueFd();
-  return UniqueFd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-}
-
-UniqueFd LoopbackListener::connect() {
-  UniqueFd client(checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket"));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port_));
-  checked(::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address),
-          "connect");
-  return client;
-}
-
-std::pair<UniqueFd, UniqueFd> loopbackTcpPair() {
-  LoopbackListener listener;
-  UniqueFd client = listener.connect();
-  UniqueFd server = listener.accept();
-  if (server.get() < 0) fail("accept");
-  return {std::move(client), std::move(server)};
 }
 
 }  // namespace gag::test

@@ -6,71 +6,17 @@
 #include <sys/types.h>
 #include <termios.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "test_support.h"
+
 namespace gag::test {
-
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::milliseconds;
-
-/// The longest any single wait in these tests may take; only a hang guard.
-inline constexpr Ms kHangGuard{10000};
-
-/// A descriptor that closes itself.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  ~UniqueFd() { reset(); }
-  /// The descriptor, or -1.
-  int get() const { return fd_; }
-  /// Closes the descriptor now.
-  void reset();
-
- private:
-  int fd_ = -1;
-};
-
-/// A fresh directory under the system's temp dir, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  /// The directory.
-  const std::filesystem::path& path() const { return path_; }
-  /// Writes `content` byte for byte to `name` in the directory and gives its path.
-  std::filesystem::path write(const std::string& name, std::string_view content) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-/// An 11-line DOOR32.SYS naming `commType` and `handle`, with `minutesLeft` for the caller.
-std::string door32Sys(int commType, int handle, int minutesLeft = 60);
-
-/// Empty when every piece occurs in `text` in order, else which one is missing and where.
-std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces);
-
-/// How often `needle` occurs in `text`.
-int countOf(std::string_view text, std::string_view needle);
-
-/// Empty when `a` and `b` agree in c_iflag, c_oflag, c_cflag, c_lflag and c_cc, else what differs.
-std::string termiosDifference(const termios& a, const termios& b);
-
-/// `text` with control and high bytes spelled as \xNN, for failure messages.
-std::string printable(std::string_view text);
 
 /// How the program is started. Descriptors 0-2 not named in `fds` get /dev/null for 0 and a
 /// captured pipe for 1 and 2.
@@ -81,6 +27,7 @@ struct DoorSpawn {
   std::filesystem::path workDir;     ///< Empty: the test's own working directory.
   std::map<int, int> fds;            ///< Child descriptor -> test's descriptor put there.
   bool controllingTerminal = false;  ///< Make the child's descriptor 0 its controlling tty.
+  bool stderrApart = false;          ///< onPty: stderr goes to a captured pipe, not the pty.
 };
 
 /// How the program ended.
@@ -95,8 +42,9 @@ class DoorProcess {
  public:
   /// Starts `spawn` with `caller` as the test's side (may be empty); throws on failure.
   static std::unique_ptr<DoorProcess> start(DoorSpawn spawn, UniqueFd caller);
-  /// On a new 80x25 pty: the slave is the child's stdin, stdout, stderr and controlling
-  /// terminal, in `settings` if given; the test keeps the master and a copy of the slave.
+  /// On a new 80x25 pty: the slave is the child's stdin, stdout, stderr (unless
+  /// `spawn.stderrApart`) and controlling terminal, in `settings` if given; the test keeps the
+  /// master and a copy of the slave.
   static std::unique_ptr<DoorProcess> onPty(DoorSpawn spawn, const termios* settings = nullptr);
   /// On a socketpair as stdin and stdout; stderr is captured.
   static std::unique_ptr<DoorProcess> onSocketPair(DoorSpawn spawn);
@@ -119,6 +67,13 @@ class DoorProcess {
   std::optional<DoorExit> waitExit(Ms timeout = kHangGuard);
   /// Sends `signal` to the program.
   void kill(int signal) const;
+  /// The largest resident set the program has had since its exec, in KiB (VmHWM), while it
+  /// runs; -1 once it has ended. Unlike wait4's ru_maxrss, it leaves out the test's own pages,
+  /// which the child holds between fork and exec.
+  long peakRssKb() const;
+  /// The processes still in the program's process group or session (it leads both), by pid;
+  /// after waitExit, empty unless it left something running.
+  std::vector<pid_t> leftBehind() const;
 
   /// Everything read from the caller side so far.
   const std::string& output() const { return output_; }
@@ -154,26 +109,5 @@ class DoorProcess {
   Clock::time_point startedAt_;
   termios initialSettings_{};
 };
-
-/// A TCP listener on 127.0.0.1 at an ephemeral port.
-class LoopbackListener {
- public:
-  LoopbackListener();
-  /// The port it listens on.
-  int port() const { return port_; }
-  /// The listening descriptor itself.
-  int fd() const { return fd_.get(); }
-  /// A connection accepted within `timeout`, or an empty descriptor.
-  UniqueFd accept(Ms timeout = kHangGuard);
-  /// A client connection to this listener.
-  UniqueFd connect();
-
- private:
-  UniqueFd fd_;
-  int port_ = 0;
-};
-
-/// Both ends of one loopback TCP connection: {client side, accepted side}.
-std::pair<UniqueFd, UniqueFd> loopbackTcpPair();
 
 }  // namespace gag::test

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "door_process.h"
+#include "loopback.h"
 
 namespace gag::test {
 namespace {

@@ -1,29 +1,19 @@
 // What the caller sees: the real door runs on a pty, and the bytes it sent
 // are played into an emulated 80x25 terminal and read back cell by cell.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "door_process.h"
 #include "vterm_screen.h"
 
 namespace gag::testing {
 namespace {
 
 // Only a guard against a hung door; a healthy run takes well under a second.
-constexpr int kCaptureDeadlineMs = 20000;
-
-size_t countOf(const std::string& text, std::string_view what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != text.npos; at = text.find(what, at + what.size())) {
-    ++count;
-  }
-  return count;
-}
+constexpr test::Ms kCaptureDeadline{20000};
 
 // The one joke the door is given: rows 2 to 5, so the animation runs on row 8.
 struct JokeLine {
@@ -46,21 +36,17 @@ constexpr char kPark[] = "\x1b[2;1H";
 /// fade step and one per animation frame. Captured once for all the tests here.
 const std::vector<std::string>& pieces() {
   static const std::vector<std::string> cut = [] {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("gag-screen-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    {
-      std::ofstream file(dir / "zrb-joke.txt", std::ios::binary);
-      file << "Screen test joke\n__________\n";
-      for (const JokeLine& line : kLines) file << line.bytes;
-    }
+    const test::TempDir dir;
+    std::string jokes = "Screen test joke\n__________\n";
+    for (const JokeLine& line : kLines) jokes += line.bytes;
+    dir.write("zrb-joke.txt", jokes);
     const std::string frameStart = "\x1b[" + std::to_string(kAnimationRow) + ";31H";
     // Two whole cycles and a frame more, with no pauses: the pieces do the pausing.
-    const std::string bytes = captureOnPty(
-        GAG_BINARY, {"--charset", "utf8", "--dir", dir.string(), "1", "0", "0"},
-        [&](const std::string& sent) { return countOf(sent, frameStart) > 2 * kFrames + 1; },
-        kCaptureDeadlineMs);
-    std::filesystem::remove_all(dir);
+    test::DoorSpawn spawn;
+    spawn.args = {"--charset", "utf8", "--dir", dir.path().string(), "1", "0", "0"};
+    auto door = test::DoorProcess::onPty(spawn);
+    door->readUntil(frameStart, kCaptureDeadline, 2 * kFrames + 2);
+    const std::string& bytes = door->output();
     std::vector<std::string> out;
     size_t start = 0;
     for (size_t at = bytes.find(kPark); at != bytes.npos; at = bytes.find(kPark, start)) {

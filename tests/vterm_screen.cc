@@ -1,13 +1,7 @@
 #include "vterm_screen.h"
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vterm.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -89,58 +83,6 @@ std::string utf8Of(char32_t c) {
     out += static_cast<char>(0x80 | ((v >> 6) & 0x3f));
     out += static_cast<char>(0x80 | (v & 0x3f));
   }
-  return out;
-}
-
-std::string captureOnPty(const std::string& program, const std::vector<std::string>& args,
-                         const std::function<bool(const std::string&)>& enough, int deadlineMs,
-                         int* exitCode) {
-  std::vector<std::string> copies = args;
-  copies.insert(copies.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) return {};
-  if (pid == 0) {
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
-  std::string out;
-  bool ended = false;
-  while (!enough(out)) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd fd{master, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) {  // EIO: the program has closed the pty, and is ending
-      ended = true;
-      break;
-    }
-    out.append(buffer, static_cast<size_t>(n));
-  }
-  int status = 0;
-  pid_t done = waitpid(pid, &status, WNOHANG);
-  while (ended && done == 0 && Clock::now() < deadline) {
-    poll(nullptr, 0, 5);
-    done = waitpid(pid, &status, WNOHANG);
-  }
-  if (exitCode != nullptr) *exitCode = done == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (done != pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-  close(master);
   return out;
 }
 

@@ -1,10 +1,9 @@
 // The caller's screen, emulated: libvterm fed the bytes the door sent, read
-// back cell by cell; and two ways to get those bytes, from the door running
-// on a pty or from its asciicast recording. Used by the tests and by the
-// picture renderer, so it knows nothing of GoogleTest.
+// back cell by cell; and the bytes of an asciicast recording, to feed it.
+// Used by the tests and by the picture renderer, so it knows nothing of
+// GoogleTest.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,13 +56,6 @@ class VtScreen {
 
 /// `c` as UTF-8.
 std::string utf8Of(char32_t c);
-
-/// Runs `program` with `args` on an 80x25 pty until `enough` holds for what it sent, it ends or
-/// `deadlineMs` passes, then kills it; gives everything it sent, and in `exitCode` its exit
-/// status if it ended by itself, else -1.
-std::string captureOnPty(const std::string& program, const std::vector<std::string>& args,
-                         const std::function<bool(const std::string&)>& enough, int deadlineMs,
-                         int* exitCode = nullptr);
 
 /// One output event of an asciicast v2 recording.
 struct CastEvent {

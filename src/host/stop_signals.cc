@@ -54,7 +54,15 @@ int pollWithStopSignals(pollfd* fds, nfds_t count, int timeoutMs) {
 
 void uninstallStopSignals() {
   if (!installed) return;
+  // A stop signal may be pending, held back since the run last waited: a pty that hangs up
+  // wakes the wait with end of input and sends SIGHUP too, which then arrives while the run
+  // ends. Let in under its original action it would kill a run that has already ended
+  // cleanly; ignoring a pending signal discards it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
   for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+    sigaction(kStopSignals[i], &ignore, nullptr);
     sigaction(kStopSignals[i], &originalActions[i], nullptr);
   }
   sigaction(SIGPIPE, &originalPipeAction, nullptr);

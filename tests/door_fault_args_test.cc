@@ -1,0 +1,178 @@
+// Odd numbers on the real binary's command line, as a sysop may type them: the
+// door must not crash or hang, and must use each as a 16-bit text-to-integer
+// reads it, which shows in the joke it draws and in its pauses.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+
+#include "door_process.h"
+#include "host/random.h"
+
+namespace gag::test {
+namespace {
+
+const std::string kPark = "\x1b[2;1H";
+
+// Where the animation plays below a one-line joke.
+const std::string kFrameBelowOneLine = "\x1b[5;31H";
+
+// The eight kinds of bad number, and what a 16-bit text-to-integer makes of each.
+struct BadNumber {
+  const char* name;
+  const char* text;
+  int value;
+};
+constexpr BadNumber kBadNumbers[] = {
+    {"empty", "", 0},
+    {"letters", "abc", 0},
+    {"plus sign", "+5", 5},
+    {"leading space", " 7", 7},
+    {"hex", "0x10", 0},
+    {"past 16 bits", "70000", 4464},
+    {"below -32768", "-32769", 32767},
+    {"past 32 bits", "99999999999", -6145},
+};
+
+class DoorFaultArgsTest : public ::testing::Test {
+ protected:
+  DoorSpawn spawn(std::vector<std::string> args) const {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = std::move(args);
+    return s;
+  }
+
+  TempDir dir_;
+};
+
+// The joke the door draws for `count` at clock second `second`, as its generator does.
+int drawnJoke(time_t second, int count) {
+  LinearCongruential generator;
+  generator.seed(static_cast<uint16_t>(second & 0xffff));
+  return generator.next() % count + 1;
+}
+
+TEST_F(DoorFaultArgsTest, JokeCountIsReadAsSixteenBitsAndDecidesWhichJokeIsDrawn) {
+  // As many one-line jokes as a 16-bit count can reach, each saying which it is, so that
+  // every count draws a joke and the joke drawn tells which count the door used.
+  constexpr int kJokes = 32767;
+  std::string file;
+  for (int k = 1; k <= kJokes; ++k) file += "_____\n[Joke " + std::to_string(k) + "]\n";
+  dir_.write("zrb-joke.txt", file);
+  struct Outcome {
+    std::set<int> possible;  // what the count draws at the clock seconds the run spanned
+    bool animated = false;
+    std::optional<DoorExit> end;
+    std::string output;
+  };
+  constexpr size_t kCount = std::size(kBadNumbers);
+  std::vector<Outcome> outcomes(kCount);
+  runInParallel(kCount, kCount, [&](size_t i) {
+    Outcome& o = outcomes[i];
+    // A count below 1 has the door count the file's jokes instead.
+    const int count = kBadNumbers[i].value < 1 ? kJokes : kBadNumbers[i].value;
+    const time_t from = std::time(nullptr);
+    auto door = DoorProcess::onSocketPair(spawn({kBadNumbers[i].text, "0", "5"}));
+    o.animated = door->readUntil(kFrameBelowOneLine);
+    const time_t to = std::time(nullptr);
+    for (time_t t = from; t <= to; ++t) o.possible.insert(drawnJoke(t, count));
+    door->send("\r");
+    o.end = door->waitExit();
+    o.output = door->output();
+  });
+  for (size_t i = 0; i < kCount; ++i) {
+    const BadNumber& n = kBadNumbers[i];
+    const Outcome& o = outcomes[i];
+    SCOPED_TRACE(std::string("count ") + n.name + " \"" + n.text + "\"");
+    ASSERT_TRUE(o.animated) << printable(o.output.substr(0, 300));
+    ASSERT_TRUE(o.end) << "did not end on Enter";
+    EXPECT_EQ(o.end->code, 0);
+    const size_t at = o.output.find("[Joke ");
+    ASSERT_NE(at, std::string::npos) << "no joke shown";
+    const int shown = std::atoi(o.output.c_str() + at + 6);
+    EXPECT_TRUE(o.possible.contains(shown)) << "joke " << shown << " shown";
+    EXPECT_EQ(countOf(o.output, "[Joke "), 3) << "more than one line faded in";
+  }
+}
+
+// Arrival times of parks number `first` to `last` (counted from 1).
+std::vector<Clock::time_point> parkTimes(DoorProcess& door, int first, int last, Ms guard) {
+  std::vector<Clock::time_point> times;
+  for (int park = first; park <= last; ++park) {
+    if (!door.readUntil(kPark, guard, park)) break;
+    times.push_back(Clock::now());
+  }
+  return times;
+}
+
+TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
+  // Fourteen lines: parks 3 to 44 end the 42 fade steps, park 45 on the frames.
+  constexpr int kLines = 14;
+  constexpr int kFirstFadePark = 3, kFirstFramePark = kFirstFadePark + 3 * kLines;
+  std::string jokes = "_____\n";
+  for (int line = 1; line <= kLines; ++line) jokes += "Line " + std::to_string(line) + "\n";
+  dir_.write("zrb-joke.txt", jokes);
+  struct Case {
+    BadNumber number;
+    bool frame;  // the frame pause, else the line pause
+  };
+  std::vector<Case> cases;
+  for (const BadNumber& n : kBadNumbers) {
+    cases.push_back({n, false});
+    cases.push_back({n, true});
+  }
+  struct Outcome {
+    std::vector<Clock::time_point> times;  // when each step measured was seen
+    int want = 0;                          // how many steps were to be seen
+    std::optional<DoorExit> end;
+    std::string output;
+  };
+  std::vector<Outcome> outcomes(cases.size());
+  constexpr Ms kLongest{5000};  // a pause longer than this is not waited out
+  runInParallel(cases.size(), static_cast<unsigned>(cases.size()), [&](size_t i) {
+    const Case& c = cases[i];
+    Outcome& o = outcomes[i];
+    const int pause = std::max(c.number.value, 0);
+    auto door = DoorProcess::onSocketPair(
+        spawn({"1", c.frame ? "0" : c.number.text, c.frame ? c.number.text : "0"}));
+    // Short pauses: forty in a row; a long one: one, if it is not past kLongest.
+    const int first = c.frame ? kFirstFramePark : kFirstFadePark;
+    const int pauses = pause < 100 ? 40 : 1;
+    o.want = pauses + 1;
+    o.times = parkTimes(*door, first, first + pauses,
+                        pause > kLongest.count() ? kLongest : Ms{pause} + kHangGuard);
+    // During the fade an Enter is only kept for later; a signal ends any pause.
+    door->kill(SIGTERM);
+    o.end = door->waitExit();
+    o.output = door->output();
+  });
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const Outcome& o = outcomes[i];
+    SCOPED_TRACE(std::string(c.frame ? "frame" : "line") + " pause " + c.number.name + " \"" +
+                 c.number.text + "\"");
+    ASSERT_TRUE(o.end);
+    EXPECT_EQ(o.end->code, 0);
+    EXPECT_EQ(o.end->signal, 0);
+    const int pause = std::max(c.number.value, 0);
+    if (pause > kLongest.count()) {
+      // Only the step before the pause came: it is longer than every pause waited out here.
+      EXPECT_EQ(o.times.size(), 1u) << printable(lastBytes(o.output, 200));
+      continue;
+    }
+    ASSERT_EQ(static_cast<int>(o.times.size()), o.want) << printable(lastBytes(o.output, 300));
+    const long span = std::chrono::duration_cast<Ms>(o.times.back() - o.times.front()).count();
+    const long nominal = static_cast<long>(o.want - 1) * pause;
+    // Loose both ways, for the first step may be seen late and each pause may run long on a
+    // busy machine; still no pause, a few milliseconds and seconds are told apart.
+    EXPECT_GE(span, nominal * 3 / 4 - 20);
+    EXPECT_LT(span, nominal + 2000);
+  }
+}
+
+}  // namespace
+}  // namespace gag::test
