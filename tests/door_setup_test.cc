@@ -61,7 +61,8 @@ TEST(DoorSetup, ChannelFollowsTheDropFileAndTheRealDescriptors) {
 TEST(DoorSetup, SocketHandleThatIsNoSocketIsAnError) {
   const DoorSetupResult r = decideSetup(HostOptions{}, door32(2, 7), pipe());
   EXPECT_EQ(r.error,
-            "gagspinner: the drop file names socket 7, but descriptor 7 is not a connected stream socket");
+            "gagspinner: the drop file names socket 7, but descriptor 7 is not a connected stream "
+            "socket");
 }
 
 TEST(DoorSetup, LocalOptionIgnoresTheDropFile) {

@@ -9,11 +9,21 @@ std::string escapeBytes(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {
     switch (c) {
-      case 0x1b: out += "\\e"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
+      case 0x1b:
+        out += "\\e";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
       default:
         if (c < 0x20 || c >= 0x7f) {
           char hex[5];
@@ -117,7 +127,9 @@ void RecordingHost::hostCloseText(TextHandle file) {
   record("close " + std::to_string(file));
 }
 
-void RecordingHost::hostAfterBanner(uint8_t value) { record("afterBanner " + std::to_string(value)); }
+void RecordingHost::hostAfterBanner(uint8_t value) {
+  record("afterBanner " + std::to_string(value));
+}
 
 const char* RecordingHost::hostDirectory() {
   if (recordStartUp_) record("directory -> " + quoted(directory_));

@@ -10,8 +10,8 @@ namespace gag {
 
 /// How the caller's terminal wants the door's bytes.
 struct EncoderOptions {
-  bool utf8 = false;  ///< Send CP437 bytes 0x80-0xFF as UTF-8.
-  bool crlf = false;  ///< Send a LF not already preceded by CR as CR LF.
+  bool utf8 = false;             ///< Send CP437 bytes 0x80-0xFF as UTF-8.
+  bool crlf = false;             ///< Send a LF not already preceded by CR as CR LF.
   bool clearOnFormFeed = false;  ///< Send a form feed as home and erase display.
 };
 

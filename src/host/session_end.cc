@@ -7,10 +7,14 @@ SessionEnded::SessionEnded(EndReason reason)
 
 const char* endReasonName(EndReason reason) {
   switch (reason) {
-    case EndReason::kHangUp: return "hang-up";
-    case EndReason::kIdleLimit: return "idle limit";
-    case EndReason::kTimeLimit: return "time limit";
-    case EndReason::kSignal: return "signal";
+    case EndReason::kHangUp:
+      return "hang-up";
+    case EndReason::kIdleLimit:
+      return "idle limit";
+    case EndReason::kTimeLimit:
+      return "time limit";
+    case EndReason::kSignal:
+      return "signal";
   }
   return "unknown";
 }

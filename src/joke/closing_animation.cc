@@ -6,6 +6,7 @@ namespace gag {
 
 // Each frame leaves plain attributes behind and moves the cursor only to the
 // right, so a frame depends on nothing but the frames before it in the cycle.
+// clang-format off
 const std::array<std::string_view, kFrameCount> closingFrames = {
     "\x1b[0m\x1b[1;30mS                \x1b[0m",  // 1: blanks columns 32–47; "S" dark grey at column 31
     "\x1b[1mS\x1b[30mT                \x1b[0m",  // 2: "S" bright; "T" dark grey
@@ -86,6 +87,7 @@ const std::array<std::string_view, kFrameCount> closingFrames = {
     "\x1b[5C\x1b[30m---\x1b[37m",  // 77: three black dashes over columns 36–38; the row shows nothing
     "\x1b[0m",  // 78: attribute reset only; writes nothing
 };
+// clang-format on
 
 int16_t animationRow(const RunState& run) {
   return static_cast<int16_t>(run.displayRow > INT16_MAX - 3 ? INT16_MAX : run.displayRow + 3);

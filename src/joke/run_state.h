@@ -22,10 +22,10 @@ inline constexpr int16_t kLineBufferSize = 77;
 /// The state the phases of one run share.
 struct RunState {
   JokeSettings settings;
-  int16_t targetJoke = 0;          ///< Number of the joke to show, from 1.
-  std::string jokePath;            ///< The host's directory prefix and the file name.
-  TextHandle jokeStream = kNoTextFile;  ///< The joke file while it is open.
-  int16_t displayRow = 0;          ///< Row of the last joke piece shown; never reset.
+  int16_t targetJoke = 0;                 ///< Number of the joke to show, from 1.
+  std::string jokePath;                   ///< The host's directory prefix and the file name.
+  TextHandle jokeStream = kNoTextFile;    ///< The joke file while it is open.
+  int16_t displayRow = 0;                 ///< Row of the last joke piece shown; never reset.
   char lineBuffer[kLineBufferSize] = {};  ///< The piece in hand.
 };
 

@@ -17,7 +17,9 @@ int16_t textToInt16(const char* text) {
 
 bool checkArguments(HostServices& host, int argc) {
   if (argc >= 4) return true;
-  host.hostPrint("\x01\x0c\x01" "Can't start ZoRbIn Gag Spinner Pex V1.0..\n");
+  host.hostPrint(
+      "\x01\x0c\x01"
+      "Can't start ZoRbIn Gag Spinner Pex V1.0..\n");
   host.hostPrint("Not enough command line arguments.\n");
   host.hostPrint("Read Document for more Information..\t");
   return false;
