@@ -168,3 +168,55 @@ TEST(JokeFile, WholeRunPlacesTheAnimationThreeRowsUnderTheJoke) {
 
 }  // namespace
 }  // namespace gag
+
+namespace gag {
+namespace {
+
+// Whole runs, start to Enter, where the joke shows nothing: only the header,
+// the reads and one frame, on row 3 with no file and on row 4 after an empty joke.
+Transcript quietRun(const char* fileContents, int16_t jokeCount) {
+  RecordingHost host;
+  if (fileContents != nullptr) host.addFile("zrb-joke.txt", fileContents);
+  host.setClock(7);
+  host.pressEnterAfterPolls(0);
+  const std::string count = std::to_string(jokeCount);
+  const char* argv[] = {"gagspinner", count.c_str(), "25", "-1"};
+  EXPECT_EQ(runGagSpinner(host, 4, argv), 0);
+  return host.transcript();
+}
+
+const Transcript kHeader = {
+    "goto 1,1",
+    R"(print "\x0c\e[40m\e[0;1;44m  \e[0;44mZorbin (TM)  Gag-spinner V1.0)"
+    R"(                          Version Rel. 07/02/96  ")",
+    "afterBanner 0",
+    "goto 1,2",
+    R"(print "\xdb")",
+    "goto 1,2",
+};
+
+Transcript firstFrameOnRow(int row) {
+  return {"goto 31," + std::to_string(row), R"(print "\e[0m\e[1;30mS                \e[0m")",
+          "goto 1,2", "delay -1", "poll 13"};
+}
+
+TEST(WholeRun, NoJokeFile) {
+  const Transcript expected = Transcript{R"(directory -> "")", "clock -> 7", "seed 7",
+                                         "random -> 2424", R"(open "zrb-joke.txt" "r" -> -1)"} +
+                              kHeader + Transcript{"read -> null", "close -1"} + firstFrameOnRow(3);
+  EXPECT_EQ(quietRun(nullptr, 1), expected);
+}
+
+TEST(WholeRun, EmptyJoke) {
+  // Seed 7 draws 2424; 2424 % 2 + 1 picks joke 1, which is empty.
+  const Transcript expected = Transcript{R"(directory -> "")", "clock -> 7", "seed 7",
+                                         "random -> 2424", R"(open "zrb-joke.txt" "r" -> 1)"} +
+                              kHeader +
+                              Transcript{R"(read -> "_\n")", R"(read -> "_\n")",
+                                         R"(read -> "two\n")", "read -> null", "close 1"} +
+                              firstFrameOnRow(4);
+  EXPECT_EQ(quietRun("_\n_\ntwo\n", 2), expected);
+}
+
+}  // namespace
+}  // namespace gag
