@@ -87,10 +87,14 @@ Surroundings probeSurroundings() {
   around.stdoutIsTerminal = isatty(1) == 1;
   struct stat st {};
   around.stdoutIsPipeOrFile = fstat(1, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    around.utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
+  // tables is a good part of the door's start-up and memory when nothing asks for them.
+  if (around.stdoutIsTerminal) {
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      around.utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    }
+    std::setlocale(LC_CTYPE, "C");
   }
-  std::setlocale(LC_CTYPE, "C");
   around.isSocket = descriptorIsSocket;
   return around;
 }

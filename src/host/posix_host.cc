@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -150,9 +151,14 @@ void PosixHost::hostGotoXY(int16_t column, int16_t row) {
   // as given, below the screen or not.
   const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
   lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
-  char sequence[24];
-  const int n = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", r, c);
-  emit(std::string_view(sequence, static_cast<size_t>(n)));
+  // Spelled out rather than formatted by snprintf: this runs twice a frame, and printf's
+  // machinery is a lot of code to bring back into the cache after every pause.
+  char sequence[24] = "\x1b[";
+  char* end = std::to_chars(sequence + 2, std::end(sequence), r).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, std::end(sequence), c).ptr;
+  *end++ = 'H';
+  emit(std::string_view(sequence, static_cast<size_t>(end - sequence)));
 }
 
 void PosixHost::hostDelay(int32_t count) {
@@ -194,12 +200,19 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
 }
 
 char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
-  const auto found = files_.find(file);
-  if (found == files_.end()) return nullptr;
-  return found->second->readLine(buffer, size);
+  if (lastReader_ == nullptr || file != lastFile_) {
+    const auto found = files_.find(file);
+    if (found == files_.end()) return nullptr;
+    lastFile_ = file;
+    lastReader_ = found->second.get();
+  }
+  return lastReader_->readLine(buffer, size);
 }
 
-void PosixHost::hostCloseText(TextHandle file) { files_.erase(file); }
+void PosixHost::hostCloseText(TextHandle file) {
+  if (file == lastFile_) lastReader_ = nullptr;
+  files_.erase(file);
+}
 
 void PosixHost::hostAfterBanner(uint8_t /*value*/) {}
 

@@ -77,6 +77,10 @@ class PosixHost : public HostServices {
   int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
+  // The file read from last: the door reads a file line after line, and a map lookup per line
+  // took a tenth of the time of reading the file.
+  TextHandle lastFile_ = kNoTextFile;
+  TextReader* lastReader_ = nullptr;
   bool reportedOpenFailure_ = false;
   LinearCongruential generator_;
 };

@@ -5,10 +5,85 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace gag {
+
+namespace {
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen at `p` is an LF or a CR.
+inline uint64_t breakBits(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  return static_cast<uint32_t>(_mm_movemask_epi8(hits));
+}
+
+// Bit i set when byte i of the sixty-four at `p` is an LF or a CR.
+inline uint64_t blockBreaks(const char* p) {
+  return breakBits(p) | breakBits(p + 16) << 16 | breakBits(p + 32) << 32 | breakBits(p + 48) << 48;
+}
+
+#endif
+
+// Offset of the first LF or CR among the `length` bytes at `p`; `length` when neither occurs.
+std::size_t findLineBreak(const char* p, std::size_t length) {
+#if defined(__SSE2__)
+  // Both bytes are sought at once, a 64-byte block tested as a whole: a test per 16 bytes
+  // would be left at a different step for every line length, and the mispredicted branch
+  // costs more than the loads it saves.
+  if (length >= 16) {
+    std::size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+      if (const uint64_t hits = blockBreaks(p + at)) {
+        return at + static_cast<std::size_t>(std::countr_zero(hits));
+      }
+    }
+    uint64_t hits = 0;
+    std::size_t chunk = at;
+    for (; chunk + 16 <= length; chunk += 16) hits |= breakBits(p + chunk) << (chunk - at);
+    if (chunk < length) {
+      // The rest in one load that ends where the bytes do, never past them; the lanes it shares
+      // with the loads before give the same bits.
+      const std::size_t last = length - 16;
+      const uint64_t bits = breakBits(p + last);
+      hits |= last >= at ? bits << (last - at) : bits >> (at - last);
+    }
+    return hits != 0 ? at + static_cast<std::size_t>(std::countr_zero(hits)) : length;
+  }
+#endif
+  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', length));
+  const std::size_t beforeLf = lf != nullptr ? static_cast<std::size_t>(lf - p) : length;
+  const auto* cr = static_cast<const char*>(std::memchr(p, '\r', beforeLf));
+  return cr != nullptr ? static_cast<std::size_t>(cr - p) : beforeLf;
+}
+
+// memcpy for a piece: reads and writes no byte outside the `length` at each end.
+inline void copyPiece(char* to, const char* from, std::size_t length) {
+#if defined(__SSE2__)
+  // Five overlapping 16-byte moves cover any piece of 16 to 80 bytes without a branch on its
+  // length; the library's copy picks its way by length and mispredicts on every other line.
+  if (length >= 16 && length <= 80) {
+    for (std::size_t step = 0; step < 80; step += 16) {
+      const std::size_t at = std::min(step, length - 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+    }
+    return;
+  }
+#endif
+  std::memcpy(to, from, length);
+}
+
+}  // namespace
 
 std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut) {
   auto fail = [errnoOut](int error) {
@@ -65,7 +140,37 @@ TextReader::Fill TextReader::refill() {
 
 char* TextReader::readLine(char* buffer, int size) {
   if (buffer == nullptr || size < 2 || failed_) return nullptr;
-  std::size_t room = static_cast<std::size_t>(size) - 1;
+  const std::size_t room = static_cast<std::size_t>(size) - 1;
+  // Nearly every piece is in the buffer whole, with the byte after it, and ends in LF or CR LF
+  // or fills the room: it is found and copied in one go. Anything else, from where the piece
+  // starts, is for the general loop.
+  if (end_ - begin_ > room) {
+    const char* start = buffer_ + begin_;
+    const std::size_t plain = findLineBreak(start, room);  // the bytes before the LF or CR
+    if (plain == room) {
+      copyPiece(buffer, start, room);
+      buffer[room] = '\0';
+      begin_ += room;
+      return buffer;
+    }
+    if (start[plain] == '\n') {
+      copyPiece(buffer, start, plain + 1);
+      buffer[plain + 1] = '\0';
+      begin_ += plain + 1;
+      return buffer;
+    }
+    if (start[plain + 1] == '\n') {  // CR LF reads as LF, and its CR takes no room
+      copyPiece(buffer, start, plain);
+      buffer[plain] = '\n';
+      buffer[plain + 1] = '\0';
+      begin_ += plain + 2;
+      return buffer;
+    }
+  }
+  return readLineSlowly(buffer, room);
+}
+
+char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
   std::size_t out = 0;
   while (room > 0) {
     if (begin_ == end_) {

@@ -28,6 +28,8 @@ class TextReader {
 
   explicit TextReader(int fd);
   Fill refill();
+  /// The general case: refills, lone CRs, pieces that run past the bytes read so far.
+  char* readLineSlowly(char* buffer, std::size_t room);
 
   int fd_;
   std::size_t begin_ = 0;  // next unread byte in buffer_

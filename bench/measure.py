@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""The door's performance figures, each measured beside its peer or limit in the same run.
+
+Run by bench/run, which builds the door and makes the joke files; by hand:
+
+  bench/measure.py --door BUILD/gagspinner --bench BUILD/gag_bench --big DIR --small DIR
+                   [--quick]
+
+DIR holds a zrb-joke.txt. Every figure is a ratio or a count; nothing here fails because the
+machine is slow. Prints a Markdown table on standard output, progress on standard error.
+"""
+
+import argparse
+import fcntl
+import os
+import re
+import resource
+import select
+import shutil
+import signal
+import statistics
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+FRAME_COUNT = 78
+COLUMN = 31
+# The first frame of the closing animation as it reaches the caller, after its cursor move.
+FRAME_ONE = re.compile(rb"\x1b\[(\d+);31H\x1b\[0m\x1b\[1;30mS {16}\x1b\[0m")
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+def monotonic():
+    return time.monotonic()
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes on pipes
+
+
+def spawn_timed(argv, stdin_bytes=None, stdout_path=os.devnull):
+    """Runs argv to its end and gives (wall seconds, exit status); stdin is a pipe holding
+    stdin_bytes and then its end, or /dev/null."""
+    actions = []
+    read_end = None
+    if stdin_bytes is not None:
+        read_end, write_end = os.pipe()
+        os.write(write_end, stdin_bytes)
+        os.close(write_end)
+        actions.append((os.POSIX_SPAWN_DUP2, read_end, 0))
+    else:
+        actions.append((os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0))
+    actions.append((os.POSIX_SPAWN_OPEN, 1, stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
+                    0o644))
+    start = monotonic()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
+    _, status = os.waitpid(pid, 0)
+    wall = monotonic() - start
+    if read_end is not None:
+        os.close(read_end)
+    return wall, os.waitstatus_to_exitcode(status)
+
+
+def peak_rss_kib(argv, stdin_bytes=None):
+    """ru_maxrss of argv run under GNU time. A child forked from this interpreter would carry
+    the interpreter's own peak into its figure; time is a small C program."""
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        _, status = spawn_timed(["/usr/bin/time", "-f", "%M", "-o", report.name] + argv,
+                                stdin_bytes)
+        if status != 0:
+            raise RuntimeError(f"{argv} under time ended with {status}")
+        return int(report.read().split()[-1])
+
+
+def median_of(runs, measure):
+    return statistics.median(measure() for _ in range(runs))
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes on ptys
+
+
+class PtyDoor:
+    """One program on a new 80x25 pty: the pty is its controlling terminal and its stdio."""
+
+    def __init__(self, argv, env=None):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.pid = os.fork()
+        if self.pid == 0:  # child: nothing but system calls until exec
+            try:
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(slave, fd)
+                os.closerange(3, 65536)
+                os.execve(argv[0], argv, env if env is not None else os.environ)
+            finally:
+                os._exit(127)
+        os.close(slave)
+        os.set_blocking(self.master, False)
+        self.output = bytearray()
+        self.row = None              # the animation's row, once frame 1 has been seen
+        self.frame_one_at = []       # when each frame 1 start was read
+        self.frames = 0              # frames seen since the first frame 1
+        self.exit_status = None
+        self.exited_at = None
+        self.pidfd = os.pidfd_open(self.pid)
+
+    def pump(self):
+        """Takes what the pty has; False when the other side is closed."""
+        try:
+            chunk = os.read(self.master, 65536)
+        except BlockingIOError:
+            return True
+        except OSError:  # EIO: every slave descriptor is closed
+            return False
+        if not chunk:
+            return False
+        now = monotonic()
+        self.output += chunk
+        self._scan(now)
+        return True
+
+    def _scan(self, now):
+        if self.row is None:
+            match = FRAME_ONE.search(self.output)
+            if match is None:
+                return
+            self.row = int(match.group(1))
+            self._move = b"\x1b[%d;%dH" % (self.row, COLUMN)
+            self._frame_one = match.group(0)
+            self._counted_to = match.start()
+        # A cursor move too near the end to tell whether frame 1 follows waits for more bytes:
+        # frame 1 arrives whole with its move, so its time is never put off.
+        stop = len(self.output) - len(self._frame_one) + 1
+        at = self.output.find(self._move, self._counted_to)
+        while 0 <= at < stop:
+            self.frames += 1
+            if self.output.startswith(self._frame_one, at):
+                self.frame_one_at.append(now)
+            at = self.output.find(self._move, at + 1)
+        self._counted_to = max(self._counted_to, stop)
+
+    def cpu_ns(self):
+        """Time on a CPU so far, from the scheduler's own count."""
+        with open(f"/proc/{self.pid}/schedstat") as f:
+            return int(f.read().split()[0])
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def reap(self, block):
+        if self.exit_status is not None:
+            return True
+        pid, status = os.waitpid(self.pid, 0 if block else os.WNOHANG)
+        if pid == 0:
+            return False
+        self.exit_status = os.waitstatus_to_exitcode(status)
+        if self.exited_at is None:
+            self.exited_at = monotonic()
+        return True
+
+    def close(self):
+        if self.exit_status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.reap(True)
+        for fd in (self.master, self.pidfd):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+def pump_all(doors, seconds, until=None):
+    """Reads every door's pty for `seconds` or until until() holds; returns when either does."""
+    deadline = monotonic() + seconds
+    poller = select.poll()
+    by_fd = {}
+    for door in doors:
+        poller.register(door.master, select.POLLIN)
+        poller.register(door.pidfd, select.POLLIN)
+        by_fd[door.master] = door
+        by_fd[door.pidfd] = door
+    while True:
+        left = deadline - monotonic()
+        if left <= 0 or (until is not None and until()):
+            return
+        for fd, _ in poller.poll(max(1, min(int(left * 1000), 50))):
+            door = by_fd[fd]
+            if fd == door.pidfd:
+                if door.exited_at is None:
+                    door.exited_at = monotonic()
+                poller.unregister(fd)
+            elif not door.pump():
+                poller.unregister(fd)
+
+
+def end_with_enter(doors, timeout=30):
+    """Sends each door a CR and waits for them all to end; gives the times they took."""
+    sent = {}
+    for d in doors:
+        sent[d.pid] = monotonic()
+        d.send(b"\r")
+    pump_all(doors, timeout, lambda: all(d.exited_at is not None for d in doors))
+    left = [d.pid for d in doors if d.exited_at is None]
+    if left:
+        raise RuntimeError(f"{len(left)} programs did not end after Enter")
+    for d in doors:
+        d.reap(True)
+    return [d.exited_at - sent[d.pid] for d in doors]
+
+
+# ---------------------------------------------------------------------------------------------
+# The figures
+
+
+def scan_time(door, big, runs):
+    argv = [door, "--dir", big, "1", "0", "0"]
+    wc = ["/usr/bin/wc", "-l", os.path.join(big, "zrb-joke.txt")]
+    # Check first that the waiting Enter ends the run at the first poll: one frame, status 0.
+    with tempfile.NamedTemporaryFile() as out:
+        _, status = spawn_timed(argv, b"\r", out.name)
+        shown = open(out.name, "rb").read()
+    frames = len(re.findall(rb"\x1b\[\d+;31H\x1b\[0m\x1b\[1;30mS ", shown))
+    if status != 0 or frames != 1:
+        raise RuntimeError(f"scan run: status {status}, {frames} first frames (want 0, 1)")
+    spawn_timed(wc)  # both find the file in the page cache
+    door_times, wc_times = [], []
+    for _ in range(runs):  # interleaved, so that a slow spell hits both
+        door_times.append(spawn_timed(argv, b"\r")[0])
+        wc_times.append(spawn_timed(wc)[0])
+    return statistics.median(door_times), statistics.median(wc_times)
+
+
+def peak_memory(door, big, small, runs):
+    def door_rss(directory):
+        return median_of(runs, lambda: peak_rss_kib([door, "--dir", directory, "1", "0", "0"],
+                                                    b"\r"))
+    cat = median_of(runs, lambda: peak_rss_kib(["/bin/cat", os.path.join(big, "zrb-joke.txt")]))
+    return door_rss(big), door_rss(small), cat
+
+
+def resident_after_scan(door, directory, runs):
+    """Exact resident KiB (page-table walk) once the file is read, the door in its animation.
+    Address randomisation off, and the heap never trimmed, so that what the run ever touched is
+    still there and two runs differ only in what the file made them touch."""
+    env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.trim_threshold=4294967295")
+    argv = ["/usr/bin/setarch", os.uname().machine, "-R", door, "--dir", directory, "1", "0",
+            "5000"]
+    values = []
+    for _ in range(runs):
+        d = PtyDoor(argv, env)
+        try:
+            pump_all([d], 10, lambda: d.row is not None)
+            if d.row is None:
+                raise RuntimeError("no animation on the pty")
+            with open(f"/proc/{d.pid}/smaps_rollup") as f:
+                values.append(int(re.search(r"^Rss:\s+(\d+)", f.read(), re.M).group(1)))
+        finally:
+            d.close()
+    return statistics.median(values)
+
+
+def animation_cpu(door, small, seconds):
+    d = PtyDoor([door, "--dir", small, "1", "0", "50"])
+    try:
+        pump_all([d], 10, lambda: d.row is not None)
+        if d.row is None:
+            raise RuntimeError("no animation on the pty")
+        cpu0, t0, frames0 = d.cpu_ns(), monotonic(), d.frames
+        pump_all([d], seconds)
+        cpu1, t1, frames1 = d.cpu_ns(), monotonic(), d.frames
+        end_with_enter([d])
+        return (cpu1 - cpu0) / 1e9, t1 - t0, frames1 - frames0
+    finally:
+        d.close()
+
+
+def writes_per_frame(door, small, seconds):
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        trace = os.path.join(tmp, "trace")
+        argv = [strace, "-f", "-qq", "-s", "65536", "-o", trace,
+                "-e", "trace=write,writev,pwrite64,pwritev,sendto,sendmsg",
+                door, "--dir", small, "1", "0", "20"]
+        d = PtyDoor(argv)
+        try:
+            pump_all([d], 20, lambda: d.row is not None)
+            if d.row is None:
+                raise RuntimeError("no animation on the pty under strace")
+            pump_all([d], seconds)
+            end_with_enter([d])
+        finally:
+            d.close()
+        lines = [line for line in open(trace, errors="replace") if "(" in line]
+    move = "\\33[%d;%dH" % (d.row, COLUMN)
+    first = next(i for i, line in enumerate(lines) if move + "\\33[0m\\33[1;30mS " in line)
+    last = max(i for i, line in enumerate(lines) if move in line)
+    span = lines[first:last + 1]
+    frames = sum(line.count(move) for line in span)
+    return len(span), frames
+
+
+def cycle_time(door, small, cycles):
+    d = PtyDoor([door, "--dir", small, "1", "0", "20"])
+    try:
+        pump_all([d], 10 + cycles * 3, lambda: len(d.frame_one_at) > cycles)
+        end_with_enter([d])
+    finally:
+        d.close()
+    starts = d.frame_one_at
+    if len(starts) < 2:
+        raise RuntimeError("fewer than two frame 1 starts seen")
+    return [b - a for a, b in zip(starts, starts[1:])]
+
+
+def many_doors(argv, count, seconds, animated=True):
+    """CPU of `count` copies of argv, each on its own pty, over `seconds` once all run, and how
+    long each took to end after its Enter. Only a door's animation is looked for (`animated`);
+    anything else is taken to run once it has written something."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    want = 3 * count + 64  # master and pidfd per door, and some to spare
+    if soft < want:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
+    with open("/proc/sys/kernel/pty/max") as f_max, open("/proc/sys/kernel/pty/nr") as f_nr:
+        free = int(f_max.read()) - int(f_nr.read())
+    if free < count:
+        raise RuntimeError(f"only {free} ptys free, {count} wanted")
+    running = (lambda d: d.row is not None) if animated else (lambda d: len(d.output) > 0)
+    doors = []
+    try:
+        for _ in range(count):
+            doors.append(PtyDoor(argv))
+        pump_all(doors, 60, lambda: all(running(d) for d in doors))
+        if not all(running(d) for d in doors):
+            raise RuntimeError(f"not every copy of {argv[0]} got going")
+        cpu0, t0 = sum(d.cpu_ns() for d in doors), monotonic()
+        frames0 = sum(d.frames for d in doors)
+        pump_all(doors, seconds)
+        cpu1, t1 = sum(d.cpu_ns() for d in doors), monotonic()
+        frames = sum(d.frames for d in doors) - frames0
+        latencies = end_with_enter(doors)
+        statuses = {d.exit_status for d in doors}
+        return (cpu1 - cpu0) / 1e9, t1 - t0, frames, latencies, statuses
+    finally:
+        for d in doors:
+            d.close()
+
+
+def startup(door, runs):
+    # The usage failure: too few numbers, so the door prints its notice and returns.
+    with tempfile.NamedTemporaryFile() as out:
+        _, status = spawn_timed([door], None, out.name)
+        if b"Not enough command line arguments" not in open(out.name, "rb").read():
+            raise RuntimeError("no usage notice from the door without arguments")
+    door_times, true_times = [], []
+    for _ in range(runs):
+        door_times.append(spawn_timed([door])[0])
+        true_times.append(spawn_timed(["/bin/true"])[0])
+    return statistics.median(door_times), statistics.median(true_times)
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--door", required=True)
+    parser.add_argument("--big", required=True, help="directory of the big joke file")
+    parser.add_argument("--small", required=True, help="directory of the 1 KiB joke file")
+    parser.add_argument("--bench", help="gag_bench, for the frame floor beside the doors")
+    parser.add_argument("--doors", type=int, default=500)
+    parser.add_argument("--quick", action="store_true", help="shorter runs, fewer repeats")
+    args = parser.parse_args()
+    quick = args.quick
+    door = os.path.abspath(args.door)
+    big_mib = round(os.path.getsize(os.path.join(args.big, "zrb-joke.txt")) / 2**20)
+    rows = []
+
+    def row(figure, measured, peer, verdict):
+        rows.append((figure, measured, peer, verdict))
+
+    def met(ok):
+        return "met" if ok else "**missed**"
+
+    log("scan of the big file ...")
+    door_s, wc_s = scan_time(door, args.big, 3 if quick else 9)
+    ratio = door_s / wc_s
+    row(f"scan the {big_mib} MiB file (joke 1 chosen, rest read, Enter waiting)",
+        f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
+        f"{ratio:.2f} × (≤ 2 ×) {met(ratio <= 2)}")
+
+    log("peak memory ...")
+    runs = 3 if quick else 9
+    big_kib, small_kib, cat_kib = peak_memory(door, args.big, args.small, runs)
+    exact_big = resident_after_scan(door, args.big, 3 if quick else 5)
+    exact_small = resident_after_scan(door, args.small, 3 if quick else 5)
+    exact_diff = exact_big - exact_small
+    row(f"peak memory on the {big_mib} MiB file", f"{big_kib:.0f} KiB (ru_maxrss); "
+        f"resident after the scan: {exact_big} KiB",
+        f"1 KiB file: {small_kib:.0f} KiB; resident: {exact_small} KiB",
+        f"difference {exact_diff:+d} KiB resident (≤ 64 KiB) {met(exact_diff <= 64)}; "
+        f"by ru_maxrss {big_kib - small_kib:+.0f} KiB")
+    ratio = big_kib / cat_kib
+    row("peak memory (ru_maxrss)", f"{big_kib:.0f} KiB", f"`cat` of the same file: "
+        f"{cat_kib:.0f} KiB", f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
+
+    seconds = 3 if quick else 10
+    log(f"animation CPU over {seconds} s ...")
+    cpu, wall, frames = animation_cpu(door, args.small, seconds)
+    share = cpu / wall * 100
+    row(f"CPU while the animation runs {seconds} s at 50 ms frames on a pty",
+        f"{cpu * 1000:.2f} ms CPU, {frames} frames", f"wall: {wall:.2f} s",
+        f"{share:.3f} % of one core (≤ 0.5 %) {met(share <= 0.5)}")
+
+    log("writes per frame under strace ...")
+    counted = writes_per_frame(door, args.small, 1 if quick else 3)
+    if counted is None:
+        row("writes per animation frame", "strace missing", "", "not measured")
+    else:
+        writes, frames = counted
+        row("writes per animation frame", f"{writes} writes", f"frames shown: {frames}",
+            f"{writes / frames:.3f} per frame (1) {met(writes == frames)}")
+
+    log("cycle time ...")
+    cycles = cycle_time(door, args.small, 1 if quick else 4)
+    nominal = FRAME_COUNT * 0.020
+    worst = max(cycles, key=lambda c: abs(c - nominal))
+    off = (worst / nominal - 1) * 100
+    row("one animation cycle at 20 ms frames", "; ".join(f"{c * 1000:.1f} ms" for c in cycles),
+        f"78 × 20 ms = {nominal * 1000:.0f} ms",
+        f"worst {off:+.2f} % (within 2 %) {met(abs(off) <= 2)}")
+
+    count = min(args.doors, 50) if quick else args.doors
+    log(f"{count} doors at once for {seconds} s ...")
+    cpu, wall, frames, latencies, statuses = many_doors(
+        [door, "--dir", args.small, "1", "0", "100"], count, seconds)
+    share = cpu / wall * 100
+    worst = max(latencies) * 1000
+    floor = None
+    if args.bench:
+        log(f"{count} frame floors at once for {seconds} s ...")
+        floor_cpu, floor_wall, _, _, _ = many_doors(
+            [os.path.abspath(args.bench), "--frame-floor", "100"], count, seconds, False)
+        floor = floor_cpu / floor_wall * 100
+    row(f"{count} doors at once, each on its own pty, 100 ms frames, {seconds} s",
+        f"{cpu * 1000:.0f} ms CPU in all, {frames} frames; Enter to end: median "
+        f"{statistics.median(latencies) * 1000:.0f} ms, worst {worst:.0f} ms",
+        f"one core: {wall:.2f} s" + ("" if floor is None else
+                                     f"; {count} frame floors: {floor:.2f} % of one core"),
+        f"{share:.2f} % of one core (≤ 10 %) {met(share <= 10)}; worst end {worst:.0f} ms "
+        f"(≤ 150 ms) {met(worst <= 150)}; exit statuses {sorted(statuses)}")
+
+    log("start-up ...")
+    door_s, true_s = startup(door, 50 if quick else 300)
+    ratio = door_s / true_s
+    row("start-up to the usage failure (no arguments)", f"{door_s * 1e6:.0f} µs",
+        f"`/bin/true`: {true_s * 1e6:.0f} µs", f"{ratio:.2f} × (≤ 2 ×) {met(ratio <= 2)}")
+
+    print("| figure | measured | peer or limit, same run | result |")
+    print("|---|---|---|---|")
+    for figure, measured, peer, verdict in rows:
+        print(f"| {figure} | {measured} | {peer} | {verdict} |")
+
+
+if __name__ == "__main__":
+    main()
