@@ -2,6 +2,8 @@
 // aborts, which libFuzzer records as a crash and saves the input for.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,3 +15,20 @@
       std::abort();                                                                          \
     }                                                                                        \
   } while (0)
+
+/// Sizes from 0 to limit - 1 for splitting an input into reads or appends, the same for the same
+/// start: a xorshift sequence, so a saved crash input replays the same split.
+class ChunkSizes {
+ public:
+  ChunkSizes(uint32_t start, uint32_t limit) : state_(start), limit_(limit) {}
+  std::size_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_ % limit_;
+  }
+
+ private:
+  uint32_t state_;
+  uint32_t limit_;
+};

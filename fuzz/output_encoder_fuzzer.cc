@@ -54,21 +54,6 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-// Append sizes from 0 to 31 bytes, the same for the same seed.
-class AppendSizes {
- public:
-  explicit AppendSizes(uint8_t seed) : state_(seed * 2246822519u + 7) {}
-  std::size_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_ % 32;
-  }
-
- private:
-  uint32_t state_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The host writes and empties the buffer between appends.
   gag::OutputEncoder pieces(options);
   std::string written;
-  AppendSizes sizes(static_cast<uint8_t>(data[0] >> 3));
+  ChunkSizes sizes(static_cast<uint8_t>(data[0] >> 3) * 2246822519u + 7,
+                   32);  // appends of 0-31 bytes
   for (std::size_t at = 0; at < input.size();) {
     const std::size_t length = std::min(sizes.next(), input.size() - at);
     pieces.append(input.substr(at, length));

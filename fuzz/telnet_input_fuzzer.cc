@@ -19,21 +19,6 @@
 
 namespace {
 
-// Read sizes from 0 to 15 bytes, the same for the same seed.
-class ReadSizes {
- public:
-  explicit ReadSizes(uint8_t seed) : state_(seed * 2654435761u + 1) {}
-  std::size_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 17;
-    state_ ^= state_ << 5;
-    return state_ % 16;
-  }
-
- private:
-  uint32_t state_;
-};
-
 struct Side {
   std::string sent;
   gag::TelnetCodec codec{[this](std::string_view bytes) { sent.append(bytes); }};
@@ -64,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Side split;
   if (start) split.codec.start();
   std::string splitData;
-  ReadSizes sizes(data[0] >> 1);
+  ChunkSizes sizes(static_cast<uint8_t>(data[0] >> 1) * 2654435761u + 1,
+                   16);  // reads of 0-15 bytes
   for (std::size_t at = 0; at < stream.size();) {
     const std::size_t length = std::min(sizes.next(), stream.size() - at);
     std::string got;

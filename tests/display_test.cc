@@ -16,16 +16,7 @@ using Transcript = std::vector<std::string>;
 TEST(Display, HeaderIsBannerThenBlockWithTheCursorParkedOnIt) {
   RecordingHost host;
   drawHeader(host);
-  EXPECT_EQ(host.transcript(),
-            (Transcript{
-                "goto 1,1",
-                R"(print "\x0c\e[40m\e[0;1;44m  \e[0;44mZorbin (TM)  Gag-spinner V1.0)"
-                R"(                          Version Rel. 07/02/96  ")",
-                "afterBanner 0",
-                "goto 1,2",
-                R"(print "\xdb")",
-                "goto 1,2",
-            }));
+  EXPECT_EQ(host.transcript(), testing::headerTranscript());
 }
 
 TEST(Display, BannerFillsExactlyEightyColumns) {

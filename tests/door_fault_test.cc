@@ -170,13 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, DoorFaultHangUpTest,
 // A terminal unlike the default in every group of fields, so that a restore which only gets
 // the usual flags right still shows.
 termios unusualSettings() {
-  int master = -1, slave = -1;
-  termios t{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &t);
-    close(master);
-    close(slave);
-  }
+  termios t = freshPtySettings();
   t.c_iflag |= ICRNL | IXON | IXANY | IMAXBEL;
   t.c_oflag |= OPOST | ONLCR | TAB3;
   t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;

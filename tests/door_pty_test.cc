@@ -27,13 +27,7 @@ std::string frame(int index) {
 
 // How boards hand a pty over: line editing, echo, CR to NL, NL to CR NL.
 termios cookedSettings() {
-  int master = -1, slave = -1;
-  termios t{};
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &t);
-    close(master);
-    close(slave);
-  }
+  termios t = freshPtySettings();
   t.c_iflag |= ICRNL;
   t.c_lflag |= ICANON | ECHO | ISIG;
   t.c_oflag |= OPOST | ONLCR;

@@ -185,16 +185,6 @@ Transcript quietRun(const char* fileContents, int16_t jokeCount) {
   return host.transcript();
 }
 
-const Transcript kHeader = {
-    "goto 1,1",
-    R"(print "\x0c\e[40m\e[0;1;44m  \e[0;44mZorbin (TM)  Gag-spinner V1.0)"
-    R"(                          Version Rel. 07/02/96  ")",
-    "afterBanner 0",
-    "goto 1,2",
-    R"(print "\xdb")",
-    "goto 1,2",
-};
-
 Transcript firstFrameOnRow(int row) {
   return {"goto 31," + std::to_string(row), R"(print "\e[0m\e[1;30mS                \e[0m")",
           "goto 1,2", "delay -1", "poll 13"};
@@ -203,7 +193,8 @@ Transcript firstFrameOnRow(int row) {
 TEST(WholeRun, NoJokeFile) {
   const Transcript expected = Transcript{R"(directory -> "")", "clock -> 7", "seed 7",
                                          "random -> 2424", R"(open "zrb-joke.txt" "r" -> -1)"} +
-                              kHeader + Transcript{"read -> null", "close -1"} + firstFrameOnRow(3);
+                              testing::headerTranscript() + Transcript{"read -> null", "close -1"} +
+                              firstFrameOnRow(3);
   EXPECT_EQ(quietRun(nullptr, 1), expected);
 }
 
@@ -211,7 +202,7 @@ TEST(WholeRun, EmptyJoke) {
   // Seed 7 draws 2424; 2424 % 2 + 1 picks joke 1, which is empty.
   const Transcript expected = Transcript{R"(directory -> "")", "clock -> 7", "seed 7",
                                          "random -> 2424", R"(open "zrb-joke.txt" "r" -> 1)"} +
-                              kHeader +
+                              testing::headerTranscript() +
                               Transcript{R"(read -> "_\n")", R"(read -> "_\n")",
                                          R"(read -> "two\n")", "read -> null", "close 1"} +
                               firstFrameOnRow(4);

@@ -41,6 +41,19 @@ namespace {
 std::string quoted(std::string_view bytes) { return "\"" + escapeBytes(bytes) + "\""; }
 }  // namespace
 
+const std::vector<std::string>& headerTranscript() {
+  static const std::vector<std::string> calls = {
+      "goto 1,1",
+      R"(print "\x0c\e[40m\e[0;1;44m  \e[0;44mZorbin (TM)  Gag-spinner V1.0)"
+      R"(                          Version Rel. 07/02/96  ")",
+      "afterBanner 0",
+      "goto 1,2",
+      R"(print "\xdb")",
+      "goto 1,2",
+  };
+  return calls;
+}
+
 void RecordingHost::addFile(std::string path, std::string contents) {
   files_[std::move(path)] = std::move(contents);
 }

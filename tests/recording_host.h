@@ -90,4 +90,7 @@ class RecordingHost : public HostServices {
 /// `bytes` with control and high bytes written as C escapes ("\e" for escape).
 std::string escapeBytes(std::string_view bytes);
 
+/// The calls that draw the header: banner on row 1, block on row 2, cursor parked on the block.
+const std::vector<std::string>& headerTranscript();
+
 }  // namespace gag::testing

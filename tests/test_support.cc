@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <pty.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +151,17 @@ void runInParallel(std::size_t count, unsigned threads,
   for (unsigned i = 0; i < n; ++i) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
   if (firstError) std::rethrow_exception(firstError);
+}
+
+termios freshPtySettings() {
+  int master = -1, slave = -1;
+  termios t{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &t);
+    close(master);
+    close(slave);
+  }
+  return t;
 }
 
 }  // namespace gag::test

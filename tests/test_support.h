@@ -76,6 +76,9 @@ int countOf(std::string_view text, std::string_view needle);
 /// both speeds, else what differs.
 std::string termiosDifference(const termios& a, const termios& b);
 
+/// The settings a fresh pty starts with on this machine.
+termios freshPtySettings();
+
 /// `text` with control and high bytes spelled as \xNN, for failure messages.
 std::string printable(std::string_view text);
 
