@@ -32,9 +32,12 @@ constexpr Millis kFinalFlushMs = 2000;
 
 const char* noticeFor(EndReason reason) {
   switch (reason) {
-    case EndReason::kIdleLimit: return "\x1b[0m\nNo key for too long: back to the board.\n";
-    case EndReason::kTimeLimit: return "\x1b[0m\nYour time is up: back to the board.\n";
-    default: return nullptr;
+    case EndReason::kIdleLimit:
+      return "\x1b[0m\nNo key for too long: back to the board.\n";
+    case EndReason::kTimeLimit:
+      return "\x1b[0m\nYour time is up: back to the board.\n";
+    default:
+      return nullptr;
   }
 }
 
@@ -69,7 +72,8 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
   if (!setup_.socket) {
     struct stat st {};
     if (fstat(setup_.outFd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-      setup_.outFd = ownNonBlockingCopy(setup_.outFd, O_WRONLY);
+      const int own = ownNonBlockingCopy(setup_.outFd, O_WRONLY);
+      if (own != setup_.outFd) ownedOutFd_ = setup_.outFd = own;
     }
   }
   if (isTerminal(setup_.inFd)) {
@@ -83,6 +87,7 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
 
 PosixHost::~PosixHost() {
   terminal_.restore();
+  if (ownedOutFd_ >= 0) close(ownedOutFd_);
   for (auto& [handle, reader] : files_) reader.reset();
   uninstallStopSignals();
 }
@@ -183,10 +188,11 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   if (!reader) {
     // The caller's screen is no place for the sysop's error; standard error
     // is, unless it is that very screen.
-    struct stat errStat {}, outStat {};
-    const bool stderrIsCallerScreen =
-        isTerminal(2) && fstat(2, &errStat) == 0 && fstat(setup_.outFd, &outStat) == 0 &&
-        errStat.st_rdev == outStat.st_rdev;
+    struct stat errStat {
+    }, outStat{};
+    const bool stderrIsCallerScreen = isTerminal(2) && fstat(2, &errStat) == 0 &&
+                                      fstat(setup_.outFd, &outStat) == 0 &&
+                                      errStat.st_rdev == outStat.st_rdev;
     if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
       std::fprintf(stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
                    std::strerror(error == 0 ? EISDIR : error));
@@ -226,8 +232,10 @@ int16_t PosixHost::hostRandom() { return generator_.next(); }
 
 PosixHost::Millis PosixHost::nextLimitAt() const {
   Millis at = INT64_MAX;
-  if (setup_.idleLimitSeconds) at = std::min(at, lastInputAt_ + *setup_.idleLimitSeconds * Millis{1000});
-  if (setup_.timeLimitMinutes) at = std::min(at, startedAt_ + *setup_.timeLimitMinutes * Millis{60000});
+  if (setup_.idleLimitSeconds)
+    at = std::min(at, lastInputAt_ + *setup_.idleLimitSeconds * Millis{1000});
+  if (setup_.timeLimitMinutes)
+    at = std::min(at, startedAt_ + *setup_.timeLimitMinutes * Millis{60000});
   return at;
 }
 
@@ -238,8 +246,8 @@ void PosixHost::checkStops() {
   }
   if (callerGone_) throw SessionEnded(EndReason::kHangUp);
   if (nowMs() < nextLimitAt()) return;
-  const bool timeUp = setup_.timeLimitMinutes &&
-                      nowMs() >= startedAt_ + *setup_.timeLimitMinutes * Millis{60000};
+  const bool timeUp =
+      setup_.timeLimitMinutes && nowMs() >= startedAt_ + *setup_.timeLimitMinutes * Millis{60000};
   throw SessionEnded(timeUp ? EndReason::kTimeLimit : EndReason::kIdleLimit);
 }
 

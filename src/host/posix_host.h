@@ -22,7 +22,6 @@
 
 namespace gag {
 
-
 class PosixHost : public HostServices {
  public:
   explicit PosixHost(DoorSetup setup);
@@ -67,7 +66,8 @@ class PosixHost : public HostServices {
   std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   bool recordFailed_ = false;  // --record could not open its file: the door does not run
-  std::string wire_;  // bytes for the caller, after every translation
+  int ownedOutFd_ = -1;        // the non-blocking copy of the caller's terminal or pipe
+  std::string wire_;           // bytes for the caller, after every translation
   KeyInput keys_;
   RawTerminal terminal_;
   bool inputOpen_ = true;

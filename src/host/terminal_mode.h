@@ -8,7 +8,9 @@ namespace gag {
 
 /// What the door changes on a terminal while it runs.
 struct RawModeOptions {
-  bool keepSignalKeys = false;  ///< Ctrl-C and friends still raise signals (a local run).
+  /// Ctrl-C and friends still raise signals (a local run); Ctrl-Z then gives the terminal back
+  /// while the door is stopped.
+  bool keepSignalKeys = false;
 };
 
 class RawTerminal {
