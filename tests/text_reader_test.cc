@@ -151,13 +151,17 @@ TEST_F(TextReaderTest, SplitsLikeTextModeFgetsWithSize77) {
 TEST_F(TextReaderTest, MatchesFgetsOnTranslatedText) {
   struct Run {
     int size;
-    int newlineWeight;  // 0: one newline in 90000 bytes, so pieces outgrow the internal buffer
+    double newlineWeight;  // 0: one newline in 90000 bytes, so pieces outgrow the internal buffer
+    double crWeight = 5;
   };
   std::mt19937 random(437);
-  for (const Run run : {Run{2, 6}, Run{3, 6}, Run{7, 6}, Run{77, 6}, Run{70000, 0}}) {
+  // Sizes 64, 65 and 80 with lines of about 50 bytes put line ends on both sides of the reader's
+  // 64-byte search block and at the last byte of its 80-byte look.
+  for (const Run run : {Run{2, 6}, Run{3, 6}, Run{7, 6}, Run{77, 6}, Run{64, 0.7, 0.25},
+                        Run{65, 0.7, 0.25}, Run{80, 0.7, 0.25}, Run{70000, 0}}) {
     SCOPED_TRACE("size " + std::to_string(run.size));
     const char alphabet[] = {'a', 'b', '\r', '\0', ' ', '\n'};
-    std::discrete_distribution<int> pick({30, 10, 5, 1, 5, static_cast<double>(run.newlineWeight)});
+    std::discrete_distribution<int> pick({30, 10, run.crWeight, 1, 5, run.newlineWeight});
     std::string contents;
     for (int i = 0; i < 200000; ++i) {
       contents += run.newlineWeight == 0 && i % 90000 == 89999 ? '\n' : alphabet[pick(random)];

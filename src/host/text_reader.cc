@@ -32,6 +32,19 @@ inline uint64_t blockBreaks(const char* p) {
   return breakBits(p) | breakBits(p + 16) << 16 | breakBits(p + 32) << 32 | breakBits(p + 48) << 48;
 }
 
+// Offset of the first LF or CR among the first `length` (below 80) of the 80 readable bytes at
+// `p`; `length` when neither occurs there. A bit set at `length` stops the count, and the answer
+// is picked from two counts rather than by a branch on whether the line outgrows 64 bytes,
+// which about one line in five of a joke file does at random.
+inline std::size_t findLineBreakIn80(const char* p, std::size_t length) {
+  const uint64_t sentinel = uint64_t{1} << (length & 63);
+  const uint64_t low = blockBreaks(p) | (length < 64 ? sentinel : 0);
+  const uint64_t high = breakBits(p + 64) | (length >= 64 ? sentinel : 0);
+  const auto lowAt = static_cast<std::size_t>(std::countr_zero(low));
+  const auto highAt = 64 + static_cast<std::size_t>(std::countr_zero(high));
+  return low != 0 ? lowAt : highAt;
+}
+
 #endif
 
 // Offset of the first LF or CR among the `length` bytes at `p`; `length` when neither occurs.
@@ -146,7 +159,13 @@ char* TextReader::readLine(char* buffer, int size) {
   // starts, is for the general loop.
   if (end_ - begin_ > room) {
     const char* start = buffer_ + begin_;
-    const std::size_t plain = findLineBreak(start, room);  // the bytes before the LF or CR
+    // The bytes before the LF or CR; the add-on's 77-byte pieces take the 80-byte look.
+#if defined(__SSE2__)
+    const bool look80 = room < 80 && end_ - begin_ >= 80;
+    const std::size_t plain = look80 ? findLineBreakIn80(start, room) : findLineBreak(start, room);
+#else
+    const std::size_t plain = findLineBreak(start, room);
+#endif
     if (plain == room) {
       copyPiece(buffer, start, room);
       buffer[room] = '\0';
