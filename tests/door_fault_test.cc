@@ -38,6 +38,7 @@ constexpr int kHandle = 5;
 enum class Channel { kPty, kSocket };
 
 std::string channelName(Channel c) { return c == Channel::kPty ? "Pty" : "Socket"; }
+void PrintTo(Channel c, std::ostream* os) { *os << channelName(c); }
 
 // A moment of a run: once `parks` parks have been read, `delayMs` later.
 struct Moment {
@@ -239,6 +240,7 @@ struct StalledCase {
   bool longJoke;  // a joke far longer than the buffers, else a short one and fast frames
   enum { kIdleLimit, kHangUp, kSignal } end;
 };
+void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorFaultStalledTest : public DoorFaultTest,
                              public ::testing::WithParamInterface<StalledCase> {};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 
 #include "door_process.h"
@@ -60,6 +61,7 @@ struct CharsetCase {
   std::string locale;  // LC_ALL for the run
   std::string block;
 };
+void PrintTo(const CharsetCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorPtyCharsetTest : public DoorPtyTest, public ::testing::WithParamInterface<CharsetCase> {};
 
@@ -125,6 +127,7 @@ struct EndCase {
   std::string keys;  // sent during the animation; empty for a signal
   int signal;
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorCookedPtyTest : public DoorPtyTest, public ::testing::WithParamInterface<EndCase> {};
 

@@ -18,6 +18,7 @@ const std::string kJokeFile = "_____\nIAC \xff here\n";
 enum class Transport { kSocketPair, kTcp };
 
 std::string transportName(Transport t) { return t == Transport::kTcp ? "Tcp" : "SocketPair"; }
+void PrintTo(Transport t, std::ostream* os) { *os << transportName(t); }
 
 class DoorSocketTest : public ::testing::Test {
  protected:
@@ -46,6 +47,9 @@ struct IacCase {
   Transport transport;
   bool telnet;
 };
+void PrintTo(const IacCase& c, std::ostream* os) {
+  *os << transportName(c.transport) << (c.telnet ? " with telnet" : "");
+}
 
 class DoorSocketIacTest : public DoorSocketTest, public ::testing::WithParamInterface<IacCase> {};
 
@@ -109,6 +113,7 @@ struct NotSocketCase {
   int handle;
   enum { kPipeOnIt, kNothing, kRegularFile, kListener, kDatagram } what;
 };
+void PrintTo(const NotSocketCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorSocketRefusalTest : public DoorSocketTest,
                               public ::testing::WithParamInterface<NotSocketCase> {};

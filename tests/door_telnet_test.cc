@@ -38,6 +38,7 @@ struct EnterCase {
   const char* name;
   std::vector<std::string> writes;  // sent one after another, each its own segment
 };
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorTelnetPeerTest : public DoorTelnetTest,
                            public ::testing::WithParamInterface<EnterCase> {};
