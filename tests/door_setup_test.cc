@@ -28,7 +28,6 @@ Surroundings terminal(bool utf8Locale) {
 
 Surroundings pipe() {
   Surroundings s;
-  s.stdoutIsPipeOrFile = true;
   s.isSocket = onlyFiveIsASocket;
   return s;
 }

@@ -57,9 +57,14 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // Boards translate character sets for their callers, so a board gets the
   // door's own CP437; a local terminal gets UTF-8 when its locale is UTF-8.
   switch (options.charset) {
-    case Charset::kCp437: s.encoding.utf8 = false; break;
-    case Charset::kUtf8: s.encoding.utf8 = true; break;
-    case Charset::kAuto: s.encoding.utf8 = !s.board && around.stdoutIsTerminal && around.utf8Locale;
+    case Charset::kCp437:
+      s.encoding.utf8 = false;
+      break;
+    case Charset::kUtf8:
+      s.encoding.utf8 = true;
+      break;
+    case Charset::kAuto:
+      s.encoding.utf8 = !s.board && around.stdoutIsTerminal && around.utf8Locale;
   }
   // A caller's terminal wants CR LF and a real clear; a local pipe or file
   // gets the door's bytes as they are.
@@ -85,8 +90,6 @@ Surroundings probeSurroundings() {
   Surroundings around;
   around.stdinIsSocket = descriptorIsSocket(0);
   around.stdoutIsTerminal = isatty(1) == 1;
-  struct stat st {};
-  around.stdoutIsPipeOrFile = fstat(1, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode));
   // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
   // tables is a good part of the door's start-up and memory when nothing asks for them.
   if (around.stdoutIsTerminal) {

@@ -18,7 +18,6 @@ inline constexpr int kDefaultBoardIdleSeconds = 300;
 struct Surroundings {
   bool stdinIsSocket = false;
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
-  bool stdoutIsPipeOrFile = false;
   bool utf8Locale = false;
   /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.
   bool (*isSocket)(int fd) = nullptr;

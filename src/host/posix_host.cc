@@ -88,7 +88,6 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
 PosixHost::~PosixHost() {
   terminal_.restore();
   if (ownedOutFd_ >= 0) close(ownedOutFd_);
-  for (auto& [handle, reader] : files_) reader.reset();
   uninstallStopSignals();
 }
 
