@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fortune_text.h"
-#include "host/posix_host.h"
-#include "host/text_reader.h"
+#include "host/posix/posix_host.h"
+#include "host/posix/text_reader.h"
 #include "joke/joke_file.h"
 #include "joke/run_state.h"
 #include "null_host.h"

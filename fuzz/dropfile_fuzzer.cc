@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "host/dropfile.h"
+#include "launch/dropfile.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "host/charset.h"
-#include "host/output_encoder.h"
+#include "wire/charset.h"
+#include "wire/output_encoder.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "fuzz_check.h"
 #include "host/host_services.h"
-#include "host/key_input.h"
-#include "host/telnet_codec.h"
+#include "wire/key_input.h"
+#include "wire/telnet_codec.h"
 
 namespace {
 

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/door_setup.h"
-#include "host/dropfile.h"
-#include "host/options.h"
-#include "host/posix_host.h"
+#include "host/posix/dropfile_reader.h"
+#include "host/posix/posix_host.h"
+#include "host/posix/surroundings.h"
+#include "launch/dropfile.h"
+#include "launch/options.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/charset.h"
 #include "vterm_screen.h"
+#include "wire/charset.h"
 
 namespace {
 

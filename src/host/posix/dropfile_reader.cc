@@ -1,0 +1,86 @@
+#include "host/posix/dropfile_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+namespace gag {
+namespace {
+
+DropFileResult failure(std::string_view path, std::string_view message) {
+  DropFileResult result;
+  result.error = "gagspinner: drop file " + std::string(path) + ": " + std::string(message);
+  return result;
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return result;
+}
+
+// The first door32.sys in any case, else the first door.sys, in name order so the pick is stable.
+std::optional<std::filesystem::path> findInDirectory(const std::filesystem::path& dir,
+                                                     std::error_code& ec) {
+  std::optional<std::filesystem::path> door32;
+  std::optional<std::filesystem::path> doorSys;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::error_code ignored;
+    if (entry.is_directory(ignored)) continue;
+    const std::string name = upper(entry.path().filename().string());
+    auto& slot = name == "DOOR32.SYS" ? door32 : doorSys;
+    if ((name == "DOOR32.SYS" || name == "DOOR.SYS") && (!slot || entry.path() < *slot)) {
+      slot = entry.path();
+    }
+  }
+  return door32 ? door32 : doorSys;
+}
+
+}  // namespace
+
+DropFileResult readDropFile(const std::string& path) {
+  std::filesystem::path file = path;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::optional<std::filesystem::path> found = findInDirectory(file, ec);
+    if (ec) return failure(path, "cannot be read: " + ec.message());
+    if (!found) return failure(path, "is a directory with no door32.sys or door.sys in it");
+    file = *found;
+  }
+  const std::string name = file.string();
+  // O_NONBLOCK keeps a FIFO left in the drop file's place from hanging the door at open.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return failure(name, std::string("cannot be read: ") + std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return failure(name, "is not a regular file");
+  }
+  // One byte past the limit is enough to tell a file that is too large.
+  std::string content(kMaxDropFileBytes + 1, '\0');
+  std::size_t size = 0;
+  while (size < content.size()) {
+    const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return failure(name, std::string("cannot be read: ") + std::strerror(error));
+    }
+    if (got == 0) break;
+    size += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  content.resize(size);
+  return parseDropFile(content, name);
+}
+
+}  // namespace gag

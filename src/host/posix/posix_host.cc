@@ -1,0 +1,321 @@
+#include "host/posix/posix_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "host/posix/stop_signals.h"
+
+namespace gag {
+
+namespace {
+
+using Millis = int64_t;
+
+Millis nowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<Millis>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// How long a last write may wait for a caller who has stopped reading.
+constexpr Millis kFinalFlushMs = 2000;
+
+const char* noticeFor(EndReason reason) {
+  switch (reason) {
+    case EndReason::kIdleLimit:
+      return "\x1b[0m\nNo key for too long: back to the board.\n";
+    case EndReason::kTimeLimit:
+      return "\x1b[0m\nYour time is up: back to the board.\n";
+    default:
+      return nullptr;
+  }
+}
+
+bool isTerminal(int fd) { return isatty(fd) == 1; }
+
+// The caller's terminal as a descriptor of our own, non-blocking, so that a
+// caller who stops reading cannot wedge a write; the original descriptor,
+// shared with the board, keeps its flags.
+int ownNonBlockingCopy(int fd, int flags) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int own = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  return own >= 0 ? own : fd;
+}
+
+}  // namespace
+
+PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {
+  installStopSignals();
+  startedAt_ = lastInputAt_ = nowMs();
+  if (!setup_.recordPath.empty()) {
+    std::string error;
+    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
+    if (!recorder_) {
+      // Said before the terminal goes raw, and before anything is drawn.
+      std::fprintf(stderr, "gagspinner: cannot record to %s: %s\n", setup_.recordPath.c_str(),
+                   error.c_str());
+      recordFailed_ = true;
+      return;
+    }
+  }
+  if (!setup_.socket) {
+    struct stat st {};
+    if (fstat(setup_.outFd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      const int own = ownNonBlockingCopy(setup_.outFd, O_WRONLY);
+      if (own != setup_.outFd) ownedOutFd_ = setup_.outFd = own;
+    }
+  }
+  if (isTerminal(setup_.inFd)) {
+    terminal_.enter(setup_.inFd, RawModeOptions{.keepSignalKeys = !setup_.board});
+  }
+  if (setup_.telnet) {
+    telnet_ = std::make_unique<TelnetCodec>([this](std::string_view bytes) { wire_ += bytes; });
+    telnet_->start();
+  }
+}
+
+PosixHost::~PosixHost() {
+  terminal_.restore();
+  if (ownedOutFd_ >= 0) close(ownedOutFd_);
+  uninstallStopSignals();
+}
+
+int PosixHost::run(const std::function<int(HostServices&)>& door) {
+  if (recordFailed_) return 2;
+  try {
+    door(*this);
+    // The door leaves the cursor on row 2; a local shell prompt goes below
+    // everything drawn instead of over the joke.
+    if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) {
+      emit("\x1b[0m");
+      hostGotoXY(1, lowestRow_);
+      emit("\n");
+    }
+    flushUntil(nowMs() + kFinalFlushMs);
+  } catch (const SessionEnded& end) {
+    endSession(end.reason());
+  }
+  terminal_.restore();
+  return 0;
+}
+
+void PosixHost::endSession(EndReason reason) {
+  if (callerGone_ || reason == EndReason::kHangUp) return;  // nobody left to tell
+  if (const char* notice = noticeFor(reason)) {
+    emit(notice);
+  } else {
+    emit("\x1b[0m\n");  // a signal: leave a local terminal in plain colours
+  }
+  try {
+    flushUntil(nowMs() + kFinalFlushMs);
+  } catch (const SessionEnded&) {
+  }
+}
+
+void PosixHost::emit(std::string_view bytes) {
+  if (recorder_) recorder_->take(bytes);
+  encoder_.append(bytes);
+  toWire(encoder_.pending());
+  encoder_.clear();
+}
+
+void PosixHost::toWire(std::string_view bytes) {
+  if (telnet_) {
+    telnet_->send(bytes);
+  } else {
+    wire_ += bytes;
+  }
+}
+
+void PosixHost::hostPrint(const char* format, const char* argument) {
+  std::string_view f(format);
+  const size_t at = argument != nullptr ? f.find("%s") : f.npos;
+  if (at == f.npos) {
+    emit(f);
+    return;
+  }
+  emit(f.substr(0, at));
+  emit(argument);
+  emit(f.substr(at + 2));
+}
+
+void PosixHost::hostGotoXY(int16_t column, int16_t row) {
+  // ANSI counts from 1 and has no negative rows; the row otherwise goes out
+  // as given, below the screen or not.
+  const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
+  lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
+  // Spelled out rather than formatted by snprintf: this runs twice a frame, and printf's
+  // machinery is a lot of code to bring back into the cache after every pause.
+  char sequence[24] = "\x1b[";
+  char* end = std::to_chars(sequence + 2, std::end(sequence), r).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, std::end(sequence), c).ptr;
+  *end++ = 'H';
+  emit(std::string_view(sequence, static_cast<size_t>(end - sequence)));
+}
+
+void PosixHost::hostDelay(int32_t count) {
+  flush();
+  const Millis until = nowMs() + std::max<int32_t>(count, 0);
+  do {
+    checkStops();
+    const Millis wake = std::min(until, nextLimitAt());
+    pumpInput(std::max<Millis>(wake - nowMs(), 0));
+    if (!wire_.empty()) flush();  // telnet answers to the client's negotiation
+  } while (nowMs() < until);
+  checkStops();
+}
+
+int8_t PosixHost::hostPollKey() { return keys_.poll(); }
+
+int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
+
+TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
+  int error = 0;
+  auto reader = TextReader::open(path, &error);
+  if (!reader) {
+    // The caller's screen is no place for the sysop's error; standard error
+    // is, unless it is that very screen.
+    struct stat errStat {
+    }, outStat{};
+    const bool stderrIsCallerScreen = isTerminal(2) && fstat(2, &errStat) == 0 &&
+                                      fstat(setup_.outFd, &outStat) == 0 &&
+                                      errStat.st_rdev == outStat.st_rdev;
+    if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
+      std::fprintf(stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
+                   std::strerror(error == 0 ? EISDIR : error));
+    }
+    reportedOpenFailure_ = true;
+    return kNoTextFile;
+  }
+  const TextHandle handle = nextFile_++;
+  files_[handle] = std::move(reader);
+  return handle;
+}
+
+char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
+  if (lastReader_ == nullptr || file != lastFile_) {
+    const auto found = files_.find(file);
+    if (found == files_.end()) return nullptr;
+    lastFile_ = file;
+    lastReader_ = found->second.get();
+  }
+  return lastReader_->readLine(buffer, size);
+}
+
+void PosixHost::hostCloseText(TextHandle file) {
+  if (file == lastFile_) lastReader_ = nullptr;
+  files_.erase(file);
+}
+
+void PosixHost::hostAfterBanner(uint8_t /*value*/) {}
+
+const char* PosixHost::hostDirectory() { return setup_.directory.c_str(); }
+
+int32_t PosixHost::hostClock() { return static_cast<int32_t>(std::time(nullptr)); }
+
+void PosixHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
+
+int16_t PosixHost::hostRandom() { return generator_.next(); }
+
+PosixHost::Millis PosixHost::nextLimitAt() const {
+  Millis at = INT64_MAX;
+  if (setup_.idleLimitSeconds)
+    at = std::min(at, lastInputAt_ + *setup_.idleLimitSeconds * Millis{1000});
+  if (setup_.timeLimitMinutes)
+    at = std::min(at, startedAt_ + *setup_.timeLimitMinutes * Millis{60000});
+  return at;
+}
+
+void PosixHost::checkStops() {
+  if (const int signal = caughtStopSignal(); signal != 0) {
+    if (signal == SIGHUP) callerGone_ = true;
+    throw SessionEnded(signal == SIGHUP ? EndReason::kHangUp : EndReason::kSignal);
+  }
+  if (callerGone_) throw SessionEnded(EndReason::kHangUp);
+  if (nowMs() < nextLimitAt()) return;
+  const bool timeUp =
+      setup_.timeLimitMinutes && nowMs() >= startedAt_ + *setup_.timeLimitMinutes * Millis{60000};
+  throw SessionEnded(timeUp ? EndReason::kTimeLimit : EndReason::kIdleLimit);
+}
+
+void PosixHost::pumpInput(Millis timeoutMs) {
+  pollfd fd{setup_.inFd, POLLIN, 0};
+  const int timeout = static_cast<int>(std::min<Millis>(timeoutMs, 60000));
+  const int ready = pollWithStopSignals(&fd, inputOpen_ ? 1 : 0, timeout);
+  if (ready <= 0 || fd.revents == 0) return;
+  char bytes[4096];
+  const ssize_t n = setup_.socket ? recv(setup_.inFd, bytes, sizeof bytes, MSG_DONTWAIT)
+                                  : read(setup_.inFd, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) {
+    // End of input: nobody can press Enter any more. An Enter that came
+    // before the end still counts, so a scripted caller ends normally.
+    inputOpen_ = false;
+    if (!keys_.enterWaiting()) {
+      callerGone_ = true;
+      throw SessionEnded(EndReason::kHangUp);
+    }
+    return;
+  }
+  std::string data;
+  if (telnet_) {
+    telnet_->receive(std::string_view(bytes, static_cast<size_t>(n)), data);
+  } else {
+    data.assign(bytes, static_cast<size_t>(n));
+  }
+  if (!data.empty()) {
+    keys_.feed(data);
+    lastInputAt_ = nowMs();
+  }
+}
+
+void PosixHost::flush() {
+  while (!flushUntil(nextLimitAt())) checkStops();
+}
+
+bool PosixHost::flushUntil(Millis until) {
+  if (recorder_) recorder_->flush(nowMs());  // one event per write, timed as it starts
+  size_t done = 0;
+  while (done < wire_.size()) {
+    if (callerGone_) throw SessionEnded(EndReason::kHangUp);
+    const char* data = wire_.data() + done;
+    const size_t left = wire_.size() - done;
+    const ssize_t n = setup_.socket ? send(setup_.outFd, data, left, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                    : write(setup_.outFd, data, left);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The caller is not reading: wait for room, but not past a limit, a
+      // signal or the caller's going.
+      const Millis now = nowMs();
+      if (now >= until) break;
+      pollfd fd{setup_.outFd, POLLOUT, 0};
+      pollWithStopSignals(&fd, 1, static_cast<int>(std::min<Millis>(until - now, 60000)));
+      if (caughtStopSignal() != 0) break;
+      if (fd.revents & (POLLERR | POLLHUP)) callerGone_ = true;
+      continue;
+    }
+    callerGone_ = true;  // EPIPE, EIO, ECONNRESET: the caller hung up
+    wire_.clear();
+    throw SessionEnded(EndReason::kHangUp);
+  }
+  wire_.erase(0, done);
+  return wire_.empty();
+}
+
+}  // namespace gag

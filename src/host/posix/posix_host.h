@@ -1,0 +1,88 @@
+// The real host: the caller's terminal, pty, pipe or socket, the clock, the
+// joke file on disk. It paces the door, watches for a caller who has gone or
+// gone quiet, and leaves the terminal as it found it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "host/host_services.h"
+#include "host/posix/session_recorder.h"
+#include "host/posix/terminal_mode.h"
+#include "host/posix/text_reader.h"
+#include "host/random.h"
+#include "host/session_end.h"
+#include "launch/door_setup.h"
+#include "wire/key_input.h"
+#include "wire/output_encoder.h"
+#include "wire/telnet_codec.h"
+
+namespace gag {
+
+class PosixHost : public HostServices {
+ public:
+  explicit PosixHost(DoorSetup setup);
+  ~PosixHost() override;
+  PosixHost(const PosixHost&) = delete;
+  PosixHost& operator=(const PosixHost&) = delete;
+
+  /// Runs `door` against this host, ends the session however it ends, and gives the exit status.
+  int run(const std::function<int(HostServices&)>& door);
+
+  void hostPrint(const char* format, const char* argument) override;
+  void hostGotoXY(int16_t column, int16_t row) override;
+  void hostDelay(int32_t count) override;
+  int8_t hostPollKey() override;
+  int16_t hostConvertKey(int16_t key) override;
+  TextHandle hostOpenText(const char* path, const char* mode) override;
+  char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  void hostCloseText(TextHandle file) override;
+  void hostAfterBanner(uint8_t value) override;
+  const char* hostDirectory() override;
+  int32_t hostClock() override;
+  void hostSeedRandom(uint16_t seed) override;
+  int16_t hostRandom() override;
+
+ private:
+  using Millis = int64_t;
+  void emit(std::string_view bytes);
+  void toWire(std::string_view bytes);
+  /// Writes everything pending; gives up (and throws) when the caller is gone or a limit is up.
+  void flush();
+  /// Writes what it can until `until`; true when nothing is left.
+  bool flushUntil(Millis until);
+  /// Waits up to `timeoutMs` for the caller's input and takes what came.
+  void pumpInput(Millis timeoutMs);
+  /// Throws SessionEnded when a signal came or a limit is up.
+  void checkStops();
+  Millis nextLimitAt() const;
+  void endSession(EndReason reason);
+
+  DoorSetup setup_;
+  OutputEncoder encoder_;
+  std::unique_ptr<TelnetCodec> telnet_;
+  std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
+  bool recordFailed_ = false;  // --record could not open its file: the door does not run
+  int ownedOutFd_ = -1;        // the non-blocking copy of the caller's terminal or pipe
+  std::string wire_;           // bytes for the caller, after every translation
+  KeyInput keys_;
+  RawTerminal terminal_;
+  bool inputOpen_ = true;
+  bool callerGone_ = false;
+  Millis startedAt_ = 0;
+  Millis lastInputAt_ = 0;
+  int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
+  std::map<TextHandle, std::unique_ptr<TextReader>> files_;
+  TextHandle nextFile_ = 1;
+  // The file read from last: the door reads a file line after line, and a map lookup per line
+  // took a tenth of the time of reading the file.
+  TextHandle lastFile_ = kNoTextFile;
+  TextReader* lastReader_ = nullptr;
+  bool reportedOpenFailure_ = false;
+  LinearCongruential generator_;
+};
+
+}  // namespace gag

@@ -1,0 +1,41 @@
+// A recording of what the caller was sent, with its timing, as an asciicast
+// v2 file: the text is UTF-8 as a UTF-8 terminal would get it, whatever the
+// caller's own character set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "wire/output_encoder.h"
+
+namespace gag {
+
+/// The door's bytes, collected between writes and appended to the file as one event per write.
+class SessionRecorder {
+ public:
+  /// Creates or empties `path` and writes the header; nullptr and a reason in `error` on failure.
+  static std::unique_ptr<SessionRecorder> open(const std::string& path, int64_t unixTime,
+                                               int64_t startMillis, std::string* error);
+  ~SessionRecorder();
+  SessionRecorder(const SessionRecorder&) = delete;
+  SessionRecorder& operator=(const SessionRecorder&) = delete;
+
+  /// Takes bytes as the door printed them (CP437, bare LF, form feed).
+  void take(std::string_view doorBytes);
+  /// Appends what was taken since the last event as one event stamped `nowMillis`; on disk
+  /// before it returns, so a run that dies leaves a playable file. Nothing when nothing was taken.
+  void flush(int64_t nowMillis);
+
+ private:
+  SessionRecorder(int fd, int64_t startMillis);
+  /// Writes `line` whole; after a failed write the recording stops and the door goes on.
+  void writeLine(const std::string& line);
+
+  int fd_;
+  int64_t startMillis_;
+  OutputEncoder encoder_{EncoderOptions{.utf8 = true, .crlf = true, .clearOnFormFeed = true}};
+};
+
+}  // namespace gag

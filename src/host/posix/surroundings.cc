@@ -1,0 +1,48 @@
+#include "host/posix/surroundings.h"
+
+#include <langinfo.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace gag {
+
+namespace {
+
+// Only a caller's stream connection will do: a board that hands over its
+// listening socket or a datagram socket by mistake would otherwise see the
+// door end at once, silently, as if the caller had hung up.
+bool descriptorIsSocket(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  int type = 0, listening = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    return false;
+  }
+  length = sizeof listening;
+  return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
+}
+
+}  // namespace
+
+Surroundings probeSurroundings() {
+  Surroundings around;
+  around.stdinIsSocket = descriptorIsSocket(0);
+  around.stdoutIsTerminal = isatty(1) == 1;
+  // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
+  // tables is a good part of the door's start-up and memory when nothing asks for them.
+  if (around.stdoutIsTerminal) {
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+      around.utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    }
+    std::setlocale(LC_CTYPE, "C");
+  }
+  around.isSocket = descriptorIsSocket;
+  return around;
+}
+
+}  // namespace gag

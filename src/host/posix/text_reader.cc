@@ -1,0 +1,230 @@
+#include "host/posix/text_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace gag {
+
+namespace {
+
+#if defined(__SSE2__)
+// Bit i set when byte i of the sixteen at `p` is an LF or a CR.
+inline uint64_t breakBits(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  return static_cast<uint32_t>(_mm_movemask_epi8(hits));
+}
+
+// Bit i set when byte i of the sixty-four at `p` is an LF or a CR.
+inline uint64_t blockBreaks(const char* p) {
+  return breakBits(p) | breakBits(p + 16) << 16 | breakBits(p + 32) << 32 | breakBits(p + 48) << 48;
+}
+
+// Offset of the first LF or CR among the first `length` (below 80) of the 80 readable bytes at
+// `p`; `length` when neither occurs there. A bit set at `length` stops the count, and the answer
+// is picked from two counts rather than by a branch on whether the line outgrows 64 bytes,
+// which about one line in five of a joke file does at random.
+inline std::size_t findLineBreakIn80(const char* p, std::size_t length) {
+  const uint64_t sentinel = uint64_t{1} << (length & 63);
+  const uint64_t low = blockBreaks(p) | (length < 64 ? sentinel : 0);
+  const uint64_t high = breakBits(p + 64) | (length >= 64 ? sentinel : 0);
+  const auto lowAt = static_cast<std::size_t>(std::countr_zero(low));
+  const auto highAt = 64 + static_cast<std::size_t>(std::countr_zero(high));
+  return low != 0 ? lowAt : highAt;
+}
+
+#endif
+
+// Offset of the first LF or CR among the `length` bytes at `p`; `length` when neither occurs.
+std::size_t findLineBreak(const char* p, std::size_t length) {
+#if defined(__SSE2__)
+  // Both bytes are sought at once, a 64-byte block tested as a whole: a test per 16 bytes
+  // would be left at a different step for every line length, and the mispredicted branch
+  // costs more than the loads it saves.
+  if (length >= 16) {
+    std::size_t at = 0;
+    for (; at + 64 <= length; at += 64) {
+      if (const uint64_t hits = blockBreaks(p + at)) {
+        return at + static_cast<std::size_t>(std::countr_zero(hits));
+      }
+    }
+    uint64_t hits = 0;
+    std::size_t chunk = at;
+    for (; chunk + 16 <= length; chunk += 16) hits |= breakBits(p + chunk) << (chunk - at);
+    if (chunk < length) {
+      // The rest in one load that ends where the bytes do, never past them; the lanes it shares
+      // with the loads before give the same bits.
+      const std::size_t last = length - 16;
+      const uint64_t bits = breakBits(p + last);
+      hits |= last >= at ? bits << (last - at) : bits >> (at - last);
+    }
+    return hits != 0 ? at + static_cast<std::size_t>(std::countr_zero(hits)) : length;
+  }
+#endif
+  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', length));
+  const std::size_t beforeLf = lf != nullptr ? static_cast<std::size_t>(lf - p) : length;
+  const auto* cr = static_cast<const char*>(std::memchr(p, '\r', beforeLf));
+  return cr != nullptr ? static_cast<std::size_t>(cr - p) : beforeLf;
+}
+
+// memcpy for a piece: reads and writes no byte outside the `length` at each end.
+inline void copyPiece(char* to, const char* from, std::size_t length) {
+#if defined(__SSE2__)
+  // Five overlapping 16-byte moves cover any piece of 16 to 80 bytes without a branch on its
+  // length; the library's copy picks its way by length and mispredicts on every other line.
+  if (length >= 16 && length <= 80) {
+    for (std::size_t step = 0; step < 80; step += 16) {
+      const std::size_t at = std::min(step, length - 16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+    }
+    return;
+  }
+#endif
+  std::memcpy(to, from, length);
+}
+
+}  // namespace
+
+std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut) {
+  auto fail = [errnoOut](int error) {
+    if (errnoOut != nullptr) *errnoOut = error;
+    return std::unique_ptr<TextReader>();
+  };
+  if (path == nullptr) return fail(EINVAL);
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error);
+  }
+  // Linux lets a directory be opened read-only; reading it would only give EISDIR later, so the
+  // caller learns now and treats the file as missing.
+  if (S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return fail(EISDIR);
+  }
+  if (errnoOut != nullptr) *errnoOut = 0;
+  return std::unique_ptr<TextReader>(new TextReader(fd));
+}
+
+TextReader::TextReader(int fd) : fd_(fd) {}
+
+TextReader::~TextReader() { ::close(fd_); }
+
+// Moves the unread tail (at most one CR waiting for its look-ahead) to the front and reads
+// behind it.
+TextReader::Fill TextReader::refill() {
+  if (failed_) return Fill::kError;
+  if (atEnd_) return Fill::kEnd;
+  const std::size_t kept = end_ - begin_;
+  if (kept > 0 && begin_ > 0) std::memmove(buffer_, buffer_ + begin_, kept);
+  begin_ = 0;
+  end_ = kept;
+  ssize_t got;
+  do {
+    got = ::read(fd_, buffer_ + end_, kBufferSize - end_);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) {
+    failed_ = true;
+    return Fill::kError;
+  }
+  if (got == 0) {
+    atEnd_ = true;
+    return Fill::kEnd;
+  }
+  end_ += static_cast<std::size_t>(got);
+  return Fill::kData;
+}
+
+char* TextReader::readLine(char* buffer, int size) {
+  if (buffer == nullptr || size < 2 || failed_) return nullptr;
+  const std::size_t room = static_cast<std::size_t>(size) - 1;
+  // Nearly every piece is in the buffer whole, with the byte after it, and ends in LF or CR LF
+  // or fills the room: it is found and copied in one go. Anything else, from where the piece
+  // starts, is for the general loop.
+  if (end_ - begin_ > room) {
+    const char* start = buffer_ + begin_;
+    // The bytes before the LF or CR; the add-on's 77-byte pieces take the 80-byte look.
+#if defined(__SSE2__)
+    const bool look80 = room < 80 && end_ - begin_ >= 80;
+    const std::size_t plain = look80 ? findLineBreakIn80(start, room) : findLineBreak(start, room);
+#else
+    const std::size_t plain = findLineBreak(start, room);
+#endif
+    if (plain == room) {
+      copyPiece(buffer, start, room);
+      buffer[room] = '\0';
+      begin_ += room;
+      return buffer;
+    }
+    if (start[plain] == '\n') {
+      copyPiece(buffer, start, plain + 1);
+      buffer[plain + 1] = '\0';
+      begin_ += plain + 1;
+      return buffer;
+    }
+    if (start[plain + 1] == '\n') {  // CR LF reads as LF, and its CR takes no room
+      copyPiece(buffer, start, plain);
+      buffer[plain] = '\n';
+      buffer[plain + 1] = '\0';
+      begin_ += plain + 2;
+      return buffer;
+    }
+  }
+  return readLineSlowly(buffer, room);
+}
+
+char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
+  std::size_t out = 0;
+  while (room > 0) {
+    if (begin_ == end_) {
+      const Fill fill = refill();
+      if (fill == Fill::kError) return nullptr;
+      if (fill == Fill::kEnd) break;
+    }
+    const char* start = buffer_ + begin_;
+    const std::size_t limit = std::min(end_ - begin_, room);
+    const auto* newline = static_cast<const char*>(std::memchr(start, '\n', limit));
+    const std::size_t span =
+        newline != nullptr ? static_cast<std::size_t>(newline - start) + 1 : limit;
+    const auto* cr = static_cast<const char*>(std::memchr(start, '\r', span));
+    const std::size_t plain = cr != nullptr ? static_cast<std::size_t>(cr - start) : span;
+    std::memcpy(buffer + out, start, plain);
+    out += plain;
+    room -= plain;
+    begin_ += plain;
+    if (cr == nullptr) {
+      if (newline != nullptr) break;
+      continue;
+    }
+    // A CR decides nothing until the byte after it is known, which may be in the next read.
+    if (begin_ + 1 == end_ && refill() == Fill::kError) return nullptr;
+    if (begin_ + 1 < end_ && buffer_[begin_ + 1] == '\n') {
+      ++begin_;  // dropped: the LF after it is copied on the next turn
+      continue;
+    }
+    buffer[out++] = '\r';
+    --room;
+    ++begin_;
+  }
+  if (out == 0) return nullptr;
+  buffer[out] = '\0';
+  return buffer;
+}
+
+}  // namespace gag

@@ -1,0 +1,64 @@
+#include "launch/door_setup.h"
+
+#include <cstring>
+
+namespace gag {
+
+DoorSetupResult decideSetup(const HostOptions& options, const std::optional<DropFile>& drop,
+                            const Surroundings& around) {
+  DoorSetupResult result;
+  DoorSetup& s = result.setup;
+  s.board = drop.has_value() && !options.local;
+  s.telnet = options.telnet;
+  s.directory = directoryPrefix(options.directory);
+  s.recordPath = options.recordPath;
+  s.socket = around.stdinIsSocket;
+
+  // Boards fill the comm type and handle loosely: type 0 always means
+  // standard input and output, whatever the handle says (one board names its
+  // own live socket there and keeps reading it), and type 2 with -1 is a pty.
+  // Only a telnet type with a real handle is a socket handed over.
+  if (s.board && drop->commType == 2 && drop->handle >= 0) {
+    if (around.isSocket == nullptr || !around.isSocket(drop->handle)) {
+      result.error = "gagspinner: the drop file names socket " + std::to_string(drop->handle) +
+                     ", but descriptor " + std::to_string(drop->handle) +
+                     " is not a connected stream socket";
+      return result;
+    }
+    s.inFd = s.outFd = drop->handle;
+    s.socket = true;
+  }
+
+  // Boards translate character sets for their callers, so a board gets the
+  // door's own CP437; a local terminal gets UTF-8 when its locale is UTF-8.
+  switch (options.charset) {
+    case Charset::kCp437:
+      s.encoding.utf8 = false;
+      break;
+    case Charset::kUtf8:
+      s.encoding.utf8 = true;
+      break;
+    case Charset::kAuto:
+      s.encoding.utf8 = !s.board && around.stdoutIsTerminal && around.utf8Locale;
+  }
+  // A caller's terminal wants CR LF and a real clear; a local pipe or file
+  // gets the door's bytes as they are.
+  s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
+  s.encoding.clearOnFormFeed = s.encoding.crlf;
+
+  // A caller on a socket is a remote caller even without a drop file (a
+  // one-door board under inetd): an idle one must not hold the door forever.
+  if (options.idleLimitSeconds) {
+    if (*options.idleLimitSeconds > 0) s.idleLimitSeconds = options.idleLimitSeconds;
+  } else if (s.board || s.socket) {
+    s.idleLimitSeconds = kDefaultBoardIdleSeconds;
+  }
+  if (options.timeLimitMinutes) {
+    s.timeLimitMinutes = options.timeLimitMinutes;
+  } else if (s.board) {
+    s.timeLimitMinutes = drop->minutesLeft;
+  }
+  return result;
+}
+
+}  // namespace gag

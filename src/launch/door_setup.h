@@ -1,0 +1,50 @@
+// How a run talks to its caller, decided once before anything is drawn: from
+// the options, the board's drop file and what the descriptors really are.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "launch/dropfile.h"
+#include "launch/options.h"
+#include "wire/output_encoder.h"
+
+namespace gag {
+
+/// Inactivity limit when a board launched the door and none was given.
+inline constexpr int kDefaultBoardIdleSeconds = 300;
+
+/// What the descriptors and the locale are, as probed; tests fill it by hand.
+struct Surroundings {
+  bool stdinIsSocket = false;
+  bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
+  bool utf8Locale = false;
+  /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.
+  bool (*isSocket)(int fd) = nullptr;
+};
+
+/// The channel and the rules of one run.
+struct DoorSetup {
+  int inFd = 0;
+  int outFd = 1;
+  bool socket = false;  ///< The channel is a socket: sent to and received from as one.
+  bool board = false;   ///< A board launched the door; otherwise a local run.
+  bool telnet = false;  ///< The channel carries the caller's own telnet session.
+  EncoderOptions encoding;
+  std::string directory;                ///< The prefix the joke file's name is appended to.
+  std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
+  std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
+  std::string recordPath;
+};
+
+/// The setup, or a one-line message starting "gagspinner: ".
+struct DoorSetupResult {
+  DoorSetup setup;
+  std::string error;
+};
+
+/// Decides the run's setup from its options, its drop file (if any) and its surroundings.
+DoorSetupResult decideSetup(const HostOptions& options, const std::optional<DropFile>& drop,
+                            const Surroundings& around);
+
+}  // namespace gag

@@ -1,0 +1,42 @@
+// BBS drop files: the caller's connection, name and time left, as the board
+// wrote them in DOOR32.SYS or DOOR.SYS. The format is told from the content.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gag {
+
+/// Which of the two drop-file layouts a file used.
+enum class DropFormat { kDoor32, kDoorSys };
+
+/// The longest time left a drop file can grant, in minutes; larger values are cut to this.
+inline constexpr int kMaxMinutesLeft = 546;
+
+/// The biggest drop file accepted, in bytes.
+inline constexpr std::size_t kMaxDropFileBytes = 64 * 1024;
+
+/// What the host needs from a drop file.
+struct DropFile {
+  DropFormat format = DropFormat::kDoor32;  ///< The layout the file was read as.
+  int commType = 0;                         ///< 0 local / stdio, 1 serial, 2 telnet socket.
+  int handle = -1;                 ///< The socket or comm handle; -1 unless commType is 1 or 2.
+  std::optional<int> minutesLeft;  ///< 1 to kMaxMinutesLeft; nullopt when the file gives none.
+  bool ansi = true;                ///< False only when the board says the caller has no ANSI.
+  int node = 0;                    ///< The node number; 0 when missing or not a number.
+  std::string alias;               ///< The caller's handle; empty in a 31-line DOOR.SYS.
+  std::string realName;            ///< The caller's real name.
+};
+
+/// A parsed drop file, or a one-line message starting "gagspinner: drop file ".
+struct DropFileResult {
+  std::optional<DropFile> drop;
+  std::string error;  ///< Empty exactly when `drop` holds a value.
+};
+
+/// Parses drop-file text; `pathForMessages` only names the file in error messages.
+DropFileResult parseDropFile(std::string_view content, std::string_view pathForMessages);
+
+}  // namespace gag

@@ -1,0 +1,75 @@
+// --record on the real door: the file plays back what the caller was sent.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door_process.h"
+#include "vterm_screen.h"
+#include "wire/charset.h"
+
+namespace gag {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Only a guard against a hung door; a healthy run takes well under a second.
+constexpr test::Ms kRunDeadline{20000};
+
+// The real door on a pty, its caller on CP437, the recording killed mid-animation.
+TEST(Recording, HoldsWhatAUtf8CallerIsSentWithThePausesBetween) {
+  test::TempDir dir;
+  dir.write("zrb-joke.txt", "heading\n____\nOne \xb0\xb1\xb2 line\n\"Two\" \\ lines\n");
+  const fs::path cast = dir.path() / "run.cast";
+  constexpr int kLinePause = 20, kFramePause = 5;
+  test::DoorSpawn spawn;
+  spawn.args = {"--charset", "cp437", "--dir", dir.path().string(), "--record", cast.string()};
+  spawn.args.insert(spawn.args.end(),
+                    {"1", std::to_string(kLinePause), std::to_string(kFramePause)});
+  auto door = test::DoorProcess::onPty(spawn);
+  door->readUntil("N0W", kRunDeadline);
+  const std::string sent = door->output();
+  door.reset();  // killed mid-animation, as a board might
+  ASSERT_NE(sent.find("N0W"), std::string::npos) << "no whole animation cycle";
+
+  std::vector<testing::CastEvent> events;
+  ASSERT_TRUE(testing::readCastEvents(test::slurp(cast), &events)) << "not a playable recording";
+  std::string recorded;
+  for (const auto& event : events) recorded += event.text;
+  std::string asUtf8;
+  appendCp437AsUtf8(asUtf8, sent);
+  // The recording is written as each write to the caller starts, so it may run ahead.
+  ASSERT_GE(recorded.size(), asUtf8.size());
+  EXPECT_EQ(recorded.substr(0, asUtf8.size()), asUtf8);
+  EXPECT_NE(sent.find("\xb0\xb1\xb2"), std::string::npos) << "the caller's own CP437 changed";
+
+  // Six fade steps, then the frames: each event comes after the pause before it.
+  ASSERT_GE(events.size(), 6u + 73u);  // "N0W" first shows in frame 73
+  for (size_t i = 1; i < events.size(); ++i) {
+    const int pause = i <= 6 ? kLinePause : kFramePause;
+    EXPECT_GE(events[i].seconds - events[i - 1].seconds, (pause - 1) / 1000.0) << "event " << i;
+  }
+  testing::VtScreen screen;
+  for (size_t i = 0; i < 6; ++i) screen.feed(events[i].text);
+  // Centred at 40 - 13 / 2 + 1 and 40 - 14 / 2 + 1, with the block still at column 1.
+  EXPECT_EQ(screen.rowText(2), "\xe2\x96\x88" + std::string(33, ' ') +
+                                   "One \xe2\x96\x91\xe2\x96\x92\xe2\x96\x93 line" +
+                                   std::string(34, ' '));
+  EXPECT_EQ(screen.rowText(3), std::string(33, ' ') + "\"Two\" \\ lines" + std::string(34, ' '));
+}
+
+TEST(Recording, AFileThatCannotBeWrittenStopsTheDoorBeforeItDraws) {
+  test::TempDir dir;
+  test::DoorSpawn spawn;
+  spawn.args = {"--record", (dir.path() / "missing" / "run.cast").string(), "1", "0", "0"};
+  auto door = test::DoorProcess::onPty(spawn);
+  const auto end = door->waitExit(kRunDeadline);
+  EXPECT_EQ(end ? end->code : -1, 2);
+  const std::string& sent = door->output();
+  EXPECT_EQ(sent, "gagspinner: cannot record to " + (dir.path() / "missing/run.cast").string() +
+                      ": No such file or directory\r\n");
+}
+
+}  // namespace
+}  // namespace gag

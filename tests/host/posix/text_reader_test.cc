@@ -1,0 +1,251 @@
+#include "host/posix/text_reader.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gag {
+namespace {
+
+// Fills the caller's buffer before each read so the piece can be measured even with NULs inside,
+// and so a write past `size` shows up in the guard bytes behind it.
+constexpr char kUntouched = '\xAA';
+constexpr std::size_t kGuard = 16;
+
+using ReadFn = std::function<char*(char*, int)>;
+
+std::vector<std::string> readPieces(const ReadFn& read, int size) {
+  std::vector<std::string> pieces;
+  std::vector<char> buffer(static_cast<std::size_t>(size) + kGuard);
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), kUntouched);
+    char* got = read(buffer.data(), size);
+    for (std::size_t i = static_cast<std::size_t>(size); i < buffer.size(); ++i) {
+      EXPECT_EQ(buffer[i], kUntouched) << "wrote past size at " << i;
+    }
+    if (got == nullptr) break;
+    EXPECT_EQ(got, buffer.data());
+    const auto* stop = static_cast<const char*>(std::memchr(buffer.data(), kUntouched, size));
+    const std::size_t used = stop != nullptr ? static_cast<std::size_t>(stop - buffer.data())
+                                             : static_cast<std::size_t>(size);
+    if (used == 0 || buffer[used - 1] != '\0') {
+      ADD_FAILURE() << "piece " << pieces.size() << " is not NUL-terminated";
+      break;
+    }
+    pieces.emplace_back(buffer.data(), used - 1);
+  }
+  return pieces;
+}
+
+std::vector<std::string> repeat(const std::string& piece, std::size_t times) {
+  return std::vector<std::string>(times, piece);
+}
+
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class TextReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "text_reader_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    for (const auto& path : files_) ::unlink(path.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::string write(const std::string& contents) {
+    std::string path = dir_ + "/f" + std::to_string(files_.size());
+    std::ofstream(path, std::ios::binary) << contents;
+    files_.push_back(path);
+    return path;
+  }
+  static std::vector<std::string> readFile(const std::string& path, int size) {
+    int error = -1;
+    auto reader = TextReader::open(path.c_str(), &error);
+    EXPECT_NE(reader, nullptr) << std::strerror(error);
+    if (reader == nullptr) return {};
+    EXPECT_EQ(error, 0);
+    auto pieces = readPieces([&](char* b, int n) { return reader->readLine(b, n); }, size);
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    EXPECT_EQ(reader->readLine(buffer.data(), size), nullptr) << "the end is not sticky";
+    return pieces;
+  }
+
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+struct PieceCase {
+  const char* name;
+  std::string contents;
+  std::vector<std::string> pieces;
+};
+
+TEST_F(TextReaderTest, SplitsLikeTextModeFgetsWithSize77) {
+  const std::string a75(75, 'a'), a76(76, 'a');
+  // 862 lines of 76 bytes end at offset 65512, so 23 more bytes put the next byte at the very end
+  // of the first 64 KiB read.
+  static_assert(TextReader::kBufferSize == 862 * 76 + 24);
+  const std::string fill = [&] {
+    std::string s;
+    for (int i = 0; i < 862; ++i) s += a75 + "\n";
+    return s;
+  }();
+  const std::string b23(23, 'b');
+  const std::vector<std::string> fillPieces = repeat(a75 + "\n", 862);
+
+  const std::vector<PieceCase> cases = {
+      {"75 chars", a75 + "\nz\n", {a75 + "\n", "z\n"}},
+      {"76 chars", a76 + "\nz\n", {a76, "\n", "z\n"}},
+      {"77 chars", std::string(77, 'c') + "\n", {std::string(76, 'c'), "c\n"}},
+      {"100 chars",
+       std::string(100, 'd') + "\n",
+       {std::string(76, 'd'), std::string(24, 'd') + "\n"}},
+      {"152 chars",
+       std::string(152, 'e') + "\n",
+       {std::string(76, 'e'), std::string(76, 'e'), "\n"}},
+      {"empty lines", "\n\nx\n\n", {"\n", "\n", "x\n", "\n"}},
+      {"no final newline", "one\ntwo", {"one\n", "two"}},
+      {"long last line without newline", std::string(80, 'f'), {std::string(76, 'f'), "ffff"}},
+      {"CR LF", "one\r\ntwo\r\n\r\n", {"one\n", "two\n", "\n"}},
+      // The dropped CR takes no room: 75 chars + CR LF still fit in one piece.
+      {"75 chars CR LF", a75 + "\r\n", {a75 + "\n"}},
+      {"76 chars CR LF", a76 + "\r\n", {a76, "\n"}},
+      {"lone CR", "a\rb\n\r", {"a\rb\n", "\r"}},
+      {"CR CR LF", "a\r\r\nb", {"a\r\n", "b"}},
+      {"CR LF split across reads", fill + b23 + "\r\nnext\n",
+       join({fillPieces, {b23 + "\n", "next\n"}})},
+      {"lone CR at end of read", fill + b23 + "\rc\n", join({fillPieces, {b23 + "\rc\n"}})},
+      {"CR ending the file at end of read", fill + b23 + "\r", join({fillPieces, {b23 + "\r"}})},
+      {"NUL bytes",
+       std::string("a\0b\n\0\n", 6),
+       {std::string("a\0b\n", 4), std::string("\0\n", 2)}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pieces = readFile(write(c.contents), 77);
+    ASSERT_EQ(pieces.size(), c.pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      EXPECT_EQ(pieces[i], c.pieces[i]) << "piece " << i;
+  }
+}
+
+// Random text against glibc's fgets over the same text with every CR LF already made LF: the
+// pieces must match for tiny and ordinary sizes, and for pieces longer than the internal buffer.
+TEST_F(TextReaderTest, MatchesFgetsOnTranslatedText) {
+  struct Run {
+    int size;
+    double newlineWeight;  // 0: one newline in 90000 bytes, so pieces outgrow the internal buffer
+    double crWeight = 5;
+  };
+  std::mt19937 random(437);
+  // Sizes 64, 65 and 80 with lines of about 50 bytes put line ends on both sides of the reader's
+  // 64-byte search block and at the last byte of its 80-byte look.
+  for (const Run run : {Run{2, 6}, Run{3, 6}, Run{7, 6}, Run{77, 6}, Run{64, 0.7, 0.25},
+                        Run{65, 0.7, 0.25}, Run{80, 0.7, 0.25}, Run{70000, 0}}) {
+    SCOPED_TRACE("size " + std::to_string(run.size));
+    const char alphabet[] = {'a', 'b', '\r', '\0', ' ', '\n'};
+    std::discrete_distribution<int> pick({30, 10, run.crWeight, 1, 5, run.newlineWeight});
+    std::string contents;
+    for (int i = 0; i < 200000; ++i) {
+      contents += run.newlineWeight == 0 && i % 90000 == 89999 ? '\n' : alphabet[pick(random)];
+    }
+    std::string translated;
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+      if (contents[i] == '\r' && i + 1 < contents.size() && contents[i + 1] == '\n') continue;
+      translated += contents[i];
+    }
+    FILE* memory = fmemopen(translated.data(), translated.size(), "r");
+    ASSERT_NE(memory, nullptr);
+    const auto expected =
+        readPieces([&](char* b, int n) { return std::fgets(b, n, memory); }, run.size);
+    std::fclose(memory);
+    EXPECT_EQ(readFile(write(contents), run.size), expected);
+  }
+}
+
+TEST_F(TextReaderTest, TooSmallBufferGivesNothing) {
+  auto reader = TextReader::open(write("abc\n").c_str());
+  ASSERT_NE(reader, nullptr);
+  char buffer[2] = {'x', 'x'};
+  EXPECT_EQ(reader->readLine(buffer, 1), nullptr);
+  EXPECT_EQ(reader->readLine(buffer, 0), nullptr);
+  EXPECT_EQ(reader->readLine(nullptr, 10), nullptr);
+  EXPECT_EQ(reader->readLine(buffer, 2), buffer);
+  EXPECT_STREQ(buffer, "a");
+}
+
+TEST_F(TextReaderTest, UnopenablePathsGiveNoReader) {
+  int error = 0;
+  EXPECT_EQ(TextReader::open(dir_.c_str(), &error), nullptr);
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(TextReader::open((dir_ + "/missing").c_str(), &error), nullptr);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(TextReader::open(nullptr, &error), nullptr);
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_EQ(TextReader::open((dir_ + "/missing").c_str()), nullptr);
+}
+
+// Reading this process's memory from address 0 fails with EIO: a read error must end the file
+// rather than hang or hand back stale bytes.
+TEST_F(TextReaderTest, ReadErrorEndsTheFile) {
+  auto reader = TextReader::open("/proc/self/mem");
+  if (reader == nullptr) GTEST_SKIP() << "/proc/self/mem cannot be opened here";
+  char buffer[77];
+  EXPECT_EQ(reader->readLine(buffer, sizeof buffer), nullptr);
+  EXPECT_EQ(reader->readLine(buffer, sizeof buffer), nullptr);
+}
+
+TEST_F(TextReaderTest, TenMebibyteLineKeepsMemoryFlat) {
+  constexpr std::size_t kLength = 10 * 1024 * 1024;
+  const std::string path = dir_ + "/long";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string chunk(1024 * 1024, 'x');
+    for (std::size_t written = 0; written < kLength; written += chunk.size()) out << chunk;
+    out << '\n';
+  }
+  files_.push_back(path);
+
+  auto reader = TextReader::open(path.c_str());
+  ASSERT_NE(reader, nullptr);
+  char buffer[77];
+  const std::size_t before = mallinfo2().uordblks;
+  std::size_t peak = before;
+  std::size_t pieces = 0, total = 0;
+  bool allX = true;
+  std::string last;
+  while (reader->readLine(buffer, sizeof buffer) != nullptr) {
+    const std::size_t length = std::strlen(buffer);
+    total += length;
+    last.assign(buffer, length);
+    if (++pieces % 4096 == 0) peak = std::max(peak, mallinfo2().uordblks);
+    if (length != 76) continue;
+    allX =
+        allX && std::string_view(buffer, length).find_first_not_of('x') == std::string_view::npos;
+  }
+  EXPECT_TRUE(allX);
+  EXPECT_EQ(pieces, kLength / 76 + 1);
+  EXPECT_EQ(total, kLength + 1);
+  EXPECT_EQ(last, std::string(kLength % 76, 'x') + "\n");
+  EXPECT_LT(peak - before, 256u * 1024) << "heap grew while reading one long line";
+}
+
+}  // namespace
+}  // namespace gag

@@ -1,0 +1,144 @@
+#include "launch/door_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gag {
+namespace {
+
+bool onlyFiveIsASocket(int fd) { return fd == 5; }
+
+DropFile door32(int commType, int handle, std::optional<int> minutes = std::nullopt) {
+  DropFile d;
+  d.commType = commType;
+  d.handle = handle;
+  d.minutesLeft = minutes;
+  return d;
+}
+
+Surroundings terminal(bool utf8Locale) {
+  Surroundings s;
+  s.stdoutIsTerminal = true;
+  s.utf8Locale = utf8Locale;
+  s.isSocket = onlyFiveIsASocket;
+  return s;
+}
+
+Surroundings pipe() {
+  Surroundings s;
+  s.isSocket = onlyFiveIsASocket;
+  return s;
+}
+
+TEST(DoorSetup, ChannelFollowsTheDropFileAndTheRealDescriptors) {
+  struct Case {
+    const char* name;
+    std::optional<DropFile> drop;
+    int inFd, outFd;
+    bool socket, board;
+  };
+  const std::vector<Case> cases = {
+      {"no drop file: local run on stdio", std::nullopt, 0, 1, false, false},
+      {"type 0 with -1: stdio", door32(0, -1), 0, 1, false, true},
+      {"type 0 naming a live socket: still stdio", door32(0, 5), 0, 1, false, true},
+      {"type 2 with -1: a pty on stdio", door32(2, -1), 0, 1, false, true},
+      {"type 2 with a live socket: that socket", door32(2, 5), 5, 5, true, true},
+      {"type 1 serial: stdio", door32(1, -1), 0, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    const DoorSetupResult r = decideSetup(HostOptions{}, c.drop, pipe());
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.inFd, c.inFd) << c.name;
+    EXPECT_EQ(r.setup.outFd, c.outFd) << c.name;
+    EXPECT_EQ(r.setup.socket, c.socket) << c.name;
+    EXPECT_EQ(r.setup.board, c.board) << c.name;
+  }
+}
+
+TEST(DoorSetup, SocketHandleThatIsNoSocketIsAnError) {
+  const DoorSetupResult r = decideSetup(HostOptions{}, door32(2, 7), pipe());
+  EXPECT_EQ(r.error,
+            "gagspinner: the drop file names socket 7, but descriptor 7 is not a connected stream "
+            "socket");
+}
+
+TEST(DoorSetup, LocalOptionIgnoresTheDropFile) {
+  HostOptions options;
+  options.local = true;
+  const DoorSetupResult r = decideSetup(options, door32(2, 7, 30), terminal(true));
+  EXPECT_EQ(r.error, "");
+  EXPECT_FALSE(r.setup.board);
+  EXPECT_FALSE(r.setup.timeLimitMinutes);
+}
+
+TEST(DoorSetup, CharsetAndLineEnds) {
+  struct Case {
+    const char* name;
+    Charset charset;
+    std::optional<DropFile> drop;
+    Surroundings around;
+    bool utf8, crlf;
+  };
+  const std::vector<Case> cases = {
+      {"local UTF-8 terminal", Charset::kAuto, std::nullopt, terminal(true), true, true},
+      {"local C-locale terminal", Charset::kAuto, std::nullopt, terminal(false), false, true},
+      {"local pipe keeps the bytes", Charset::kAuto, std::nullopt, pipe(), false, false},
+      {"board gets CP437 whatever the locale", Charset::kAuto, door32(0, -1), terminal(true), false,
+       true},
+      {"board on a pipe still gets CR LF", Charset::kAuto, door32(0, -1), pipe(), false, true},
+      {"asked for UTF-8", Charset::kUtf8, door32(2, 5), pipe(), true, true},
+      {"asked for CP437", Charset::kCp437, std::nullopt, terminal(true), false, true},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.charset = c.charset;
+    const DoorSetupResult r = decideSetup(options, c.drop, c.around);
+    EXPECT_EQ(r.setup.encoding.utf8, c.utf8) << c.name;
+    EXPECT_EQ(r.setup.encoding.crlf, c.crlf) << c.name;
+    EXPECT_EQ(r.setup.encoding.clearOnFormFeed, c.crlf) << c.name;
+  }
+}
+
+TEST(DoorSetup, Limits) {
+  struct Case {
+    const char* name;
+    std::optional<int> idleOption, timeOption;
+    std::optional<DropFile> drop;
+    std::optional<int> idle, time;
+  };
+  const std::vector<Case> cases = {
+      {"local run: none", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"board: idle default, time from the drop file", std::nullopt, std::nullopt,
+       door32(0, -1, 45), 300, 45},
+      {"board without time left", std::nullopt, std::nullopt, door32(0, -1), 300, std::nullopt},
+      {"idle 0 turns it off", 0, std::nullopt, door32(0, -1, 45), std::nullopt, 45},
+      {"options win", 20, 5, door32(0, -1, 45), 20, 5},
+      {"local run with options", 1, 2, std::nullopt, 1, 2},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.idleLimitSeconds = c.idleOption;
+    options.timeLimitMinutes = c.timeOption;
+    const DoorSetupResult r = decideSetup(options, c.drop, pipe());
+    EXPECT_EQ(r.setup.idleLimitSeconds, c.idle) << c.name;
+    EXPECT_EQ(r.setup.timeLimitMinutes, c.time) << c.name;
+  }
+  Surroundings inetd = pipe();
+  inetd.stdinIsSocket = true;
+  EXPECT_EQ(decideSetup(HostOptions{}, std::nullopt, inetd).setup.idleLimitSeconds, 300)
+      << "a caller on a socket without a drop file";
+}
+
+TEST(DoorSetup, DirectoryGetsItsSeparator) {
+  HostOptions options;
+  EXPECT_EQ(decideSetup(options, std::nullopt, pipe()).setup.directory, "");
+  options.directory = "/bbs/doors/gag";
+  EXPECT_EQ(decideSetup(options, std::nullopt, pipe()).setup.directory, "/bbs/doors/gag/");
+  options.directory = "/bbs/doors/gag/";
+  EXPECT_EQ(decideSetup(options, std::nullopt, pipe()).setup.directory, "/bbs/doors/gag/");
+}
+
+}  // namespace
+}  // namespace gag

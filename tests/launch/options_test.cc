@@ -1,0 +1,183 @@
+#include "launch/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gag {
+namespace {
+
+OptionsResult parse(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"gagspinner"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  return parseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+using Args = std::vector<std::string>;
+
+struct DoorArgsCase {
+  const char* name;
+  Args args;
+  Args doorArgs;  // Without the program name.
+};
+
+void PrintTo(const DoorArgsCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsDoorArgs : public ::testing::TestWithParam<DoorArgsCase> {};
+
+TEST_P(OptionsDoorArgs, OptionsEndWhereTheDoorsArgumentsBegin) {
+  const DoorArgsCase& c = GetParam();
+  OptionsResult result = parse(c.args);
+  ASSERT_EQ(result.error, "");
+  Args expected = {"gagspinner"};
+  expected.insert(expected.end(), c.doorArgs.begin(), c.doorArgs.end());
+  EXPECT_EQ(result.options.doorArgs, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionsDoorArgs,
+    ::testing::Values(
+        DoorArgsCase{"Plain", {"5", "100", "50"}, {"5", "100", "50"}},
+        DoorArgsCase{"NegativeNumbers", {"5", "-1", "-1"}, {"5", "-1", "-1"}},
+        DoorArgsCase{"NegativeFirst", {"--local", "-3", "--telnet"}, {"-3", "--telnet"}},
+        DoorArgsCase{"LoneDash", {"-", "1"}, {"-", "1"}},
+        DoorArgsCase{"DoubleDashDropped", {"--local", "--", "--telnet", "2"}, {"--telnet", "2"}},
+        DoorArgsCase{"OnlySecondDoubleDashKept", {"--", "--", "1"}, {"--", "1"}},
+        DoorArgsCase{"ExtraArgumentsKept", {"1", "2", "3", "x", "-D"}, {"1", "2", "3", "x", "-D"}},
+        DoorArgsCase{"FewerThanThree", {"--telnet", "7"}, {"7"}},
+        DoorArgsCase{"NoneAtAll", {"--local"}, {}},
+        DoorArgsCase{"ValueLooksLikeDoorArgument", {"--dir", "5", "6"}, {"6"}},
+        DoorArgsCase{"EmptyArgument", {"", "1"}, {"", "1"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
+  OptionsResult a = parse({"-D", "/bbs/node1", "--dir", "/opt/gag", "--charset", "utf8", "--telnet",
+                           "--idle-limit", "0", "--time-limit", "30", "--local", "--record",
+                           "out.log", "-h", "--version", "1", "2", "3"});
+  ASSERT_EQ(a.error, "");
+  EXPECT_EQ(a.options.dropFile, "/bbs/node1");
+  EXPECT_EQ(a.options.directory, "/opt/gag");
+  EXPECT_EQ(a.options.charset, Charset::kUtf8);
+  EXPECT_TRUE(a.options.telnet);
+  EXPECT_EQ(a.options.idleLimitSeconds, 0);
+  EXPECT_EQ(a.options.timeLimitMinutes, 30);
+  EXPECT_TRUE(a.options.local);
+  EXPECT_EQ(a.options.recordPath, "out.log");
+  EXPECT_TRUE(a.options.help);
+  EXPECT_TRUE(a.options.version);
+
+  OptionsResult b = parse({"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437",
+                           "--idle-limit=120", "--time-limit=1", "--record=r.log", "--help"});
+  ASSERT_EQ(b.error, "");
+  EXPECT_EQ(b.options.dropFile, "/bbs/door.sys");
+  EXPECT_EQ(b.options.directory, "gag");
+  EXPECT_EQ(b.options.charset, Charset::kCp437);
+  EXPECT_EQ(b.options.idleLimitSeconds, 120);
+  EXPECT_EQ(b.options.timeLimitMinutes, 1);
+  EXPECT_EQ(b.options.recordPath, "r.log");
+  EXPECT_TRUE(b.options.help);
+  EXPECT_FALSE(b.options.telnet);
+  EXPECT_FALSE(b.options.local);
+  EXPECT_FALSE(b.options.version);
+}
+
+TEST(OptionsParse, DefaultsWhenNothingIsGiven) {
+  OptionsResult result = parse({"1", "2", "3"});
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.options.dropFile, "");
+  EXPECT_FALSE(result.options.directory.has_value());
+  EXPECT_EQ(result.options.charset, Charset::kAuto);
+  EXPECT_FALSE(result.options.idleLimitSeconds.has_value());
+  EXPECT_FALSE(result.options.timeLimitMinutes.has_value());
+}
+
+TEST(OptionsParse, ValueMayStartWithADashOrHoldAnEqualsSign) {
+  OptionsResult result = parse({"-D", "-odd-name", "--dir=a=b", "1"});
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.options.dropFile, "-odd-name");
+  EXPECT_EQ(result.options.directory, "a=b");
+}
+
+struct BadCase {
+  const char* name;
+  Args args;
+  std::string error;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class OptionsErrors : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(OptionsErrors, GivesOneClearLine) {
+  OptionsResult result = parse(GetParam().args);
+  EXPECT_EQ(result.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionsErrors,
+    ::testing::Values(
+        BadCase{"Unknown", {"--colour", "1"}, "gagspinner: unknown option '--colour' (see --help)"},
+        BadCase{"UnknownShort", {"-x"}, "gagspinner: unknown option '-x' (see --help)"},
+        BadCase{"ShortWithEquals", {"-D=x"}, "gagspinner: unknown option '-D=x' (see --help)"},
+        BadCase{"MissingValue", {"--dir"}, "gagspinner: --dir needs a directory"},
+        BadCase{"EmptyAttachedValue", {"--dropfile=", "1"}, "gagspinner: --dropfile needs a path"},
+        BadCase{"MissingShortValue", {"-D"}, "gagspinner: -D needs a path"},
+        BadCase{"BadCharset",
+                {"--charset", "latin1"},
+                "gagspinner: --charset needs cp437 or utf8, not 'latin1'"},
+        BadCase{"IdleNotNumber",
+                {"--idle-limit", "x", "1"},
+                "gagspinner: --idle-limit needs a whole number of seconds, not 'x'"},
+        BadCase{"IdleNegative",
+                {"--idle-limit=-5"},
+                "gagspinner: --idle-limit needs a whole number of seconds, not '-5'"},
+        BadCase{"IdleFraction",
+                {"--idle-limit", "1.5"},
+                "gagspinner: --idle-limit needs a whole number of seconds, not '1.5'"},
+        BadCase{"IdleTrailingJunk",
+                {"--idle-limit", "10s"},
+                "gagspinner: --idle-limit needs a whole number of seconds, not '10s'"},
+        BadCase{"IdleOverflow",
+                {"--idle-limit", "99999999999"},
+                "gagspinner: --idle-limit needs a whole number of seconds, not '99999999999'"},
+        BadCase{"TimeZero",
+                {"--time-limit", "0"},
+                "gagspinner: --time-limit needs a whole number of minutes, 1 or more, not '0'"},
+        BadCase{"TimeMissing",
+                {"--time-limit"},
+                "gagspinner: --time-limit needs a whole number of minutes, 1 or more"},
+        BadCase{"FlagWithValue", {"--telnet=yes"}, "gagspinner: --telnet takes no value"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
+  std::istringstream text(usageText("gagspinner"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("gagspinner [options] JOKE_COUNT LINE_DELAY FRAME_DELAY"),
+            std::string::npos);
+  for (const char* option : {"--dropfile", "--dir", "--charset", "--telnet", "--idle-limit",
+                             "--time-limit", "--local", "--record", "--help", "--version"}) {
+    int count = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind(std::string("  ") + option, 0) == 0 ||
+          line.find(std::string(", ") + option) != std::string::npos) {
+        ++count;
+      }
+    }
+    EXPECT_EQ(count, 1) << option;
+  }
+}
+
+TEST(OptionsDirectoryPrefix, AddsTheSlashOnlyWhenMissing) {
+  EXPECT_EQ(directoryPrefix(std::nullopt), "");
+  EXPECT_EQ(directoryPrefix("/opt/gag"), "/opt/gag/");
+  EXPECT_EQ(directoryPrefix("/opt/gag/"), "/opt/gag/");
+  EXPECT_EQ(directoryPrefix("/"), "/");
+  EXPECT_EQ(directoryPrefix("rel"), "rel/");
+}
+
+}  // namespace
+}  // namespace gag

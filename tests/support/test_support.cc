@@ -1,0 +1,175 @@
+#include "test_support.h"
+
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace gag::test {
+
+void failWithErrno(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+int checked(int result, const char* what) {
+  if (result < 0) failWithErrno(what);
+  return result;
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+Ms left(Clock::time_point until) {
+  return std::max(Ms{0}, std::chrono::duration_cast<Ms>(until - Clock::now()));
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+void UniqueFd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "gag-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) failWithErrno("mkdtemp");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::write(const std::string& name, std::string_view content) const {
+  const std::filesystem::path file = path_ / name;
+  std::ofstream out(file, std::ios::binary);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out.flush()) failWithErrno("writing " + file.string());
+  return file;
+}
+
+std::string door32Sys(int commType, int handle, int minutesLeft) {
+  return std::to_string(commType) + "\n" + std::to_string(handle) +
+         "\n38400\nTest BBS\n7\nJane Caller\njcaller\n100\n" + std::to_string(minutesLeft) +
+         "\n1\n1\n";
+}
+
+std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces) {
+  size_t at = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const size_t found = text.find(pieces[i], at);
+    if (found == std::string_view::npos) {
+      return "piece " + std::to_string(i) + " \"" + printable(pieces[i]) +
+             "\" not found after offset " + std::to_string(at) + " in \"" +
+             printable(text.substr(at, 400)) + "\"";
+    }
+    at = found + pieces[i].size();
+  }
+  return "";
+}
+
+int countOf(std::string_view text, std::string_view needle) {
+  int count = 0;
+  for (size_t at = text.find(needle); at != std::string_view::npos;
+       at = text.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+std::string termiosDifference(const termios& a, const termios& b) {
+  std::string out;
+  auto field = [&out](const char* name, unsigned long x, unsigned long y) {
+    if (x == y) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "%s 0%lo vs 0%lo; ", name, x, y);
+    out += line;
+  };
+  field("c_iflag", a.c_iflag, b.c_iflag);
+  field("c_oflag", a.c_oflag, b.c_oflag);
+  field("c_cflag", a.c_cflag, b.c_cflag);
+  field("c_lflag", a.c_lflag, b.c_lflag);
+  field("c_line", a.c_line, b.c_line);
+  field("input speed", cfgetispeed(&a), cfgetispeed(&b));
+  field("output speed", cfgetospeed(&a), cfgetospeed(&b));
+  for (size_t i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) out += "c_cc[" + std::to_string(i) + "] differs; ";
+  }
+  return out;
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string_view lastBytes(std::string_view text, std::size_t count) {
+  return text.substr(text.size() > count ? text.size() - count : 0);
+}
+
+void runInParallel(std::size_t count, unsigned threads,
+                   const std::function<void(std::size_t)>& task) {
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::exception_ptr firstError;
+  auto worker = [&] {
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        task(i);
+      } catch (...) {
+        const std::scoped_lock hold(lock);
+        if (!firstError) firstError = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  const unsigned n = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(count)));
+  for (unsigned i = 0; i < n; ++i) pool.emplace_back(worker);
+  for (std::thread& t : pool) t.join();
+  if (firstError) std::rethrow_exception(firstError);
+}
+
+termios freshPtySettings() {
+  int master = -1, slave = -1;
+  termios t{};
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &t);
+    close(master);
+    close(slave);
+  }
+  return t;
+}
+
+}  // namespace gag::test

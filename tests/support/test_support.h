@@ -1,0 +1,95 @@
+// Small things the end-to-end tests share: descriptors and directories that
+// clean up after themselves, deadlines, drop-file text and readable output.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace gag::test {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+/// The longest any single wait in these tests may take; only a hang guard.
+inline constexpr Ms kHangGuard{10000};
+
+/// `result`, or throws std::runtime_error naming `what` and errno when `result` is negative.
+int checked(int result, const char* what);
+
+/// Throws std::runtime_error naming `what` and errno.
+[[noreturn]] void failWithErrno(const std::string& what);
+
+/// The time left until `until`, never negative.
+Ms left(Clock::time_point until);
+
+/// A descriptor that closes itself.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  ~UniqueFd() { reset(); }
+  /// The descriptor, or -1.
+  int get() const { return fd_; }
+  /// Closes the descriptor now.
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+/// A fresh directory under the system's temp dir, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  /// The directory.
+  const std::filesystem::path& path() const { return path_; }
+  /// Writes `content` byte for byte to `name` in the directory and gives its path.
+  std::filesystem::path write(const std::string& name, std::string_view content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// The whole of the file at `path`, byte for byte; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& path);
+
+/// An 11-line DOOR32.SYS naming `commType` and `handle`, with `minutesLeft` for the caller.
+std::string door32Sys(int commType, int handle, int minutesLeft = 60);
+
+/// Empty when every piece occurs in `text` in order, else which one is missing and where.
+std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces);
+
+/// How often `needle` occurs in `text`.
+int countOf(std::string_view text, std::string_view needle);
+
+/// Empty when `a` and `b` agree in every field, flags, control characters, line discipline and
+/// both speeds, else what differs.
+std::string termiosDifference(const termios& a, const termios& b);
+
+/// The settings a fresh pty starts with on this machine.
+termios freshPtySettings();
+
+/// `text` with control and high bytes spelled as \xNN, for failure messages.
+std::string printable(std::string_view text);
+
+/// The last `count` bytes of `text`, or all of it when shorter.
+std::string_view lastBytes(std::string_view text, std::size_t count);
+
+/// Runs `task(0)` to `task(count - 1)` on up to `threads` threads at once and waits for all.
+void runInParallel(std::size_t count, unsigned threads,
+                   const std::function<void(std::size_t)>& task);
+
+}  // namespace gag::test
