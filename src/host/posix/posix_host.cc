@@ -194,7 +194,7 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
                                       errStat.st_rdev == outStat.st_rdev;
     if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
       std::fprintf(stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
-                   std::strerror(error == 0 ? EISDIR : error));
+                   std::strerror(error));
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;
