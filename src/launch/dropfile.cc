@@ -5,6 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "launch/message.h"
+
 namespace gag {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr std::size_t kDoorSysMinLines = 20;
 
 DropFileResult failure(std::string_view path, std::string_view message) {
   DropFileResult result;
-  result.error = "gagspinner: drop file " + std::string(path) + ": " + std::string(message);
+  result.error = sysopMessage("drop file " + std::string(path) + ": " + std::string(message));
   return result;
 }
 

@@ -169,6 +169,17 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
     }
     EXPECT_EQ(count, 1) << option;
   }
+  // Every option's description starts in one column, whoever added the option.
+  std::size_t column = std::string::npos;
+  for (const std::string& line : lines) {
+    if (!line.starts_with("  -")) continue;
+    const std::size_t gap = line.find("  ", 2);
+    ASSERT_NE(gap, std::string::npos) << line;
+    const std::size_t description = line.find_first_not_of(' ', gap);
+    if (column == std::string::npos) column = description;
+    EXPECT_EQ(description, column) << line;
+  }
+  EXPECT_NE(column, std::string::npos);
 }
 
 TEST(OptionsDirectoryPrefix, AddsTheSlashOnlyWhenMissing) {
