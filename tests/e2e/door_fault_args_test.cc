@@ -15,8 +15,6 @@
 namespace gag::test {
 namespace {
 
-const std::string kPark = "\x1b[2;1H";
-
 // Where the animation plays below a one-line joke.
 const std::string kFrameBelowOneLine = "\x1b[5;31H";
 
