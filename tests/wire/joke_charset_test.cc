@@ -7,31 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "vterm_screen.h"
+
 namespace gag {
 namespace {
 
 using Status = Utf8Char::Status;
-
-// The UTF-8 form of one code point, for building inputs from the charts.
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
 
 TEST(ReadUtf8, WellFormedMalformedAndCutShort) {
   struct Case {
@@ -123,7 +104,7 @@ class ToCp437 {
   }
   bool ok() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
   std::optional<unsigned char> convert(char32_t c) {
-    std::string in = utf8(c);
+    std::string in = test::utf8Of(c);
     char out[8];
     char* inPtr = in.data();
     char* outPtr = out;
