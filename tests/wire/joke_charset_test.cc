@@ -1,7 +1,9 @@
 #include "wire/joke_charset.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -90,6 +92,14 @@ TEST(UnicodeToCp437, NearestCharacters) {
   }
 }
 
+#ifdef _WIN32
+// No iconv in the Windows runtime: the Linux build holds the table to it.
+class ToCp437 {
+ public:
+  bool ok() const { return false; }
+  std::optional<unsigned char> convert(char32_t) { return std::nullopt; }
+};
+#else
 // iconv's CP437 table, one code point at a time, without transliteration.
 class ToCp437 {
  public:
@@ -120,6 +130,7 @@ class ToCp437 {
  private:
   iconv_t handle_ = reinterpret_cast<iconv_t>(-1);
 };
+#endif
 
 // Every character of the Basic Multilingual Plane: exact exactly where iconv's CP437 has it,
 // and never a control byte, which the caller's terminal would act on instead of showing.
