@@ -1,4 +1,4 @@
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,17 @@
 namespace gag {
 
 namespace {
+
+#ifdef _WIN32
+// Binary mode: the reader handles CR LF itself, the same on every platform.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+int readSome(int fd, char* into, std::size_t room) {
+  return ::read(fd, into, static_cast<unsigned>(room));
+}
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+ssize_t readSome(int fd, char* into, std::size_t room) { return ::read(fd, into, room); }
+#endif
 
 #if defined(__SSE2__)
 // Bit i set when byte i of the sixteen at `p` is an LF or a CR.
@@ -143,7 +154,7 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut,
     return std::unique_ptr<TextReader>();
   };
   if (path == nullptr) return fail(EINVAL);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path, kOpenFlags);
   if (fd < 0) return fail(errno);
   struct stat info;
   if (::fstat(fd, &info) != 0) {
@@ -186,9 +197,9 @@ TextReader::Fill TextReader::refill() {
 // One read behind the bytes held, decoded in place: the decoder never writes ahead of what it
 // has read, and what it leaves (a character cut short) moves down to follow its output.
 TextReader::Fill TextReader::readMore() {
-  ssize_t got;
+  decltype(readSome(0, nullptr, 0)) got;
   do {
-    got = ::read(fd_, buffer_ + rawEnd_, kBufferSize - rawEnd_);
+    got = readSome(fd_, buffer_ + rawEnd_, kBufferSize - rawEnd_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     failed_ = true;
