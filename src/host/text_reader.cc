@@ -147,8 +147,7 @@ inline void copyPiece(char* to, const char* from, std::size_t length) {
 
 }  // namespace
 
-std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut,
-                                             JokeCharset charset) {
+std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, JokeCharset charset) {
   auto fail = [errnoOut](int error) {
     if (errnoOut != nullptr) *errnoOut = error;
     return std::unique_ptr<TextReader>();

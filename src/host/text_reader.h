@@ -46,8 +46,8 @@ class TextReader {
   char* readLineSlowly(char* buffer, std::size_t room);
 
   int fd_;
-  std::size_t begin_ = 0;  // next unread byte in buffer_
-  std::size_t end_ = 0;    // one past the last decoded byte in buffer_
+  std::size_t begin_ = 0;   // next unread byte in buffer_
+  std::size_t end_ = 0;     // one past the last decoded byte in buffer_
   std::size_t rawEnd_ = 0;  // bytes [end_, rawEnd_) are read but not yet decoded (at most 3)
   bool atEnd_ = false;
   bool failed_ = false;

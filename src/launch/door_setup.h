@@ -31,6 +31,7 @@ struct DoorSetup {
   bool board = false;   ///< A board launched the door; otherwise a local run.
   bool telnet = false;  ///< The channel carries the caller's own telnet session.
   EncoderOptions encoding;
+  JokeCharset jokeCharset = JokeCharset::kAuto;  ///< How the joke file's bytes are read.
   std::string directory;                ///< The prefix the joke file's name is appended to.
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.

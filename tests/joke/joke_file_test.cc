@@ -124,8 +124,8 @@ TEST(JokeFile, RowsAndSelectionEdgeCases) {
       {"80-underscore rules: joke 1", rule80 + "\none\n" + rule80 + "\ntwo\n", 1, 2, 1},
       {"80-underscore rules: joke 2", rule80 + "\none\n" + rule80 + "\ntwo\nmore\n", 2, 3, 2},
       {"80-underscore rule, empty joke", rule80 + "\n" + rule80 + "\ntwo\n", 1, 1, 0},
-      {"rule of exactly 76: its newline piece is part of it", std::string(76, '_') + "\njoke\n",
-       1, 2, 1},
+      {"rule of exactly 76: its newline piece is part of it", std::string(76, '_') + "\njoke\n", 1,
+       2, 1},
       {"rule of 152 with CR LF", std::string(152, '_') + "\r\njoke\r\n", 1, 2, 1},
       {"lines after the joke are read, never shown", "_\na\n_\nb\nc\nd\ne\n", 1, 2, 1},
   };
@@ -144,8 +144,8 @@ TEST(JokeFile, MissingFileReadsAsEmpty) {
   run.targetJoke = 1;
   openJokeFile(host, run);
   readChosenJoke(host, run);
-  EXPECT_EQ(host.transcript(),
-            (Transcript{R"(open "nowhere/zrb-joke.txt" "r" -> -1)", "skip 1 line -> 0", "close -1"}));
+  EXPECT_EQ(host.transcript(), (Transcript{R"(open "nowhere/zrb-joke.txt" "r" -> -1)",
+                                           "skip 1 line -> 0", "close -1"}));
   EXPECT_EQ(run.displayRow, 0);
 }
 
@@ -219,8 +219,8 @@ Transcript firstFrameOnRow(int row) {
 TEST(WholeRun, NoJokeFile) {
   const Transcript expected = Transcript{R"(directory -> "")", "clock -> 7", "seed 7",
                                          "random -> 2424", R"(open "zrb-joke.txt" "r" -> -1)"} +
-                              test::headerTranscript() + Transcript{"skip 1 line -> 0", "close -1"} +
-                              firstFrameOnRow(3);
+                              test::headerTranscript() +
+                              Transcript{"skip 1 line -> 0", "close -1"} + firstFrameOnRow(3);
   EXPECT_EQ(quietRun(nullptr, 1), expected);
 }
 

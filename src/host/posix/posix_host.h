@@ -12,9 +12,9 @@
 #include "host/host_services.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
-#include "host/text_reader.h"
 #include "host/random.h"
 #include "host/session_end.h"
+#include "host/text_reader.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
@@ -39,6 +39,8 @@ class PosixHost : public HostServices {
   int16_t hostConvertKey(int16_t key) override;
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                              bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
   void hostAfterBanner(uint8_t value) override;
   const char* hostDirectory() override;
