@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/host_services.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -180,6 +182,7 @@ TextReader::~TextReader() { ::close(fd_); }
 TextReader::Fill TextReader::refill() {
   if (failed_) return Fill::kError;
   if (atEnd_) return Fill::kEnd;
+  carriedLineBytes_ = lineBytes();
   const std::size_t kept = rawEnd_ - begin_;
   if (kept > 0 && begin_ > 0) std::memmove(buffer_, buffer_ + begin_, kept);
   end_ -= begin_;
@@ -297,27 +300,65 @@ char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
   return buffer;
 }
 
+// Bytes of the current line before the reading position, lone CRs included.
+std::size_t TextReader::lineBytes() const {
+  for (std::size_t at = begin_; at > 0; --at) {
+    if (buffer_[at - 1] == '\n') return begin_ - at;
+  }
+  return carriedLineBytes_ + begin_;
+}
+
+// The add-on sees a piece only up to its first NUL, so a piece that holds one never ends a line
+// for it, and the lines after such a piece are not line starts to it either. The search keeps to
+// line ends in pieces without a NUL; a line that holds one is read piece by piece, its pieces cut
+// where the add-on's would be, so both count the same separators.
 int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart) {
-  if (limit < 1) return 0;
+  if (limit < 1 || buffer == nullptr || size < 2) return 0;
+  const auto room = static_cast<std::size_t>(size) - 1;
   int32_t found = 0;
   bool lineStart = atLineStart;
+  bool stale = true;          // whether searchEnd must be worked out again
+  std::size_t nul = 0;        // the first NUL at or after begin_, or end_
+  std::size_t searchEnd = 0;  // the search may go up to here: past the last LF before the NUL
   while (found < limit) {
-    if (begin_ == end_ && refill() != Fill::kData) return found;
-    const char* start = buffer_ + begin_;
-    const std::size_t length = end_ - begin_;
-    const std::size_t at = findSeparator(start, length, lineStart);
-    if (at == length) {
-      lineStart = start[length - 1] == '\n';
-      begin_ = end_;
+    if (begin_ == end_) {
+      if (refill() != Fill::kData) return found;
+      stale = true;
+    }
+    if (stale || nul < begin_) {
+      const auto* zero =
+          static_cast<const char*>(std::memchr(buffer_ + begin_, '\0', end_ - begin_));
+      nul = zero != nullptr ? static_cast<std::size_t>(zero - buffer_) : end_;
+      searchEnd = nul;
+      if (nul < end_) {
+        while (searchEnd > begin_ && buffer_[searchEnd - 1] != '\n') --searchEnd;
+      }
+      stale = false;
+    }
+    if (begin_ < searchEnd) {
+      const char* start = buffer_ + begin_;
+      const std::size_t length = searchEnd - begin_;
+      const std::size_t at = findSeparator(start, length, lineStart);
+      if (at == length) {
+        lineStart = start[length - 1] == '\n';
+        begin_ = searchEnd;
+        continue;
+      }
+      begin_ += at;
+      if (++found == limit) break;
+      ++begin_;
+      lineStart = false;
       continue;
     }
-    begin_ += at;
-    if (++found == limit) break;
-    ++begin_;
-    lineStart = false;
+    // A NUL before the next LF: one piece, cut where the add-on's piece of this line ends.
+    const std::size_t cut = room - lineBytes() % room;
+    if (readLine(buffer, static_cast<int>(cut + 1)) == nullptr) return found;
+    stale = true;  // the read may have moved the buffer
+    if (lineStart && buffer[0] == '_' && ++found == limit) return found;  // a whole piece
+    lineStart = HostServices::endsLine(buffer);
   }
   // A read error just here leaves an empty piece rather than the one before.
-  if (readLine(buffer, size) == nullptr && buffer != nullptr && size > 0) buffer[0] = '\0';
+  if (readLine(buffer, size) == nullptr) buffer[0] = '\0';
   return found;
 }
 

@@ -44,11 +44,13 @@ class TextReader {
   Fill readMore();
   /// The general case: refills, lone CRs, pieces that run past the bytes read so far.
   char* readLineSlowly(char* buffer, std::size_t room);
+  std::size_t lineBytes() const;
 
   int fd_;
   std::size_t begin_ = 0;   // next unread byte in buffer_
   std::size_t end_ = 0;     // one past the last decoded byte in buffer_
   std::size_t rawEnd_ = 0;  // bytes [end_, rawEnd_) are read but not yet decoded (at most 3)
+  std::size_t carriedLineBytes_ = 0;  // bytes of the current line before buffer_[0]
   bool atEnd_ = false;
   bool failed_ = false;
   JokeDecoder decoder_;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/entry.h"
+#include "piece_by_piece.h"
 #include "recording_host.h"
 
 namespace gag {
@@ -233,6 +235,56 @@ TEST(WholeRun, EmptyJoke) {
                                          "skip 2147483647 line -> 0", "close 1"} +
                               firstFrameOnRow(4);
   EXPECT_EQ(quietRun("_\n_\ntwo\n", 2), expected);
+}
+
+}  // namespace
+}  // namespace gag
+
+namespace gag {
+namespace {
+
+// Random files, heavy in separators, rules of underscores, long lines and '_' at the start of
+// continuation pieces: the door must show exactly what the piece-by-piece loop shows.
+TEST(JokeFileDifferential, ShowsWhatThePieceByPieceLoopShows) {
+  std::mt19937 random(77);
+  const std::vector<std::string> lines = {"_\n",
+                                          std::string(80, '_') + "\n",
+                                          std::string(76, '_') + "\n",
+                                          "_" + std::string(75, '-') + "tail\n",
+                                          std::string(76, 'a') + "_b\n",
+                                          std::string(152, 'c') + "\n",
+                                          "joke line\n",
+                                          "\n",
+                                          " _not\n",
+                                          "x\r\n",
+                                          "last",
+                                          "_"};
+  std::uniform_int_distribution<std::size_t> pickLine(0, lines.size() - 1);
+  std::uniform_int_distribution<int> pickCount(0, 30), pickTarget(1, 12);
+  for (int file = 0; file < 3000; ++file) {
+    std::string contents;
+    for (int n = pickCount(random); n > 0; --n) contents += lines[pickLine(random)];
+    const auto target = static_cast<int16_t>(pickTarget(random));
+    RecordingHost fast, reference;
+    fast.addFile("zrb-joke.txt", contents);
+    reference.addFile("zrb-joke.txt", contents);
+    RunState fastRun, referenceRun;
+    for (RunState* run : {&fastRun, &referenceRun}) {
+      run->jokePath = "zrb-joke.txt";
+      run->targetJoke = target;
+    }
+    openJokeFile(fast, fastRun);
+    readChosenJoke(fast, fastRun);
+    openJokeFile(reference, referenceRun);
+    test::readChosenJokePieceByPiece(reference, referenceRun);
+    ASSERT_EQ(drawing(fast.transcript()), drawing(reference.transcript()))
+        << ::testing::PrintToString(contents) << " joke " << target;
+    ASSERT_EQ(fast.output(), reference.output());
+    ASSERT_EQ(fastRun.displayRow, referenceRun.displayRow);
+    ASSERT_EQ(fast.openFiles(), 0);
+    ASSERT_EQ(countJokes(fast, "zrb-joke.txt"),
+              test::countJokesPieceByPiece(reference, "zrb-joke.txt"));
+  }
 }
 
 }  // namespace
