@@ -4,7 +4,7 @@
 // exactly as the real host does, with the add-on's 77-byte piece buffer.
 // The expected pieces come from the charset decoder, ^Z and CR LF worked out by hand.
 //
-// Input: byte 0 picks the joke (low four bits) and, with its high bit set,
+// Input: byte 0 picks the joke (1 to 16, low four bits) and, with its high bit set,
 // puts the rest of the input 1 to 8 bytes (bits 4-6) before the point where
 // the reader's first read of the file ends; the rest is the file.
 #include <sys/mman.h>
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ReaderHost host(expected);
   gag::RunState run;
-  run.targetJoke = static_cast<int16_t>(control & 0x0f);
+  run.targetJoke = static_cast<int16_t>(1 + (control & 0x0f));  // the door never picks 0
   run.jokePath = path;
   gag::openJokeFile(host, run);
   gag::readChosenJoke(host, run);
