@@ -128,7 +128,7 @@ TEST(TelnetCodecNegotiation, AcceptsEchoSgaNawsTtypeAndRefusesTheRest) {
   for (const AnswerCase& c : cases) {
     Wire wire;
     EXPECT_EQ(wire.receive(c.request), "");
-    EXPECT_EQ(wire.sent, c.answer) << testing::PrintToString(c.request);
+    EXPECT_EQ(wire.sent, c.answer) << ::testing::PrintToString(c.request);
   }
 }
 
@@ -355,7 +355,7 @@ TEST(TelnetCodecSend, DoublesIacAndLeavesLineEndsAlone) {
   for (const AnswerCase& c : cases) {
     Wire wire;
     wire.codec.send(c.request);
-    EXPECT_EQ(wire.sent, c.answer) << testing::PrintToString(c.request);
+    EXPECT_EQ(wire.sent, c.answer) << ::testing::PrintToString(c.request);
   }
 }
 
