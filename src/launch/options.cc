@@ -10,9 +10,11 @@
 namespace gag {
 namespace {
 
-// A lone "-" and negative numbers belong to the door, as does anything without a dash.
-bool isDoorArgument(std::string_view arg) {
-  return arg.size() < 2 || arg[0] != '-' || std::isdigit(static_cast<unsigned char>(arg[1]));
+// Options may stand anywhere, as GNU tools take them: a dash and a letter (or a
+// second dash) make an option wherever it stands, while a lone "-" and a negative
+// number are the door's, as is anything without a dash.
+bool isOption(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
 std::optional<int> parseWholeNumber(std::string_view text, int minimum) {
@@ -115,7 +117,10 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       ++i;
       break;
     }
-    if (isDoorArgument(arg)) break;
+    if (!isOption(arg)) {
+      options.doorArgs.emplace_back(arg);
+      continue;
+    }
 
     std::string_view name = arg;
     std::optional<std::string_view> attached;
@@ -166,6 +171,9 @@ std::string usageText(std::string_view program) {
                      "Shows joke 1 to JOKE_COUNT of zrb-joke.txt at random (0: count the jokes),\n"
                      "fading each line in with LINE_DELAY ms pauses, then loops an animation with\n"
                      "FRAME_DELAY ms pauses until the caller presses Enter.\n"
+                     "\n"
+                     "Options may come before, between or after the numbers; a negative number\n"
+                     "is a number, not an option, and -- ends the options.\n"
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {

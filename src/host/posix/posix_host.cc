@@ -215,7 +215,7 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
     if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
       std::fprintf(stderr, "%s\n",
                    sysopMessage(std::string("cannot read the joke file ") + path + ": " +
-                                std::strerror(error == 0 ? EISDIR : error))
+                                std::strerror(error))
                        .c_str());
     }
     reportedOpenFailure_ = true;
