@@ -228,9 +228,9 @@ TEST_F(DoorFaultTest, StopSignalInEveryPhaseEndsALocalRunCleanly) {
     EXPECT_EQ(o.restored, "");
     // The shell gets the terminal back in plain colours, its prompt below the drawing; a
     // SIGHUP may come while the terminal is still there, so it gets the same.
-    testing::VtScreen screen;
+    VtScreen screen;
     screen.feed(o.output);
-    EXPECT_EQ(testing::untidyEnd(screen), "") << printable(lastBytes(o.output, 60));
+    EXPECT_EQ(untidyEnd(screen), "") << printable(lastBytes(o.output, 60));
   }
   EXPECT_EQ(termiosDifference(before, unusualSettings()), "");  // the pattern itself is stable
 }

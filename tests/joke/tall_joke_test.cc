@@ -12,7 +12,7 @@
 namespace gag {
 namespace {
 
-using testing::RecordingHost;
+using test::RecordingHost;
 
 std::string jokeOfLines(int lines) {
   std::string file = "heading\n_____\n";
