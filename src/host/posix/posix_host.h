@@ -14,7 +14,7 @@
 #include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 #include "host/random.h"
 #include "host/session_end.h"
 #include "launch/door_setup.h"
