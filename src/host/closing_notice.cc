@@ -23,7 +23,7 @@ const char* closingNoticeText(EndReason reason, NextStop next) {
       return idle ? "No key for too long: the call ends here. Goodbye!"
                   : "Your time is up: the call ends here. Goodbye!";
     case NextStop::kShell:
-      return idle ? "No key for too long: Gag Spinner ends." : "Time is up: Gag Spinner ends.";
+      return idle ? "No key for too long: Gag Spinner ends." : "Your time is up: Gag Spinner ends.";
   }
   return nullptr;
 }
