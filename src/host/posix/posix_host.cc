@@ -52,7 +52,9 @@ PosixHost::PosixHost(DoorSetup setup, RunLog* log)
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
-    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
+    // The caller's rows as known now: a pty's size; a telnet client's comes too late for it.
+    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error,
+                                      screen_.rows());
     if (!recorder_) {
       // Said before the terminal goes raw, and before anything is drawn.
       tellSysop(sysopMessage("cannot record to " + setup_.recordPath + ": " + error));
