@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "launch/message.h"
+
 namespace gag {
 
 DoorSetupResult decideSetup(const HostOptions& options, const std::optional<DropFile>& drop,
@@ -20,9 +22,9 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // Only a telnet type with a real handle is a socket handed over.
   if (s.board && drop->commType == 2 && drop->handle >= 0) {
     if (around.isSocket == nullptr || !around.isSocket(drop->handle)) {
-      result.error = "gagspinner: the drop file names socket " + std::to_string(drop->handle) +
-                     ", but descriptor " + std::to_string(drop->handle) +
-                     " is not a connected stream socket";
+      result.error = sysopMessage("the drop file names socket " + std::to_string(drop->handle) +
+                                  ", but descriptor " + std::to_string(drop->handle) +
+                                  " is not a connected stream socket");
       return result;
     }
     s.inFd = s.outFd = drop->handle;

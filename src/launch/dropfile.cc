@@ -5,16 +5,17 @@
 #include <charconv>
 #include <vector>
 
+#include "launch/message.h"
+
 namespace gag {
 namespace {
 
 constexpr std::size_t kDoor32Lines = 11;
 constexpr std::size_t kDoorSysMinLines = 20;
-constexpr std::size_t kDoorSysAliasLine = 36;
 
 DropFileResult failure(std::string_view path, std::string_view message) {
   DropFileResult result;
-  result.error = "gagspinner: drop file " + std::string(path) + ": " + std::string(message);
+  result.error = sysopMessage("drop file " + std::string(path) + ": " + std::string(message));
   return result;
 }
 
@@ -92,11 +93,7 @@ DropFileResult parseDoor32(const std::vector<std::string_view>& lines, std::stri
   // A local session has no connection of its own: whatever number the board left there
   // may belong to something else, so it is never used.
   drop.handle = drop.commType == 0 ? -1 : *handle;
-  drop.realName = lines[5];
-  drop.alias = lines[6];
   drop.minutesLeft = timeLeft(lines[8], 1);
-  drop.ansi = parseInt(lines[9]).value_or(1) != 0;  // Only 0 means plain ASCII.
-  drop.node = parseInt(lines[10]).value_or(0);
   return {drop, ""};
 }
 
@@ -121,12 +118,8 @@ DropFileResult parseDoorSys(const std::vector<std::string_view>& lines, std::str
     const std::optional<int> number = parseInt(std::string_view(port).substr(3, colon - 3));
     drop.commType = number.value_or(0) > 0 ? 1 : 0;
   }
-  drop.node = parseInt(lines[3]).value_or(0);
-  drop.realName = lines[9];
   drop.minutesLeft = timeLeft(lines[18], 1);
   if (!drop.minutesLeft) drop.minutesLeft = timeLeft(lines[17], 60);
-  drop.ansi = upper(lines[19]) != "NG";
-  if (lines.size() >= kDoorSysAliasLine) drop.alias = lines[kDoorSysAliasLine - 1];
   return {drop, ""};
 }
 

@@ -24,10 +24,6 @@ struct DropFile {
   int commType = 0;                         ///< 0 local / stdio, 1 serial, 2 telnet socket.
   int handle = -1;                 ///< The socket or comm handle; -1 unless commType is 1 or 2.
   std::optional<int> minutesLeft;  ///< 1 to kMaxMinutesLeft; nullopt when the file gives none.
-  bool ansi = true;                ///< False only when the board says the caller has no ANSI.
-  int node = 0;                    ///< The node number; 0 when missing or not a number.
-  std::string alias;               ///< The caller's handle; empty in a 31-line DOOR.SYS.
-  std::string realName;            ///< The caller's real name.
 };
 
 /// A parsed drop file, or a one-line message starting "gagspinner: drop file ".

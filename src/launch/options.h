@@ -1,5 +1,5 @@
-// The host's own command line: options first, then the door's arguments,
-// which are handed on untouched.
+// The host's own command line: its options, wherever they stand, and the
+// door's arguments, which are handed on untouched and in order.
 #pragma once
 
 #include <optional>
@@ -33,7 +33,7 @@ struct OptionsResult {
   std::string error;  ///< Empty on success.
 };
 
-/// Reads the options from `argv` up to the first door argument or "--"; never throws.
+/// Reads the options from anywhere in `argv` (up to "--"), the rest being the door's; never throws.
 OptionsResult parseOptions(int argc, const char* const* argv);
 
 /// The --help text for `program`, one option per line, ending in a newline.

@@ -13,7 +13,6 @@
 namespace gag::test {
 namespace {
 
-const std::string kPark = "\x1b[2;1H";
 constexpr size_t kTenMiB = 10 * 1024 * 1024;
 // How much more a run may hold at its peak for a 10 MiB line than for a tiny file.
 constexpr long kFlatMemoryKb = 2 * 1024;

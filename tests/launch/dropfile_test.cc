@@ -13,8 +13,8 @@ namespace gag {
 namespace {
 
 using test::door32;
-using test::join;
 using test::doorSys;
+using test::join;
 using test::padTo;
 
 constexpr char kPath[] = "/bbs/door32.sys";
@@ -24,10 +24,6 @@ struct Expected {
   int commType;
   int handle;
   std::optional<int> minutesLeft;
-  bool ansi = true;
-  int node = 3;
-  std::string alias = "Zorro";
-  std::string realName = "Joe Caller";
 };
 
 Expected door32Expect(int commType, int handle, std::optional<int> minutes = 45) {
@@ -35,7 +31,7 @@ Expected door32Expect(int commType, int handle, std::optional<int> minutes = 45)
 }
 
 Expected doorSysExpect(int commType, int handle, std::optional<int> minutes = 45) {
-  return {DropFormat::kDoorSys, commType, handle, minutes, true, 2};
+  return {DropFormat::kDoorSys, commType, handle, minutes};
 }
 
 struct DropCase {
@@ -73,25 +69,6 @@ TEST_P(DropFileParse, ReadsTheFieldsOrGivesOneLine) {
   EXPECT_EQ(d.commType, e.commType);
   EXPECT_EQ(d.handle, e.handle);
   EXPECT_EQ(d.minutesLeft, e.minutesLeft);
-  EXPECT_EQ(d.ansi, e.ansi);
-  EXPECT_EQ(d.node, e.node);
-  EXPECT_EQ(d.alias, e.alias);
-  EXPECT_EQ(d.realName, e.realName);
-}
-
-Expected withAnsi(Expected e, bool ansi) {
-  e.ansi = ansi;
-  return e;
-}
-
-Expected withNode(Expected e, int node) {
-  e.node = node;
-  return e;
-}
-
-Expected withoutAlias(Expected e) {
-  e.alias.clear();
-  return e;
 }
 
 const std::string kError = "gagspinner: drop file /bbs/door32.sys: ";
@@ -107,9 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         good("LocalWithLiveSocketNumber", door32({{1, "0"}, {2, "7"}}), door32Expect(0, -1)),
         good("Serial", door32({{1, "1"}, {2, "3"}}), door32Expect(1, 3)),
         good("PaddedFields", door32({{1, " 2 "}, {2, "\t5"}, {7, " Zorro  "}}), door32Expect(2, 5)),
-        good("AsciiEmulation", door32({{10, "0"}}), withAnsi(door32Expect(2, 5), false)),
-        good("EmulationFourIsAnsi", door32({{10, "4"}}), door32Expect(2, 5)),
-        good("GarbledNode", door32({{11, "x"}}), withNode(door32Expect(2, 5), 0)),
+        good("GarbledNode", door32({{11, "x"}}), door32Expect(2, 5)),
         good("MinutesAtCap", door32({{9, "546"}}), door32Expect(2, 5, 546)),
         good("MinutesAbsurd", door32({{9, "99999"}}), door32Expect(2, 5, 546)),
         good("MinutesPastLongLong", door32({{9, "99999999999999999999999"}}),
@@ -138,9 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
         good("Socket", doorSys({{1, "COM0:SOCKET7"}}), doorSysExpect(2, 7)),
         good("SocketLowerCase", doorSys({{1, "com0:socket12"}}), doorSysExpect(2, 12)),
         good("OtherSuffixIsLocal", doorSys({{1, "COM0:PIPE"}}), doorSysExpect(0, -1)),
-        good("ThirtyOneLines", doorSys({}, 31), withoutAlias(doorSysExpect(1, -1))),
-        good("TwentyLines", doorSys({}, 20), withoutAlias(doorSysExpect(1, -1))),
-        good("NoGraphics", doorSys({{20, "NG"}}), withAnsi(doorSysExpect(1, -1), false)),
+        good("ThirtyOneLines", doorSys({}, 31), doorSysExpect(1, -1)),
+        good("TwentyLines", doorSys({}, 20), doorSysExpect(1, -1)),
         good("SecondsRoundedUp", doorSys({{19, "abc"}, {18, "61"}}), doorSysExpect(1, -1, 2)),
         good("SecondsWhenMinutesZero", doorSys({{19, "0"}, {18, "60"}}), doorSysExpect(1, -1, 1)),
         good("SecondsAbsurd", doorSys({{19, "-5"}, {18, "99999999"}}), doorSysExpect(1, -1, 546)),

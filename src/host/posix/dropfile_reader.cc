@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "launch/message.h"
+
 namespace gag {
 namespace {
 
 DropFileResult failure(std::string_view path, std::string_view message) {
   DropFileResult result;
-  result.error = "gagspinner: drop file " + std::string(path) + ": " + std::string(message);
+  result.error = sysopMessage("drop file " + std::string(path) + ": " + std::string(message));
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "host/posix/stop_signals.h"
+#include "launch/message.h"
 
 namespace gag {
 
@@ -63,8 +64,8 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
     recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
     if (!recorder_) {
       // Said before the terminal goes raw, and before anything is drawn.
-      std::fprintf(stderr, "gagspinner: cannot record to %s: %s\n", setup_.recordPath.c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "%s\n",
+                   sysopMessage("cannot record to " + setup_.recordPath + ": " + error).c_str());
       recordFailed_ = true;
       return;
     }
@@ -193,8 +194,10 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
                                       fstat(setup_.outFd, &outStat) == 0 &&
                                       errStat.st_rdev == outStat.st_rdev;
     if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
-      std::fprintf(stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
-                   std::strerror(error == 0 ? EISDIR : error));
+      std::fprintf(stderr, "%s\n",
+                   sysopMessage(std::string("cannot read the joke file ") + path + ": " +
+                                std::strerror(error))
+                       .c_str());
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;
