@@ -54,13 +54,18 @@ TextLine cleanLine(const TextLine& raw) {
 }
 
 std::vector<TextLine> wrapLine(const TextLine& line, int most) {
-  const auto limit = static_cast<std::size_t>(std::max(most, 1));
+  // Two columns at least: a '_' needs a blank before it.
+  const auto limit = static_cast<std::size_t>(std::max(most, 2));
   std::vector<TextLine> lines;
+  TextLine rest = line;
   std::size_t indent = 0;
-  while (indent < line.size() && line[indent].codePoint == ' ') ++indent;
+  while (indent < rest.size() && rest[indent].codePoint == ' ') ++indent;
+  if (indent >= limit) {
+    rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(indent));
+    indent = 0;
+  }
   const std::size_t keptIndent = indent * 2 < limit ? indent : 0;
 
-  TextLine rest = line;
   bool first = true;
   while (true) {
     if (!first) {

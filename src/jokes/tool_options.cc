@@ -130,7 +130,7 @@ std::string toolUsage() {
          "  --joke-charset C  read the files as cp437, utf-8, or decide from their first\n"
          "                    non-ASCII bytes, as the door does (auto, the default)\n"
          "  --from F          import: fortune (the default) or paragraphs\n"
-         "  --width N         import: each line with its line end fits N columns (2-76,\n"
+         "  --width N         import: each line with its line end fits N columns (3-76,\n"
          "                    default 76: lines of at most 75 characters)\n"
          "  --utf-8           import: write UTF-8 rather than CP437\n"
          "  -h, --help, --version\n"

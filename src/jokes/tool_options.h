@@ -36,7 +36,7 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv);
 std::string toolUsage();
 
 /// The narrowest and widest --width the importer takes.
-inline constexpr int kMinWidth = 2;
+inline constexpr int kMinWidth = 3;
 inline constexpr int kMaxWidth = 76;
 
 }  // namespace gag::jokes
