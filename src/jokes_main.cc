@@ -91,7 +91,8 @@ int import(const gag::jokes::ToolOptions& options) {
     if (!isStrfileIndex(name)) names.push_back(name);
   }
   if (names.empty()) {
-    std::fprintf(stderr, "gagspinner-jokes: nothing to import: every FILE is a strfile .dat index\n");
+    std::fprintf(stderr,
+                 "gagspinner-jokes: nothing to import: every FILE is a strfile .dat index\n");
     return 2;
   }
   importer.writeHeading(names);
@@ -102,12 +103,14 @@ int import(const gag::jokes::ToolOptions& options) {
     importer.endFile();
   }
   if (std::fflush(stdout) != 0 || writeFailed) {
-    std::fprintf(stderr, "gagspinner-jokes: cannot write the joke file: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "gagspinner-jokes: cannot write the joke file: %s\n",
+                 std::strerror(errno));
     return 2;
   }
-  std::fprintf(stderr, "gagspinner-jokes: %llu jokes written (JOKE_COUNT %llu)\n",
-               static_cast<unsigned long long>(importer.jokes()),
-               static_cast<unsigned long long>(importer.jokes() < 32767 ? importer.jokes() : 32767));
+  std::fprintf(
+      stderr, "gagspinner-jokes: %llu jokes written (JOKE_COUNT %llu)\n",
+      static_cast<unsigned long long>(importer.jokes()),
+      static_cast<unsigned long long>(importer.jokes() < 32767 ? importer.jokes() : 32767));
   return unreadable ? 2 : 0;
 }
 

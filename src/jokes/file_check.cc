@@ -137,6 +137,8 @@ void FileChecker::onLineChar(const ShownChar& c) {
   const uint64_t column = chars_;
   if (c.cp437 == '\t') {
     if (tabs_++ == 0) firstTab_ = column;
+  } else if (c.cp437 == 0) {
+    if (nuls_++ == 0) firstNul_ = column;
   } else if ((c.cp437 < 0x20 || c.cp437 == 0x7f) && c.cp437 != '\r') {
     if (controls_++ == 0) {
       firstControl_ = column;
@@ -170,8 +172,7 @@ void FileChecker::endLine(bool hasNewline) {
           headingFirst_ == headingLast_
               ? format("line %llu comes", ull(headingFirst_))
               : format("lines %llu-%llu come", ull(headingFirst_), ull(headingLast_));
-      report(headingFirst_, false,
-             lines + " before the first separator: a heading, never shown");
+      report(headingFirst_, false, lines + " before the first separator: a heading, never shown");
     }
     if (jokes_ > 0) endJoke();
     ++jokes_;
@@ -196,9 +197,15 @@ void FileChecker::endLine(bool hasNewline) {
     }
     if (controls_ > 0) {
       report(lineNo_, true,
-             firstOf(controls_, firstControl_, ("control byte " + controlName(controlByte_)).c_str(),
-                     "control bytes") +
+             firstOf(controls_, firstControl_,
+                     ("control byte " + controlName(controlByte_)).c_str(), "control bytes") +
                  ": sent to the caller's terminal as it is, and counted in the centring");
+    }
+    if (nuls_ > 0) {
+      // The door hands a piece on as a C string.
+      report(lineNo_, true,
+             firstOf(nuls_, firstNul_, "NUL byte", "NUL bytes") +
+                 ": the door shows each 76-character row only up to its first NUL");
     }
     if (loneCrs_ > 0) {
       report(lineNo_, true,
@@ -214,12 +221,12 @@ void FileChecker::endLine(bool hasNewline) {
                  shownAs(noGlyphShown_));
     }
     if (malformed_ > 0) {
-      report(lineNo_, true,
-             firstOf(malformed_, firstMalformed_,
-                     format("byte 0x%02X", static_cast<unsigned>(malformedByte_)).c_str(),
-                     "bytes") +
-                 " not UTF-8 in a file read as UTF-8: shown as the CP437 characters of those "
-                 "bytes");
+      report(
+          lineNo_, true,
+          firstOf(malformed_, firstMalformed_,
+                  format("byte 0x%02X", static_cast<unsigned>(malformedByte_)).c_str(), "bytes") +
+              " not UTF-8 in a file read as UTF-8: shown as the CP437 characters of those "
+              "bytes");
     }
     if (telnetBytes_ > 0) {
       report(lineNo_, true,
@@ -235,7 +242,7 @@ void FileChecker::endLine(bool hasNewline) {
   ++lineNo_;
   chars_ = 0;
   separator_ = visible_ = percentOnly_ = false;
-  tabs_ = controls_ = loneCrs_ = noGlyph_ = telnetBytes_ = malformed_ = 0;
+  tabs_ = controls_ = nuls_ = loneCrs_ = noGlyph_ = telnetBytes_ = malformed_ = 0;
 }
 
 void FileChecker::endJoke() {

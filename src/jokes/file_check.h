@@ -16,9 +16,9 @@ namespace gag::jokes {
 
 /// One report about a line of the file.
 struct Finding {
-  uint64_t line = 0;     ///< 1-based line of the file the report is about.
-  bool warning = true;   ///< False for a note, which does not make the check fail.
-  std::string message;   ///< The text after "warning: " or "note: ".
+  uint64_t line = 0;    ///< 1-based line of the file the report is about.
+  bool warning = true;  ///< False for a note, which does not make the check fail.
+  std::string message;  ///< The text after "warning: " or "note: ".
 };
 
 class FileChecker {
@@ -56,23 +56,24 @@ class FileChecker {
   // The file.
   uint64_t lineNo_ = 1;
   uint64_t jokes_ = 0;
-  uint64_t headingLines_ = 0;   // lines before the first separator with something on them
+  uint64_t headingLines_ = 0;  // lines before the first separator with something on them
   uint64_t headingFirst_ = 0;
   uint64_t headingLast_ = 0;
-  uint64_t percentLines_ = 0;   // lines that are just "%", as in a fortune file
-  bool ended_ = false;          // a ^Z was read
+  uint64_t percentLines_ = 0;  // lines that are just "%", as in a fortune file
+  bool ended_ = false;         // a ^Z was read
   uint64_t endLine_ = 0;
-  uint64_t afterEnd_ = 0;       // bytes after the ^Z
+  uint64_t afterEnd_ = 0;  // bytes after the ^Z
   bool pendingCr_ = false;
 
   // The line in hand.
-  uint64_t chars_ = 0;          // characters as the door counts them (a lone CR included)
+  uint64_t chars_ = 0;  // characters as the door counts them (a lone CR included)
   bool separator_ = false;
-  bool visible_ = false;        // holds something other than blanks
+  bool visible_ = false;  // holds something other than blanks
   bool percentOnly_ = false;
   uint64_t tabs_ = 0, firstTab_ = 0;
   uint64_t controls_ = 0, firstControl_ = 0;
   unsigned char controlByte_ = 0;
+  uint64_t nuls_ = 0, firstNul_ = 0;
   uint64_t loneCrs_ = 0, firstLoneCr_ = 0;
   uint64_t noGlyph_ = 0, firstNoGlyph_ = 0;
   char32_t noGlyphChar_ = 0;

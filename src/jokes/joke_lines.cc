@@ -19,7 +19,8 @@ void dropTrailingBlanks(TextLine& line) {
 }  // namespace
 
 bool isBlank(const TextLine& line) {
-  return std::all_of(line.begin(), line.end(), [](const ShownChar& c) { return c.codePoint == ' '; });
+  return std::all_of(line.begin(), line.end(),
+                     [](const ShownChar& c) { return c.codePoint == ' '; });
 }
 
 TextLine cleanLine(const TextLine& raw) {

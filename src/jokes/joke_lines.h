@@ -17,9 +17,9 @@ using TextLine = std::vector<ShownChar>;
 /// go, a no-break space becomes a blank, trailing blanks are dropped.
 TextLine cleanLine(const TextLine& raw);
 
-/// `line` in lines of at most `most` (2 or more) characters, broken after the last blank that fits (a
-/// word longer than `most` is cut); continuation lines keep the line's indent when it is
-/// less than half of `most`. A line that would start with '_' (a separator) gets a blank first.
+/// `line` in lines of at most `most` (2 or more) characters, broken after the last blank that fits
+/// (a word longer than `most` is cut); continuation lines keep the line's indent when it is less
+/// than half of `most`. A line that would start with '_' (a separator) gets a blank first.
 std::vector<TextLine> wrapLine(const TextLine& line, int most);
 
 /// True when `line` is empty or only blanks.

@@ -14,7 +14,8 @@ char32_t decodeUtf8Char(std::string_view bytes) {
   if (lead < 0x80) return lead;
   const int extra = static_cast<int>(bytes.size()) - 1;
   char32_t value = lead & (0x3f >> extra);
-  for (int i = 1; i <= extra; ++i) value = value << 6 | (static_cast<unsigned char>(bytes[i]) & 0x3f);
+  for (int i = 1; i <= extra; ++i)
+    value = value << 6 | (static_cast<unsigned char>(bytes[i]) & 0x3f);
   return value;
 }
 
@@ -37,7 +38,8 @@ struct Reverse {
 const std::array<Reverse, 128>& reverseTable() {
   static const std::array<Reverse, 128> table = [] {
     std::array<Reverse, 128> t{};
-    for (int b = 0; b < 128; ++b) t[b] = {cp437Table()[b + 128], static_cast<unsigned char>(b + 128)};
+    for (int b = 0; b < 128; ++b)
+      t[b] = {cp437Table()[b + 128], static_cast<unsigned char>(b + 128)};
     std::sort(t.begin(), t.end(), [](Reverse a, Reverse b) { return a.codePoint < b.codePoint; });
     return t;
   }();
@@ -46,13 +48,13 @@ const std::array<Reverse, 128>& reverseTable() {
 
 // Plain stand-ins for common characters CP437 lacks.
 constexpr Reverse kNearest[] = {
-    {0x00c0, 'A'}, {0x00c1, 'A'}, {0x00c2, 'A'}, {0x00c3, 'A'}, {0x00c8, 'E'}, {0x00ca, 'E'},
-    {0x00cb, 'E'}, {0x00cc, 'I'}, {0x00cd, 'I'}, {0x00ce, 'I'}, {0x00cf, 'I'}, {0x00d2, 'O'},
-    {0x00d3, 'O'}, {0x00d4, 'O'}, {0x00d5, 'O'}, {0x00d8, 'O'}, {0x00d9, 'U'}, {0x00da, 'U'},
-    {0x00db, 'U'}, {0x00dd, 'Y'}, {0x00e3, 'a'}, {0x00f5, 'o'}, {0x00f8, 'o'}, {0x00fd, 'y'},
-    {0x2010, '-'}, {0x2011, '-'}, {0x2012, '-'}, {0x2013, '-'}, {0x2014, '-'}, {0x2015, '-'},
+    {0x00c0, 'A'},  {0x00c1, 'A'},  {0x00c2, 'A'},  {0x00c3, 'A'},  {0x00c8, 'E'}, {0x00ca, 'E'},
+    {0x00cb, 'E'},  {0x00cc, 'I'},  {0x00cd, 'I'},  {0x00ce, 'I'},  {0x00cf, 'I'}, {0x00d2, 'O'},
+    {0x00d3, 'O'},  {0x00d4, 'O'},  {0x00d5, 'O'},  {0x00d8, 'O'},  {0x00d9, 'U'}, {0x00da, 'U'},
+    {0x00db, 'U'},  {0x00dd, 'Y'},  {0x00e3, 'a'},  {0x00f5, 'o'},  {0x00f8, 'o'}, {0x00fd, 'y'},
+    {0x2010, '-'},  {0x2011, '-'},  {0x2012, '-'},  {0x2013, '-'},  {0x2014, '-'}, {0x2015, '-'},
     {0x2018, '\''}, {0x2019, '\''}, {0x201a, '\''}, {0x201b, '\''}, {0x201c, '"'}, {0x201d, '"'},
-    {0x201e, '"'}, {0x201f, '"'}, {0x2022, 0xf9}, {0x2032, '\''}, {0x2033, '"'},
+    {0x201e, '"'},  {0x201f, '"'},  {0x2022, 0xf9}, {0x2032, '\''}, {0x2033, '"'},
 };
 
 }  // namespace
@@ -89,8 +91,8 @@ int ShownTextDecoder::flushAsCp437(ShownChar out[4]) {
 }
 
 int ShownTextDecoder::completeSequence(ShownChar out[4]) {
-  const char32_t value = decodeUtf8Char(
-      std::string_view(reinterpret_cast<const char*>(pending_), static_cast<size_t>(pendingCount_)));
+  const char32_t value = decodeUtf8Char(std::string_view(reinterpret_cast<const char*>(pending_),
+                                                         static_cast<size_t>(pendingCount_)));
   const bool overlong = (pendingCount_ == 2 && value < 0x80) ||
                         (pendingCount_ == 3 && value < 0x800) ||
                         (pendingCount_ == 4 && value < 0x10000);
@@ -134,9 +136,10 @@ int ShownTextDecoder::push(unsigned char byte, ShownChar out[4]) {
     out[0] = {byte, byte, true, false};
     return 1;
   }
-  const int need = byte >= 0xc2 && byte <= 0xdf ? 2 : byte >= 0xe0 && byte <= 0xef ? 3
-                   : byte >= 0xf0 && byte <= 0xf4                 ? 4
-                                                                  : 0;
+  const int need = byte >= 0xc2 && byte <= 0xdf   ? 2
+                   : byte >= 0xe0 && byte <= 0xef ? 3
+                   : byte >= 0xf0 && byte <= 0xf4 ? 4
+                                                  : 0;
   if (need == 0) {
     if (charset_ == JokeCharset::kAuto) charset_ = JokeCharset::kCp437;
     pending_[0] = byte;

@@ -14,10 +14,10 @@ enum class JokeCharset { kAuto, kCp437, kUtf8 };
 
 /// One character as the door shows it.
 struct ShownChar {
-  char32_t codePoint = 0;  ///< What the file holds: the Unicode character (for CP437 bytes too).
-  unsigned char cp437 = 0;   ///< The byte the door shows for it.
-  bool exact = true;         ///< False when cp437 stands in for a character CP437 lacks.
-  bool malformed = false;    ///< Bytes of a UTF-8 file that are not UTF-8.
+  char32_t codePoint = 0;   ///< What the file holds: the Unicode character (for CP437 bytes too).
+  unsigned char cp437 = 0;  ///< The byte the door shows for it.
+  bool exact = true;        ///< False when cp437 stands in for a character CP437 lacks.
+  bool malformed = false;   ///< Bytes of a UTF-8 file that are not UTF-8.
 };
 
 /// Decodes a joke file byte by byte, as the door's reader does.

@@ -1,6 +1,5 @@
 #include "jokes/file_check.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +13,6 @@ namespace {
 using jokes::FileChecker;
 using jokes::Finding;
 using jokes::JokeCharset;
-using ::testing::HasSubstr;
 
 const std::string kSep = "______\n";
 
@@ -63,9 +61,10 @@ TEST_P(FileCheckWarningTest, ReportsOnceOnItsLine) {
   const WarningCase& c = GetParam();
   for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
     const auto warnings = warningsOf(checked(c.text, JokeCharset::kAuto, chunk));
-    ASSERT_EQ(warnings.size(), 1u) << "chunk " << chunk << ": " << ::testing::PrintToString(warnings);
-    EXPECT_THAT(warnings[0], ::testing::StartsWith(c.where)) << printable(c.text);
-    EXPECT_THAT(warnings[0], HasSubstr(c.says));
+    ASSERT_EQ(warnings.size(), 1u)
+        << "chunk " << chunk << ": " << ::testing::PrintToString(warnings);
+    EXPECT_TRUE(warnings[0].starts_with(c.where)) << warnings[0] << "\n" << printable(c.text);
+    EXPECT_EQ(missingInOrder(warnings[0], {c.says}), "");
   }
 }
 
@@ -80,14 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "2 rows (2 x 76)"},
         WarningCase{"Tab", kSep + "a\tb\tc\n", "2: warning: 2 tabs, the first at column 2",
                     "centred as one column"},
-        WarningCase{"Escape", kSep + "\x1b[31mred\n", "2: warning: control byte 0x1B (ESC) at "
-                    "column 1", "sent to the caller's terminal as it is"},
+        WarningCase{"Escape", kSep + "\x1b[31mred\n",
+                    "2: warning: control byte 0x1B (ESC) at "
+                    "column 1",
+                    "sent to the caller's terminal as it is"},
         WarningCase{"Bell", kSep + "ding\x07\n", "2: warning: control byte 0x07 (^G) at column 5",
                     ""},
+        WarningCase{"Nul", kSep + std::string("ab\0cd\n", 6), "2: warning: NUL byte at column 3",
+                    "only up to its first NUL"},
         WarningCase{"LoneCr", kSep + "over\rwrite\r\n", "2: warning: carriage return at column 5",
                     "back to column 1"},
-        WarningCase{"Cp437TelnetByte", kSep + "a\xff" "b\n", "2: warning: byte 0xFF",
-                    "--telnet"},
+        WarningCase{"Cp437TelnetByte",
+                    kSep + "a\xff"
+                           "b\n",
+                    "2: warning: byte 0xFF", "--telnet"},
         WarningCase{"EmptyJoke", kSep + "one\n" + kSep + kSep + "three\n",
                     "3: warning: joke 2 is empty", "shows nothing"},
         WarningCase{"TrailingSeparator", kSep + "one\n" + kSep, "3: warning: joke 2 is empty", ""},
@@ -98,7 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"TallFor25", joke(22), "1: warning: joke 1 takes 22 rows",
                     "taller than a 24-row screen and a 25-row one"},
         WarningCase{"Bom", "\xef\xbb\xbf" + kSep + "one\n", "1: warning: ", "byte-order mark"},
-        WarningCase{"TextAfterCtrlZ", kSep + "one\n\x1a" "left over\n" + kSep + "two\n",
+        WarningCase{"TextAfterCtrlZ",
+                    kSep +
+                        "one\n\x1a"
+                        "left over\n" +
+                        kSep + "two\n",
                     "3: warning: a ^Z", "the 21 bytes after it are never read"},
         WarningCase{"NoSeparator", "just text\n", "1: warning: no separator", ""},
         WarningCase{"FortuneFile", "one\n%\ntwo\n%\n", "1: warning: no separator",
@@ -112,18 +121,19 @@ TEST(FileCheck, Utf8LinesAreMeasuredInCharacters) {
   EXPECT_EQ(warningsOf(checked(kSep + e75 + "\n")).size(), 0u);
   const auto long76 = warningsOf(checked(kSep + e75 + "\xc3\xa9\n"));
   ASSERT_EQ(long76.size(), 1u);
-  EXPECT_THAT(long76[0], HasSubstr("76 characters"));
+  EXPECT_EQ(missingInOrder(long76[0], {"76 characters"}), "");
   // Read as CP437 the same bytes are 150 characters.
   const auto asCp437 = warningsOf(checked(kSep + e75 + "\n", JokeCharset::kCp437));
   ASSERT_EQ(asCp437.size(), 1u);
-  EXPECT_THAT(asCp437[0], HasSubstr("150 characters"));
+  EXPECT_EQ(missingInOrder(asCp437[0], {"150 characters"}), "");
 }
 
 TEST(FileCheck, CharactersWithoutCp437GlyphNameWhatIsShown) {
   const auto warnings = warningsOf(checked(kSep + "caf\xc3\xa9 \xc3\x80 \xf0\x9f\x98\x80\n"));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_THAT(warnings[0], HasSubstr("2 characters with no CP437 glyph, the first at column 6"));
-  EXPECT_THAT(warnings[0], HasSubstr("shown as 'A'"));
+  EXPECT_EQ(
+      missingInOrder(warnings[0], {"2 characters with no CP437 glyph, the first at column 6"}), "");
+  EXPECT_EQ(missingInOrder(warnings[0], {"shown as 'A'"}), "");
 }
 
 // What the door takes in its stride is not reported: heading and separator lines however long,
@@ -131,7 +141,8 @@ TEST(FileCheck, CharactersWithoutCp437GlyphNameWhatIsShown) {
 TEST(FileCheck, CleanFilesHaveNoWarnings) {
   const std::vector<std::string> clean = {
       "heading\twith a tab and \x1b escape and " + std::string(90, '-') + "\n" + kSep + "one\n",
-      std::string(200, '_') + "\n" + "one\n" + std::string(80, '_') + "tail of the separator\ntwo\n",
+      std::string(200, '_') + "\n" + "one\n" + std::string(80, '_') +
+          "tail of the separator\ntwo\n",
       "head\r\n______\r\none\r\n______\r\ntwo\r\n\x1a",
       joke(20) + joke(1),
       kSep + " _ not a separator\n" + std::string(75, 'x') + "\n",
@@ -147,39 +158,44 @@ TEST(FileCheck, SummaryGivesJokeCountAndCharset) {
   EXPECT_EQ(checked("head\n" + joke(1) + joke(2) + joke(3)).back(),
             "3 jokes (JOKE_COUNT 3; 0 counts 3), plain ASCII (reads the same as CP437 or UTF-8), "
             "0 warnings");
-  EXPECT_THAT(checked(kSep + "caf\xc3\xa9\n").back(), HasSubstr("1 joke (JOKE_COUNT 1; 0 counts 1), "
-                                                               "read as UTF-8, 0 warnings"));
-  EXPECT_THAT(checked(kSep + "caf\x82\n").back(), HasSubstr("read as CP437"));
-  EXPECT_THAT(checked(kSep + "caf\xc3\xa9\n", JokeCharset::kCp437).back(), HasSubstr("read as CP437"));
-  EXPECT_THAT(checked("").back(), HasSubstr("0 jokes"));
+  EXPECT_EQ(
+      missingInOrder(checked(kSep + "caf\xc3\xa9\n").back(), {"1 joke (JOKE_COUNT 1; 0 counts 1), "
+                                                              "read as UTF-8, 0 warnings"}),
+      "");
+  EXPECT_EQ(missingInOrder(checked(kSep + "caf\x82\n").back(), {"read as CP437"}), "");
+  EXPECT_EQ(missingInOrder(checked(kSep + "caf\xc3\xa9\n", JokeCharset::kCp437).back(),
+                           {"read as CP437"}),
+            "");
+  EXPECT_EQ(missingInOrder(checked("").back(), {"0 jokes"}), "");
 }
 
 // Rows are pieces: a joke of one long line is as tall as the rows it is split into.
 TEST(FileCheck, JokeHeightCountsEveryPiece) {
   const auto warnings = warningsOf(checked(kSep + std::string(76 * 21 - 1, 'x') + "\n"));
   ASSERT_EQ(warnings.size(), 2u);
-  EXPECT_THAT(warnings[0], HasSubstr("shown on 21 rows (20 x 76 + 75)"));
-  EXPECT_THAT(warnings[1], HasSubstr("joke 1 takes 21 rows"));
+  EXPECT_EQ(missingInOrder(warnings[0], {"shown on 21 rows (20 x 76 + 75)"}), "");
+  EXPECT_EQ(missingInOrder(warnings[1], {"joke 1 takes 21 rows"}), "");
 }
 
 TEST(FileCheck, SeparatorsAfterCtrlZDoNotCount) {
-  EXPECT_THAT(checked(joke(1) + "\x1a" + joke(1)).back(), HasSubstr("1 joke "));
+  EXPECT_EQ(missingInOrder(checked(joke(1) + "\x1a" + joke(1)).back(), {"1 joke "}), "");
 }
 
 TEST(FileCheck, HeadingIsANoteNotAWarning) {
   const auto lines = checked("title\n\nby me\n" + joke(1));
-  EXPECT_EQ(lines.front(), "1: note: lines 1-3 come before the first separator: a heading, "
-                           "never shown");
-  EXPECT_THAT(lines.back(), HasSubstr("0 warnings"));
+  EXPECT_EQ(lines.front(),
+            "1: note: lines 1-3 come before the first separator: a heading, "
+            "never shown");
+  EXPECT_EQ(missingInOrder(lines.back(), {"0 warnings"}), "");
 }
 
 TEST(FileCheck, CountsPastSixteenBitsAreCapped) {
   std::string text;
   for (int i = 0; i < 32768; ++i) text += "_\nx\n";
   const auto lines = checked(text);
-  EXPECT_THAT(lines.back(), HasSubstr("32768 jokes (JOKE_COUNT 32767; 0 counts 32767)"));
+  EXPECT_EQ(missingInOrder(lines.back(), {"32768 jokes (JOKE_COUNT 32767; 0 counts 32767)"}), "");
   ASSERT_EQ(warningsOf(lines).size(), 1u);
-  EXPECT_THAT(warningsOf(lines)[0], HasSubstr("never drawn"));
+  EXPECT_EQ(missingInOrder(warningsOf(lines)[0], {"never drawn"}), "");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "jokes/importer.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +23,8 @@ const std::string kHeading =
     "Jokes imported by gagspinner-jokes from in. Nothing above the first separator is shown.\n";
 
 // The joke file import writes for `input`, fed `chunk` bytes at a time.
-std::string imported(const std::string& input, ImportSettings settings = {}, std::size_t chunk = 0) {
+std::string imported(const std::string& input, ImportSettings settings = {},
+                     std::size_t chunk = 0) {
   std::string out;
   JokeImporter importer(settings, [&](std::string_view bytes) { out += bytes; });
   importer.writeHeading({"in"});
@@ -69,7 +69,9 @@ TEST(Import, ParagraphsAreSplitAtBlankLines) {
 TEST(Import, TerminalTricksAreResolved) {
   // Overstruck underlines and bold keep the letters, a bell goes, tabs reach the next stop of
   // 8, trailing blanks go, and a ^Z ends the file as in DOS.
-  EXPECT_EQ(imported("a *___\b\b\bnot* b\x07\n\t-- X\b" "X\tY   \n\x1a" "after\n"),
+  EXPECT_EQ(imported("a *___\b\b\bnot* b\x07\n\t-- X\b"
+                     "X\tY   \n\x1a"
+                     "after\n"),
             kHeading + kSep + "a *not* b\n        -- X    Y\n");
 }
 
@@ -110,22 +112,26 @@ TEST_P(WrapTest, BreaksAtWordsWithinTheWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WrapTest,
-    ::testing::Values(
-        WrapCase{"Fits", "exactly ten", 11, {"exactly ten"}},
-        WrapCase{"BlankAtTheLimit", "aaaa bbbb cccc", 9, {"aaaa bbbb", "cccc"}},
-        WrapCase{"BlanksCollapseAtTheBreak", "aaaa    bbbb", 6, {"aaaa", "bbbb"}},
-        WrapCase{"LongWordIsCut", "abcdefghij kl", 4, {"abcd", "efgh", "ij", "kl"}},
-        WrapCase{"IndentKept", "  -- Mark Twain, Pudd'nhead", 16, {"  -- Mark Twain,", "  Pudd'nhead"}},
-        WrapCase{"WideIndentDropped", "          ab cd", 12, {"          ab", "cd"}},
-        WrapCase{"IndentWiderThanTheLine", std::string(30, ' ') + "ab", 12, {"ab"}},
-        WrapCase{"UnderscoreAfterBreak", "word _under", 6, {"word", " _unde", "r"}}),
+    ::testing::Values(WrapCase{"Fits", "exactly ten", 11, {"exactly ten"}},
+                      WrapCase{"BlankAtTheLimit", "aaaa bbbb cccc", 9, {"aaaa bbbb", "cccc"}},
+                      WrapCase{"BlanksCollapseAtTheBreak", "aaaa    bbbb", 6, {"aaaa", "bbbb"}},
+                      WrapCase{"LongWordIsCut", "abcdefghij kl", 4, {"abcd", "efgh", "ij", "kl"}},
+                      WrapCase{"IndentKept",
+                               "  -- Mark Twain, Pudd'nhead",
+                               16,
+                               {"  -- Mark Twain,", "  Pudd'nhead"}},
+                      WrapCase{"WideIndentDropped", "          ab cd", 12, {"          ab", "cd"}},
+                      WrapCase{"IndentWiderThanTheLine", std::string(30, ' ') + "ab", 12, {"ab"}},
+                      WrapCase{"UnderscoreAfterBreak", "word _under", 6, {"word", " _unde", "r"}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // What import writes, check passes: no line it warns about, whatever the input, at any width.
 TEST(Import, OutputPassesTheCheck) {
-  const std::string awkward =
-      std::string(200, 'w') + "\n" + std::string(300, ' ') + "x\n" + "tab\tin\x1b[31m\x01\r\n" +
-      "\xef\xbb\xbf" "bom inside\n" + "\xf0\x9f\x98\x80 emoji \xc4\x81\xc2\xa0\n" + "_\n%\n\n%\n";
+  const std::string awkward = std::string(200, 'w') + "\n" + std::string(300, ' ') + "x\n" +
+                              "tab\tin\x1b[31m\x01\r\n" +
+                              "\xef\xbb\xbf"
+                              "bom inside\n" +
+                              "\xf0\x9f\x98\x80 emoji \xc4\x81\xc2\xa0\n" + "_\n%\n\n%\n";
   for (const int width : {jokes::kMinWidth, 20, 76}) {
     for (const bool utf8 : {false, true}) {
       ImportSettings settings;
@@ -134,12 +140,14 @@ TEST(Import, OutputPassesTheCheck) {
       const std::string out = imported(awkward, settings);
       std::vector<std::string> warnings;
       jokes::FileChecker checker(JokeCharset::kAuto, [&](const jokes::Finding& f) {
-        if (f.warning && f.message.find(" rows; ") == std::string::npos) warnings.push_back(f.message);
+        if (f.warning && f.message.find(" rows; ") == std::string::npos)
+          warnings.push_back(f.message);
       });
       checker.feed(out);
       checker.finish();
-      EXPECT_EQ(warnings, std::vector<std::string>{}) << "width " << width << " utf8 " << utf8
-                                                      << "\n" << printable(out);
+      EXPECT_EQ(warnings, std::vector<std::string>{})
+          << "width " << width << " utf8 " << utf8 << "\n"
+          << printable(out);
       EXPECT_EQ(checker.jokes(), 1u);
     }
   }

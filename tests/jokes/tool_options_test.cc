@@ -1,6 +1,5 @@
 #include "jokes/tool_options.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,8 +49,7 @@ TEST(ToolOptions, MistakesAreOneLineNamingTheTool) {
   };
   for (const auto& args : bad) {
     const auto result = parse(args);
-    EXPECT_THAT(result.error, ::testing::StartsWith("gagspinner-jokes: "))
-        << ::testing::PrintToString(args);
+    EXPECT_TRUE(result.error.starts_with("gagspinner-jokes: ")) << ::testing::PrintToString(args);
     EXPECT_EQ(result.error.find('\n'), std::string::npos);
   }
 }
