@@ -1,9 +1,6 @@
 // gagspinner-jokes: checks joke files and imports fortune files for the door.
 // Only the files and the standard streams live here; what is read and written
 // is decided in jokes/.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +11,11 @@
 #include "jokes/file_check.h"
 #include "jokes/importer.h"
 #include "jokes/tool_options.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -29,29 +31,31 @@ void complain(const std::string& name, int error) {
 }
 
 // Reads the file `name` (standard input for "-") to its end in chunks handed to `take`;
-// false, with the reason on stderr, when it cannot be opened or read.
+// false, with the reason on stderr, when it cannot be opened or read. Plain stdio, so the tool
+// builds wherever the door does.
 template <typename Take>
 bool readFile(const std::string& name, Take take) {
   const bool standardInput = name == "-";
-  const int fd = standardInput ? 0 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  std::FILE* file = standardInput ? stdin : std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
     complain(name, errno);
     return false;
   }
   static std::vector<char> buffer(kChunk);
   bool ok = true;
   while (true) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      complain(name, errno);
-      ok = false;
+    errno = 0;
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (got > 0) take(std::string_view(buffer.data(), got));
+    if (got < buffer.size()) {
+      if (std::ferror(file)) {
+        complain(name, errno != 0 ? errno : EIO);
+        ok = false;
+      }
       break;
     }
-    if (got == 0) break;
-    take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
-  if (!standardInput) ::close(fd);
+  if (!standardInput) std::fclose(file);
   return ok;
 }
 
@@ -117,6 +121,11 @@ int import(const gag::jokes::ToolOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Joke files are bytes: no CR LF or ^Z handling by the C library on either stream.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   const gag::jokes::ToolOptionsResult parsed = gag::jokes::parseToolOptions(argc, argv);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n", parsed.error.c_str());

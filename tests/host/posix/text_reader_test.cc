@@ -1,4 +1,4 @@
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

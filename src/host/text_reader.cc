@@ -1,4 +1,4 @@
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,17 @@
 namespace gag {
 
 namespace {
+
+#ifdef _WIN32
+// Binary mode: the reader handles CR LF itself, the same on every platform.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+int readSome(int fd, char* into, std::size_t room) {
+  return ::read(fd, into, static_cast<unsigned>(room));
+}
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+ssize_t readSome(int fd, char* into, std::size_t room) { return ::read(fd, into, room); }
+#endif
 
 #if defined(__SSE2__)
 // Bit i set when byte i of the sixteen at `p` is an LF or a CR.
@@ -104,7 +115,7 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut) {
     return std::unique_ptr<TextReader>();
   };
   if (path == nullptr) return fail(EINVAL);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path, kOpenFlags);
   if (fd < 0) return fail(errno);
   struct stat info;
   if (::fstat(fd, &info) != 0) {
@@ -135,9 +146,9 @@ TextReader::Fill TextReader::refill() {
   if (kept > 0 && begin_ > 0) std::memmove(buffer_, buffer_ + begin_, kept);
   begin_ = 0;
   end_ = kept;
-  ssize_t got;
+  decltype(readSome(0, nullptr, 0)) got;
   do {
-    got = ::read(fd_, buffer_ + end_, kBufferSize - end_);
+    got = readSome(fd_, buffer_ + end_, kBufferSize - end_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     failed_ = true;
