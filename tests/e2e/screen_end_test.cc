@@ -24,15 +24,6 @@ std::string jokeOf(int lines) {
   return file;
 }
 
-// A local terminal as a shell leaves it: line editing, echo, signal keys.
-termios shellSettings() {
-  termios t = freshPtySettings();
-  t.c_iflag |= ICRNL;
-  t.c_lflag |= ICANON | ECHO | ISIG;
-  t.c_oflag |= OPOST | ONLCR;
-  return t;
-}
-
 struct WayOut {
   const char* name;
   std::string keys;  // sent once the animation runs, or empty
@@ -70,7 +61,7 @@ TEST(ScreenEnd, EveryWayOutLeavesALocalTerminalTidy) {
     std::string output;
   };
   std::vector<Outcome> outcomes(cases.size());
-  const termios before = shellSettings();
+  const termios before = cookedPtySettings();
   runInParallel(cases.size(), 8, [&](size_t i) {
     const WayOutCase& c = cases[i];
     const TempDir dir;
