@@ -7,8 +7,7 @@
 // Input: byte 0 picks the joke (1 to 16, low four bits) and, with its high bit set,
 // puts the rest of the input 1 to 8 bytes (bits 4-6) before the point where
 // the reader's first read of the file ends; the rest is the file.
-#include <sys/mman.h>
-#include <unistd.h>
+#include <string.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include "host/text_reader.h"
 #include "joke/joke_file.h"
 #include "joke/run_state.h"
+#include "memory_file.h"
 #include "wire/joke_charset.h"
 
 namespace {
@@ -113,24 +113,6 @@ class ReaderHost : public gag::HostServices {
   bool lastPieceShort_ = false;
 };
 
-// One in-memory file for the whole run, rewritten for each input.
-int memoryFile() {
-  static const int fd = memfd_create("joke-fuzz", MFD_CLOEXEC);
-  FUZZ_CHECK(fd >= 0);
-  return fd;
-}
-
-void writeFile(int fd, std::string_view bytes) {
-  FUZZ_CHECK(ftruncate(fd, 0) == 0);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote =
-        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    FUZZ_CHECK(wrote > 0);
-    done += static_cast<std::size_t>(wrote);
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -159,9 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.finish(decoded);
   const std::string expected = crLfAsLf(decoded);
 
-  const int fd = memoryFile();
-  writeFile(fd, file);
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = rewriteMemoryFile(file);
 
   ReaderHost host(expected);
   gag::RunState run;

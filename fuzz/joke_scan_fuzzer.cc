@@ -7,9 +7,6 @@
 // 4-5: auto, cp437, utf-8, auto); with bit 6 set the file starts with 64 KiB
 // less 1 to 4 bytes (bit 7, and bit 0 of byte 1) of filler jokes, so the rest
 // lies across the reader's first and second reads. The rest is the file.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +18,7 @@
 #include "host/text_reader.h"
 #include "joke/joke_file.h"
 #include "joke/run_state.h"
+#include "memory_file.h"
 #include "piece_by_piece.h"
 #include "wire/joke_charset.h"
 
@@ -80,23 +78,6 @@ class ScanHost : public gag::HostServices {
   std::string shown_;
 };
 
-int memoryFile() {
-  static const int fd = memfd_create("joke-scan-fuzz", MFD_CLOEXEC);
-  FUZZ_CHECK(fd >= 0);
-  return fd;
-}
-
-void writeFile(int fd, std::string_view bytes) {
-  FUZZ_CHECK(ftruncate(fd, 0) == 0);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote =
-        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    FUZZ_CHECK(wrote > 0);
-    done += static_cast<std::size_t>(wrote);
-  }
-}
-
 // Runs `read` on joke `target` of the file; what it drew and the row it ended on.
 template <typename Read>
 std::string showJoke(const std::string& path, gag::JokeCharset charset, int16_t target, Read read) {
@@ -135,9 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   file.append(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-  const int fd = memoryFile();
-  writeFile(fd, file);
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = rewriteMemoryFile(file);
 
   const std::string fast = showJoke(path, charset, target, gag::readChosenJoke);
   const std::string reference =
