@@ -1,8 +1,4 @@
-#include "host/posix/dropfile_reader.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/dropfile_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/file_io.h"
 #include "launch/message.h"
 
 namespace gag {
@@ -59,7 +56,7 @@ DropFileResult readDropFile(const std::string& path) {
   }
   const std::string name = file.string();
   // O_NONBLOCK keeps a FIFO left in the drop file's place from hanging the door at open.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(name.c_str(), readOnlyFlags(true));
   if (fd < 0) return failure(name, std::string("cannot be read: ") + std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -70,7 +67,7 @@ DropFileResult readDropFile(const std::string& path) {
   std::string content(kMaxDropFileBytes + 1, '\0');
   std::size_t size = 0;
   while (size < content.size()) {
-    const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
+    const auto got = readSome(fd, content.data() + size, content.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
