@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'));
   }
   FUZZ_CHECK(!options.idleLimitSeconds || *options.idleLimitSeconds >= 0);
-  FUZZ_CHECK(!options.timeLimitMinutes || *options.timeLimitMinutes >= 1);
+  FUZZ_CHECK(!options.timeLimitMinutes || *options.timeLimitMinutes >= 0);
   const std::string prefix = gag::directoryPrefix(options.directory);
   if (options.directory) {
     FUZZ_CHECK(prefix.starts_with(*options.directory) && prefix.ends_with("/"));

@@ -72,10 +72,10 @@ constexpr OptionRule kOptions[] = {
        o.idleLimitSeconds = parseWholeNumber(v, 0);
        return o.idleLimitSeconds.has_value();
      }},
-    {"", "--time-limit", "MINUTES", "a whole number of minutes, 1 or more",
-     "end the run after MINUTES (default: the drop file's)",
+    {"", "--time-limit", "MINUTES", "a whole number of minutes, 0 or more",
+     "end the run after MINUTES (0: at once; default: the drop file's)",
      [](std::string_view v, HostOptions& o) {
-       o.timeLimitMinutes = parseWholeNumber(v, 1);
+       o.timeLimitMinutes = parseWholeNumber(v, 0);
        return o.timeLimitMinutes.has_value();
      }},
     {"", "--local", "", "", "run in this terminal even with a drop file",

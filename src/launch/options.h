@@ -20,7 +20,7 @@ struct HostOptions {
   bool telnet = false;                   ///< --telnet.
   bool local = false;                    ///< --local.
   std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.
-  std::optional<int> timeLimitMinutes;   ///< --time-limit, 1 or more.
+  std::optional<int> timeLimitMinutes;   ///< --time-limit, 0 (no time left) or more.
   std::string recordPath;                ///< --record; empty when not given.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.

@@ -106,13 +106,13 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(a.options.version);
 
   OptionsResult b = parse({"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437",
-                           "--idle-limit=120", "--time-limit=1", "--record=r.log", "--help"});
+                           "--idle-limit=120", "--time-limit=0", "--record=r.log", "--help"});
   ASSERT_EQ(b.error, "");
   EXPECT_EQ(b.options.dropFile, "/bbs/door.sys");
   EXPECT_EQ(b.options.directory, "gag");
   EXPECT_EQ(b.options.charset, Charset::kCp437);
   EXPECT_EQ(b.options.idleLimitSeconds, 120);
-  EXPECT_EQ(b.options.timeLimitMinutes, 1);
+  EXPECT_EQ(b.options.timeLimitMinutes, 0);
   EXPECT_EQ(b.options.recordPath, "r.log");
   EXPECT_TRUE(b.options.help);
   EXPECT_FALSE(b.options.telnet);
@@ -179,12 +179,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"IdleOverflow",
                 {"--idle-limit", "99999999999"},
                 "gagspinner: --idle-limit needs a whole number of seconds, not '99999999999'"},
-        BadCase{"TimeZero",
-                {"--time-limit", "0"},
-                "gagspinner: --time-limit needs a whole number of minutes, 1 or more, not '0'"},
+        BadCase{"TimeNegative",
+                {"--time-limit", "-1"},
+                "gagspinner: --time-limit needs a whole number of minutes, 0 or more, not '-1'"},
+        BadCase{"TimeText",
+                {"--time-limit=soon"},
+                "gagspinner: --time-limit needs a whole number of minutes, 0 or more, not 'soon'"},
         BadCase{"TimeMissing",
                 {"--time-limit"},
-                "gagspinner: --time-limit needs a whole number of minutes, 1 or more"},
+                "gagspinner: --time-limit needs a whole number of minutes, 0 or more"},
         BadCase{"FlagWithValue", {"--telnet=yes"}, "gagspinner: --telnet takes no value"},
         BadCase{"UnknownAfterNumbers",
                 {"0", "300", "80", "--colour"},

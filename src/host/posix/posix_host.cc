@@ -95,6 +95,7 @@ PosixHost::~PosixHost() {
 int PosixHost::run(const std::function<int(HostServices&)>& door) {
   if (recordFailed_) return 2;
   try {
+    checkStops();  // no time left: nothing is drawn before the notice
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
     // everything drawn instead of over the joke.
