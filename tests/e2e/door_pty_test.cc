@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "door_process.h"
+#include "host/closing_notice.h"
 #include "joke/closing_animation.h"
 #include "joke/display.h"
 
@@ -183,15 +184,19 @@ TEST_F(DoorPtyTest, IdleLimitEndsAnUnattendedAnimationWithANotice) {
   const termios cooked = cookedSettings();
   auto door =
       DoorProcess::onPty(spawn({"--idle-limit", "1", "-D", dropFile(), "1", "0", "50"}), &cooked);
-  const std::string notice = "\x1b[0m\r\nNo key for too long: back to the board.\r\n";
+  // On a cleared row of its own under the animation, in plain colours; then the cursor goes
+  // to the start of the row below it, for the board.
+  const std::string notice = "\x1b[0m\x1b[6;1H\x1b[2KNo key for too long: back to the board.";
+  const std::string leave = "\x1b[0m\x1b[6;1H\r\n";
   ASSERT_TRUE(door->readUntil(notice)) << printable(door->output());
   const auto end = door->waitExit();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
-  EXPECT_GE(end->at - door->startedAt(), Ms{1000});
-  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + 4000});
+  // Held for the caller to read before the door hands back.
+  EXPECT_GE(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs});
+  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs + 4000});
   EXPECT_EQ(missingInOrder(door->output(), {frame(0), frame(1), notice}), "");
-  EXPECT_TRUE(door->output().ends_with(notice)) << printable(door->output());
+  EXPECT_TRUE(door->output().ends_with(notice + leave)) << printable(door->output());
   expectRestored(*door);
 }
 
