@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/closing_notice.h"
+
 namespace gag {
 
 namespace {
@@ -17,17 +19,6 @@ Millis nowMs() { return static_cast<Millis>(GetTickCount64()); }
 
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
-
-const char* noticeFor(EndReason reason) {
-  switch (reason) {
-    case EndReason::kIdleLimit:
-      return "\x1b[0m\nNo key for too long: back to the board.\n";
-    case EndReason::kTimeLimit:
-      return "\x1b[0m\nYour time is up: back to the board.\n";
-    default:
-      return nullptr;
-  }
-}
 
 DWORD waitMs(Millis ms) { return static_cast<DWORD>(std::clamp<Millis>(ms, 0, 60000)); }
 
@@ -81,11 +72,7 @@ int WindowsHost::run(const std::function<int(HostServices&)>& door) {
   try {
     door(*this);
     // The door leaves the cursor on row 2; a local prompt goes below everything drawn.
-    if (!setup_.board && lowestRow_ > 0 && outIsConsole_) {
-      emit("\x1b[0m");
-      hostGotoXY(1, lowestRow_);
-      emit("\n");
-    }
+    if (!setup_.board && lowestRow_ > 0 && outIsConsole_) leaveScreen(true);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded& end) {
     endSession(end.reason());
@@ -97,16 +84,57 @@ int WindowsHost::run(const std::function<int(HostServices&)>& door) {
 }
 
 void WindowsHost::endSession(EndReason reason) {
-  if (callerGone_ || reason == EndReason::kHangUp) return;  // nobody left to tell
-  if (const char* notice = noticeFor(reason)) {
-    emit(notice);
-  } else {
-    emit("\x1b[0m\n");  // Ctrl-C or Ctrl-Break: leave a local console in plain colours
-  }
+  // A hang-up leaves nobody to tell, except in a local console, which gets back tidy.
+  const bool localConsole = !setup_.board && outIsConsole_;
+  if (!localConsole && (callerGone_ || reason == EndReason::kHangUp)) return;
+  callerGone_ = false;
+  // Output still waiting when a limit ran out: the caller had stopped reading.
+  const bool callerReads = wire_.empty();
   try {
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+      emit("\x1b[0m");
+      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
+      emit("\x1b[2K");
+      emit(notice);
+      if (!flushUntil(nowMs() + kFinalFlushMs)) return;
+      if (callerReads) holdNotice();
+    }
+    if (lowestRow_ > 0) leaveScreen(localConsole);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded&) {
   }
+}
+
+void WindowsHost::holdNotice() {
+  // Boards clear the screen the moment the door is gone.
+  const Millis until = nowMs() + kNoticeHoldMs;
+  const Millis inputBefore = lastInputAt_;
+  const ConsoleStop stopBefore = caughtConsoleStop();
+  while (nowMs() < until && lastInputAt_ == inputBefore && caughtConsoleStop() == stopBefore &&
+         !callerGone_) {
+    try {
+      pumpInput(until - nowMs());
+    } catch (const SessionEnded&) {
+      return;
+    }
+  }
+}
+
+void WindowsHost::leaveScreen(bool mayScroll) {
+  const int16_t rows = hostScreenRows();
+  const int16_t lowest = std::min(lowestRow_, rows);
+  emit("\x1b[0m");
+  hostGotoXY(1, lowest);
+  if (lowest < rows || mayScroll) emit("\n");
+}
+
+int16_t WindowsHost::hostScreenRows() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (outIsConsole_ && GetConsoleScreenBufferInfo(out_, &info)) {
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (rows > 0) return static_cast<int16_t>(std::min(rows, 0x7fff));
+  }
+  return kDefaultScreenRows;
 }
 
 void WindowsHost::emit(std::string_view bytes) {
@@ -140,7 +168,8 @@ void WindowsHost::hostGotoXY(int16_t column, int16_t row) {
 
 void WindowsHost::hostDelay(int32_t count) {
   flush();
-  const Millis until = nowMs() + std::max<int32_t>(count, 0);
+  const Millis until = pauses_.end(count, nowMs(), polledSincePause_);
+  polledSincePause_ = false;
   do {
     checkStops();
     const Millis wake = std::min(until, nextLimitAt());
@@ -149,7 +178,10 @@ void WindowsHost::hostDelay(int32_t count) {
   checkStops();
 }
 
-int8_t WindowsHost::hostPollKey() { return keys_.poll(); }
+int8_t WindowsHost::hostPollKey() {
+  polledSincePause_ = true;
+  return keys_.poll();
+}
 
 int16_t WindowsHost::hostConvertKey(int16_t key) { return convertKey(key); }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/host_services.h"
+#include "host/pause_schedule.h"
 #include "host/random.h"
 #include "host/session_end.h"
 #include "host/text_reader.h"
@@ -49,6 +50,7 @@ class WindowsHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  int16_t hostScreenRows() override;
 
  private:
   using Millis = int64_t;
@@ -68,6 +70,11 @@ class WindowsHost : public HostServices {
   void checkStops();
   Millis nextLimitAt() const;
   void endSession(EndReason reason);
+  /// Keeps a notice on the screen for a while; a key, a stop or a hang-up cuts it short.
+  void holdNotice();
+  /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
+  /// row the line end that gets there goes out only when `mayScroll`.
+  void leaveScreen(bool mayScroll);
 
   DoorSetup setup_;
   OutputEncoder encoder_;
@@ -86,6 +93,8 @@ class WindowsHost : public HostServices {
   Millis startedAt_ = 0;
   Millis lastInputAt_ = 0;
   int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
+  PauseSchedule pauses_;
+  bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   bool reportedOpenFailure_ = false;
