@@ -24,7 +24,6 @@ int main(int argc, char** argv) {
   const gag::HostOptions& options = parsed.options;
   if (options.help) return std::printf("%s", gag::usageText(argv[0]).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", GAG_VERSION) < 0;
-  if (options.telnet) return fail("gagspinner: --telnet is not available in the Windows door yet");
 
   std::optional<gag::DropFile> drop;
   if (!options.dropFile.empty()) {

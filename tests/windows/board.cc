@@ -6,9 +6,11 @@
 // Windows boards do. Once the door has ended it sends "board: back at the
 // board" on its own copy of the socket, prints "door exit N" and exits with
 // the door's status, or with 100 + step when a step of its own failed.
-#include <windows.h>
+// Winsock before windows.h, which would otherwise bring in the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// (a block of its own, so that sorting keeps it after Winsock)
+#include <windows.h>
 
 #include <cstdio>
 #include <fstream>

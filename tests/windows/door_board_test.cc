@@ -104,6 +104,20 @@ TEST_F(WindowsBoardTest, CallerSeesTheDoorEnterEndsItAndTheBoardGoesOn) {
   EXPECT_EQ(board->stderrText(), "");
 }
 
+TEST_F(WindowsBoardTest, TelnetCallerIsAskedForCharacterModeAndEndsWithEnter) {
+  auto board = callBoard({"--telnet", "1", "0", "50"});
+  ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard, 2)) << printable(board->output());
+  const std::string willEcho = "\xff\xfb\x01";
+  EXPECT_TRUE(board->output().starts_with(willEcho)) << printable(board->output());
+  EXPECT_EQ(missingInOrder(board->output(), {"Gag-spinner V1.0", kJoke + "\r\n", kFrameAt}), "");
+  // The client's answer comes with the Enter; only the Enter reaches the door.
+  ASSERT_TRUE(board->send("\xff\xfd\x01\r\n"));
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+}
+
 TEST_F(WindowsBoardTest, HangingUpEndsTheDoorWithinAPause) {
   auto board = callBoard({"1", "0", "200"});
   ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard, 2)) << printable(board->output());

@@ -49,6 +49,10 @@ WindowsHost::WindowsHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(s
       pipe_ = std::make_unique<PipeReader>(in_);
     }
   }
+  if (setup_.telnet) {
+    telnet_ = std::make_unique<TelnetCodec>([this](std::string_view bytes) { wire_ += bytes; });
+    telnet_->start();
+  }
   // A board's console is the sysop's, but a local caller's screen is the console too: CP437 is
   // shown as such only once the console's code page says so.
   console_.enter(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
@@ -139,7 +143,11 @@ int16_t WindowsHost::hostScreenRows() {
 
 void WindowsHost::emit(std::string_view bytes) {
   encoder_.append(bytes);
-  wire_ += encoder_.pending();
+  if (telnet_) {
+    telnet_->send(encoder_.pending());
+  } else {
+    wire_ += encoder_.pending();
+  }
   encoder_.clear();
 }
 
@@ -174,6 +182,7 @@ void WindowsHost::hostDelay(int32_t count) {
     checkStops();
     const Millis wake = std::min(until, nextLimitAt());
     pumpInput(std::max<Millis>(wake - nowMs(), 0));
+    if (!wire_.empty()) flush();  // telnet answers to the client's negotiation
   } while (nowMs() < until);
   checkStops();
 }
@@ -296,6 +305,11 @@ void WindowsHost::takeInput() {
       break;
     case Input::kNone:
       return;
+  }
+  if (telnet_ && !data.empty()) {
+    std::string typed;
+    telnet_->receive(data, typed);
+    data.swap(typed);
   }
   if (!data.empty()) {
     keys_.feed(data);

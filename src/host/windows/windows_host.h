@@ -24,6 +24,7 @@
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
+#include "wire/telnet_codec.h"
 
 namespace gag {
 
@@ -79,6 +80,7 @@ class WindowsHost : public HostServices {
   DoorSetup setup_;
   OutputEncoder encoder_;
   std::string wire_;  // bytes for the caller, after every translation
+  std::unique_ptr<TelnetCodec> telnet_;
   std::string startError_;
   Input input_ = Input::kNone;
   HANDLE in_ = nullptr;
