@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
   const gag::HostOptions& options = parsed.options;
   if (options.help) return std::printf("%s", gag::usageText(argv[0]).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", GAG_VERSION) < 0;
+  // The run log and the recording are the POSIX host's so far; said rather than ignored.
+  if (!options.logPath.empty()) return fail("gagspinner: --log is not available on Windows yet");
 
   std::optional<gag::DropFile> drop;
   if (!options.dropFile.empty()) {

@@ -28,7 +28,7 @@ WindowsHost::WindowsHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(s
   installConsoleStops();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
-    startError_ = "gagspinner: --record is not available in the Windows door";
+    startError_ = "gagspinner: --record is not available on Windows yet";
     return;
   }
   if (setup_.socket) {
