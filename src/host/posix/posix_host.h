@@ -67,6 +67,9 @@ class PosixHost : public HostServices {
   void checkStops();
   Millis nextLimitAt() const;
   void endSession(EndReason reason);
+  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
+  /// takes the character set the terminal's name calls for.
+  void awaitTerminalReports();
   /// Keeps a notice on the screen for a while; a key, a signal or a hang-up cuts it short.
   void holdNotice();
   /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
