@@ -25,15 +25,6 @@ std::string frame(int index) {
   return kFrameAt + std::string(closingFrames[static_cast<size_t>(index)]) + kPark;
 }
 
-// How boards hand a pty over: line editing, echo, CR to NL, NL to CR NL.
-termios cookedSettings() {
-  termios t = freshPtySettings();
-  t.c_iflag |= ICRNL;
-  t.c_lflag |= ICANON | ECHO | ISIG;
-  t.c_oflag |= OPOST | ONLCR;
-  return t;
-}
-
 class DoorPtyTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_.write("zrb-joke.txt", kJokeFile); }
@@ -131,7 +122,7 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 class DoorCookedPtyTest : public DoorPtyTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(DoorCookedPtyTest, BoardRunEndsAndLeavesTheTerminalCooked) {
-  const termios cooked = cookedSettings();
+  const termios cooked = cookedPtySettings();
   auto door = DoorProcess::onPty(spawn({"-D", dropFile(), "1", "0", "100"}), &cooked);
   ASSERT_NE(door->initialTerminalSettings().c_lflag & ICANON, 0u);
   ASSERT_TRUE(door->readUntil(kFrameAt, kHangGuard, 2)) << printable(door->output());
@@ -158,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, DoorCookedPtyTest,
 // Ctrl-C is the local user's way out; a board caller's Ctrl-C is only a key,
 // since the board, not the caller, decides when its door is killed.
 TEST_F(DoorPtyTest, CtrlCEndsALocalRunButNotABoardRun) {
-  const termios cooked = cookedSettings();
+  const termios cooked = cookedPtySettings();
   auto local = DoorProcess::onPty(spawn({"1", "0", "50"}), &cooked);
   auto board = DoorProcess::onPty(spawn({"-D", dropFile(), "1", "0", "50"}), &cooked);
   for (DoorProcess* door : {local.get(), board.get()}) {
@@ -181,7 +172,7 @@ TEST_F(DoorPtyTest, CtrlCEndsALocalRunButNotABoardRun) {
 }
 
 TEST_F(DoorPtyTest, IdleLimitEndsAnUnattendedAnimationWithANotice) {
-  const termios cooked = cookedSettings();
+  const termios cooked = cookedPtySettings();
   auto door =
       DoorProcess::onPty(spawn({"--idle-limit", "1", "-D", dropFile(), "1", "0", "50"}), &cooked);
   // On a cleared row of its own under the animation, in plain colours; then the cursor goes
