@@ -85,6 +85,11 @@ constexpr OptionRule kOptions[] = {
        o.recordPath = v;
        return true;
      }},
+    {"", "--log", "FILE", "a file name", "append one line about the run to FILE",
+     [](std::string_view v, HostOptions& o) {
+       o.logPath = v;
+       return true;
+     }},
     {"-h", "--help", "", "", "show this text and exit",
      [](std::string_view, HostOptions& o) { return o.help = true; }},
     {"", "--version", "", "", "show the version and exit",

@@ -22,6 +22,7 @@ struct HostOptions {
   std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.
   std::optional<int> timeLimitMinutes;   ///< --time-limit, 0 (no time left) or more.
   std::string recordPath;                ///< --record; empty when not given.
+  std::string logPath;                   ///< --log; empty when not given.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.

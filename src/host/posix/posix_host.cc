@@ -49,17 +49,18 @@ int ownNonBlockingCopy(int fd, int flags) {
 
 }  // namespace
 
-PosixHost::PosixHost(DoorSetup setup)
-    : setup_(std::move(setup)), encoder_(setup_.encoding), screen_(setup_.outFd) {
+PosixHost::PosixHost(DoorSetup setup, RunLog* log)
+    : setup_(std::move(setup)), encoder_(setup_.encoding), screen_(setup_.outFd), log_(log) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
-    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
+    // The caller's rows as known now: a pty's size; a telnet client's comes too late for it.
+    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error,
+                                      screen_.rows());
     if (!recorder_) {
       // Said before the terminal goes raw, and before anything is drawn.
-      std::fprintf(stderr, "%s\n",
-                   sysopMessage("cannot record to " + setup_.recordPath + ": " + error).c_str());
+      tellSysop(sysopMessage("cannot record to " + setup_.recordPath + ": " + error));
       recordFailed_ = true;
       return;
     }
@@ -97,6 +98,7 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
     if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) leaveScreen(true);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded& end) {
+    endReason_ = end.reason();
     endSession(end.reason());
   }
   terminal_.restore();
@@ -114,6 +116,15 @@ void PosixHost::awaitTerminalReports() {
   }
   const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+}
+
+// Never on the caller's screen: the run log routes it where the sysop looks.
+void PosixHost::tellSysop(const std::string& message) {
+  if (log_ != nullptr) {
+    log_->report(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
 }
 
 void PosixHost::endSession(EndReason reason) {
@@ -223,18 +234,9 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
   auto reader = TextReader::open(path, &error);
   if (!reader) {
-    // The caller's screen is no place for the sysop's error; standard error
-    // is, unless it is that very screen.
-    struct stat errStat {
-    }, outStat{};
-    const bool stderrIsCallerScreen = isTerminal(2) && fstat(2, &errStat) == 0 &&
-                                      fstat(setup_.outFd, &outStat) == 0 &&
-                                      errStat.st_rdev == outStat.st_rdev;
-    if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
-      std::fprintf(stderr, "%s\n",
-                   sysopMessage(std::string("cannot read the joke file ") + path + ": " +
-                                std::strerror(error))
-                       .c_str());
+    if (!reportedOpenFailure_) {
+      tellSysop(sysopMessage(std::string("cannot read the joke file ") + path + ": " +
+                             std::strerror(error)));
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;

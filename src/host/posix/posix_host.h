@@ -7,16 +7,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/host_services.h"
+#include "host/posix/run_log.h"
 #include "host/pause_schedule.h"
 #include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
-#include "host/text_reader.h"
 #include "host/random.h"
 #include "host/session_end.h"
+#include "host/text_reader.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
@@ -26,13 +28,16 @@ namespace gag {
 
 class PosixHost : public HostServices {
  public:
-  explicit PosixHost(DoorSetup setup);
+  /// `log`, when given, takes the run's messages for the sysop; else they go to stderr.
+  explicit PosixHost(DoorSetup setup, RunLog* log = nullptr);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
   /// Runs `door` against this host, ends the session however it ends, and gives the exit status.
   int run(const std::function<int(HostServices&)>& door);
+  /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
+  std::optional<EndReason> endReason() const { return endReason_; }
 
   void hostPrint(const char* format, const char* argument) override;
   void hostGotoXY(int16_t column, int16_t row) override;
@@ -70,6 +75,7 @@ class PosixHost : public HostServices {
   /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
   /// takes the character set the terminal's name calls for.
   void awaitTerminalReports();
+  void tellSysop(const std::string& message);
   /// Keeps a notice on the screen for a while; a key, a signal or a hang-up cuts it short.
   void holdNotice();
   /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
@@ -101,6 +107,8 @@ class PosixHost : public HostServices {
   TextReader* lastReader_ = nullptr;
   bool reportedOpenFailure_ = false;
   LinearCongruential generator_;
+  RunLog* log_ = nullptr;
+  std::optional<EndReason> endReason_;
 };
 
 }  // namespace gag
