@@ -1,6 +1,7 @@
 #include "jokes/file_check.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace gag::jokes {
@@ -63,6 +64,26 @@ uint64_t rowsTaken(uint64_t chars, bool hasNewline) {
   return (chars + kPieceWidth - 1) / kPieceWidth;
 }
 
+// Bytes of `p` up to `end` that are printable ASCII (0x20 to 0x7E), from the first.
+std::size_t printableRun(const unsigned char* p, const unsigned char* end) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const unsigned char* at = p;
+  // Eight at a time: a byte below 0x20, at 0x7F or above 0x7F sets a high bit. Joke text is
+  // nearly all such runs, and this is what a check of a large file spends its time on.
+  while (end - at >= 8) {
+    uint64_t w;
+    std::memcpy(&w, at, 8);
+    const uint64_t below = (w - kOnes * 0x20) & ~w;
+    const uint64_t del = w ^ (kOnes * 0x7f);
+    const uint64_t isDel = (del - kOnes) & ~del;
+    if (((below | isDel) & kHighs) != 0 || (w & kHighs) != 0) break;
+    at += 8;
+  }
+  while (at < end && *at >= 0x20 && *at < 0x7f) ++at;
+  return static_cast<std::size_t>(at - p);
+}
+
 }  // namespace
 
 FileChecker::FileChecker(JokeCharset charset, Sink sink)
@@ -84,14 +105,30 @@ void FileChecker::feed(std::string_view bytes) {
     }
     // Most bytes are printable ASCII in the middle of a line: they only count.
     if (chars_ > 0 && !pendingCr_ && decoder_.idle() && *p >= 0x20 && *p < 0x7f) {
-      const auto* run = p;
-      while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
+      const std::size_t run = printableRun(p, end);
       if (!visible_) {
-        for (const auto* q = run; q < p; ++q) visible_ = visible_ || *q != ' ';
+        for (std::size_t i = 0; i < run && !visible_; ++i) visible_ = p[i] != ' ';
       }
       percentOnly_ = false;
-      chars_ += static_cast<uint64_t>(p - run);
+      chars_ += run;
+      p += run;
       continue;
+    }
+    // A whole UTF-8 character in hand needs no holding back.
+    if (*p >= 0x80 && !pendingCr_) {
+      ShownChar c;
+      if (const std::size_t used = decoder_.decodeWhole(p, static_cast<std::size_t>(end - p), c)) {
+        p += used;
+        // A character CP437 has, in the middle of a line, only counts too.
+        if (chars_ > 0 && c.exact && !c.malformed && c.cp437 != kTelnetCommand) {
+          ++chars_;
+          visible_ = true;
+          percentOnly_ = false;
+        } else {
+          onLineChar(c);
+        }
+        continue;
+      }
     }
     const int count = decoder_.push(*p++, out);
     for (int i = 0; i < count && !ended_; ++i) onChar(out[i]);
@@ -124,17 +161,20 @@ void FileChecker::onChar(const ShownChar& c) {
 }
 
 void FileChecker::onLineChar(const ShownChar& c) {
-  if (chars_ == 0) {
-    separator_ = c.cp437 == '_';
-    percentOnly_ = c.cp437 == '%';
-  } else {
-    percentOnly_ = false;
+  // A dropped mark leaves no byte for the door: the next character starts the line.
+  if (!c.dropped) {
+    if (chars_ == 0) {
+      separator_ = c.cp437 == '_';
+      percentOnly_ = c.cp437 == '%';
+    } else {
+      percentOnly_ = false;
+    }
+    ++chars_;
+    if (c.cp437 != ' ') visible_ = true;
   }
-  ++chars_;
-  if (c.cp437 != ' ') visible_ = true;
   // Only what the door shows matters: the heading and separator lines are never sent.
   if (separator_ || jokes_ == 0) return;
-  const uint64_t column = chars_;
+  const uint64_t column = c.dropped ? chars_ + 1 : chars_;
   if (c.cp437 == '\t') {
     if (tabs_++ == 0) firstTab_ = column;
   } else if (c.cp437 == 0) {
@@ -155,6 +195,7 @@ void FileChecker::onLineChar(const ShownChar& c) {
       firstNoGlyph_ = column;
       noGlyphChar_ = c.codePoint;
       noGlyphShown_ = c.cp437;
+      noGlyphDropped_ = c.dropped;
     }
   }
   if (c.cp437 == kTelnetCommand) {
@@ -213,12 +254,13 @@ void FileChecker::endLine(bool hasNewline) {
                  " without a line feed: the caller's cursor goes back to column 1");
     }
     if (noGlyph_ > 0) {
-      report(lineNo_, true,
-             firstOf(noGlyph_, firstNoGlyph_,
-                     format("U+%04X", static_cast<unsigned>(noGlyphChar_)).c_str(),
-                     "characters with no CP437 glyph") +
-                 (noGlyph_ == 1 ? " has no CP437 glyph: shown as " : ": the first shown as ") +
-                 shownAs(noGlyphShown_));
+      report(
+          lineNo_, true,
+          firstOf(noGlyph_, firstNoGlyph_,
+                  format("U+%04X", static_cast<unsigned>(noGlyphChar_)).c_str(),
+                  "characters with no CP437 glyph") +
+              (noGlyph_ == 1 ? " has no CP437 glyph: " : ": the first ") +
+              (noGlyphDropped_ ? std::string("left out") : "shown as " + shownAs(noGlyphShown_)));
     }
     if (malformed_ > 0) {
       report(

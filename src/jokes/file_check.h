@@ -78,6 +78,7 @@ class FileChecker {
   uint64_t noGlyph_ = 0, firstNoGlyph_ = 0;
   char32_t noGlyphChar_ = 0;
   unsigned char noGlyphShown_ = 0;
+  bool noGlyphDropped_ = false;
   uint64_t telnetBytes_ = 0, firstTelnetByte_ = 0;
   bool telnetFromUtf8_ = false;
   uint64_t malformed_ = 0, firstMalformed_ = 0;

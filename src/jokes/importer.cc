@@ -66,7 +66,7 @@ void JokeImporter::onChar(const ShownChar& c) {
     endLine();
   } else if (c.codePoint == kEndOfFile) {
     ended_ = true;
-  } else {
+  } else if (!c.dropped) {
     line_.push_back(c);
   }
 }

@@ -1,6 +1,7 @@
 #include "jokes/tool_options.h"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 namespace gag::jokes {
@@ -74,15 +75,9 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
     std::string error;
     if (takeValue(arg, "--joke-charset", argc, argv, i, value, error)) {
       if (!error.empty()) return result.error = error, result;
-      if (value == "auto") {
-        o.charset = JokeCharset::kAuto;
-      } else if (value == "cp437") {
-        o.charset = JokeCharset::kCp437;
-      } else if (value == "utf-8" || value == "utf8") {
-        o.charset = JokeCharset::kUtf8;
-      } else {
-        return fail("--joke-charset takes auto, cp437 or utf-8, not '" + value + "'");
-      }
+      const std::optional<JokeCharset> charset = parseJokeCharset(value);
+      if (!charset) return fail("--joke-charset takes auto, cp437 or utf-8, not '" + value + "'");
+      o.charset = *charset;
     } else if (importing && takeValue(arg, "--from", argc, argv, i, value, error)) {
       if (!error.empty()) return result.error = error, result;
       if (value == "fortune") {
