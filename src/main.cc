@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "host/posix/dropfile_reader.h"
+#include "host/dropfile_reader.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/run_log.h"
 #include "host/posix/surroundings.h"

@@ -60,7 +60,12 @@ RunEnd runEndFor(const std::optional<EndReason>& reason, bool jokeDrawn) {
 std::string formatRunLine(const RunRecord& record) {
   char when[32] = "-";
   std::tm utc{};
-  if (gmtime_r(&record.when, &utc) != nullptr) {
+#ifdef _WIN32
+  const bool known = gmtime_s(&utc, &record.when) == 0;
+#else
+  const bool known = gmtime_r(&record.when, &utc) != nullptr;
+#endif
+  if (known) {
     std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &utc);
   }
   std::string line = when;

@@ -1,9 +1,5 @@
 #include "host/text_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -14,20 +10,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "host/file_io.h"
+
 namespace gag {
 
 namespace {
-
-#ifdef _WIN32
-// Binary mode: the reader handles CR LF itself, the same on every platform.
-constexpr int kOpenFlags = O_RDONLY | O_BINARY;
-int readSome(int fd, char* into, std::size_t room) {
-  return ::read(fd, into, static_cast<unsigned>(room));
-}
-#else
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
-ssize_t readSome(int fd, char* into, std::size_t room) { return ::read(fd, into, room); }
-#endif
 
 #if defined(__SSE2__)
 // Bit i set when byte i of the sixteen at `p` is an LF or a CR.
@@ -115,7 +102,7 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut) {
     return std::unique_ptr<TextReader>();
   };
   if (path == nullptr) return fail(EINVAL);
-  const int fd = ::open(path, kOpenFlags);
+  const int fd = ::open(path, readOnlyFlags());
   if (fd < 0) return fail(errno);
   struct stat info;
   if (::fstat(fd, &info) != 0) {
