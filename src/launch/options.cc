@@ -65,7 +65,7 @@ constexpr OptionRule kOptions[] = {
        return charset.has_value();
      }},
     {"", "--joke-charset", "SET", "auto, cp437 or utf-8",
-     "character set of zrb-joke.txt: auto (default), cp437, utf-8",
+     "zrb-joke.txt is in auto (default), cp437 or utf-8",
      [](std::string_view v, HostOptions& o) {
        const auto charset = parseJokeCharset(v);
        if (charset) o.jokeCharset = *charset;
