@@ -16,6 +16,7 @@
 #include "host/closing_notice.h"
 #include "host/posix/stop_signals.h"
 #include "launch/message.h"
+#include "launch/terminal_type.h"
 
 namespace gag {
 
@@ -31,6 +32,8 @@ Millis nowMs() {
 
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
+// How long a one-door board waits for the client's window size and terminal type.
+constexpr Millis kTerminalReportWaitMs = 500;
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
@@ -74,7 +77,7 @@ PosixHost::PosixHost(DoorSetup setup, RunLog* log)
   }
   if (setup_.telnet) {
     telnet_ = std::make_unique<TelnetCodec>([this](std::string_view bytes) { wire_ += bytes; });
-    telnet_->start();
+    telnet_->start(setup_.askTerminal);
   }
 }
 
@@ -88,6 +91,7 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
   if (recordFailed_) return 2;
   try {
     checkStops();  // no time left: nothing is drawn before the notice
+    if (telnet_) awaitTerminalReports();
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
     // everything drawn instead of over the joke.
@@ -99,6 +103,19 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
   }
   terminal_.restore();
   return 0;
+}
+
+void PosixHost::awaitTerminalReports() {
+  // The first screen needs the caller's rows and character set. A client
+  // answers within a round trip; one that never does costs this wait once.
+  const Millis until = nowMs() + kTerminalReportWaitMs;
+  while (telnet_->awaitingTerminal() && nowMs() < until) {
+    if (!wire_.empty()) flush();  // the requests, and answers to the client's own
+    checkStops();
+    pumpInput(until - nowMs());
+  }
+  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
+  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
 }
 
 // Never on the caller's screen: the run log routes it where the sysop looks.
@@ -297,6 +314,7 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   std::string data;
   if (telnet_) {
     telnet_->receive(std::string_view(bytes, static_cast<size_t>(n)), data);
+    if (const auto window = telnet_->window()) setCallerRows(window->rows);
   } else {
     data.assign(bytes, static_cast<size_t>(n));
   }

@@ -72,6 +72,9 @@ class PosixHost : public HostServices {
   void checkStops();
   Millis nextLimitAt() const;
   void endSession(EndReason reason);
+  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
+  /// takes the character set the terminal's name calls for.
+  void awaitTerminalReports();
   void tellSysop(const std::string& message);
   /// Keeps a notice on the screen for a while; a key, a signal or a hang-up cuts it short.
   void holdNotice();
