@@ -73,7 +73,7 @@ constexpr OptionRule kOptions[] = {
        return o.idleLimitSeconds.has_value();
      }},
     {"", "--time-limit", "MINUTES", "a whole number of minutes, 0 or more",
-     "end the run after MINUTES (0: at once; default: the drop file's)",
+     "end the run after MINUTES (0: now; default: drop file)",
      [](std::string_view v, HostOptions& o) {
        o.timeLimitMinutes = parseWholeNumber(v, 0);
        return o.timeLimitMinutes.has_value();

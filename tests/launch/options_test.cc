@@ -216,6 +216,7 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
     }
     EXPECT_EQ(count, 1) << option;
   }
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   // Every option's description starts in one column, whoever added the option.
   std::size_t column = std::string::npos;
   for (const std::string& line : lines) {
