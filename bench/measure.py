@@ -357,6 +357,27 @@ class BusyCores:
         return False
 
 
+class PromptReader:
+    """This process, the one that reads the door's pty and times frame 1, on the real-time
+    scheduler for the length of a `with`, so that the spinners delay the door and not the
+    reading of it; children it forks start on the normal scheduler (SCHED_RESET_ON_FORK). Needs
+    root or CAP_SYS_NICE; `self.on` says whether it took."""
+
+    def __enter__(self):
+        try:
+            os.sched_setscheduler(0, os.SCHED_FIFO | os.SCHED_RESET_ON_FORK,
+                                  os.sched_param(1))
+            self.on = True
+        except (PermissionError, AttributeError, OSError):
+            self.on = False
+        return self
+
+    def __exit__(self, *exc):
+        if self.on:
+            os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+        return False
+
+
 def many_doors(argv, count, seconds, animated=True):
     """CPU of `count` copies of argv, each on its own pty, over `seconds` once all run, and how
     long each took to end after its Enter. Only a door's animation is looked for (`animated`);
@@ -468,15 +489,17 @@ def main():
     nominal = FRAME_COUNT * 0.020
     for loaded in (False, True):
         log("cycle time" + (f" with {os.cpu_count()} busy cores" if loaded else "") + " ...")
+        prompt = ""
         if loaded:
-            with BusyCores():
+            with BusyCores(), PromptReader() as reader:
                 cycles = cycle_time(door, args.small, 1 if quick else 4)
+            prompt = "; the reader real-time" if reader.on else "; the reader not prioritised"
         else:
             cycles = cycle_time(door, args.small, 1 if quick else 4)
         worst = max(cycles, key=lambda c: abs(c - nominal))
         off = (worst / nominal - 1) * 100
         row("one animation cycle at 20 ms frames" +
-            (f", every core busy ({os.cpu_count()} spinners)" if loaded else ", idle"),
+            (f", every core busy ({os.cpu_count()} spinners{prompt})" if loaded else ", idle"),
             "; ".join(f"{c * 1000:.1f} ms" for c in cycles),
             f"78 × 20 ms = {nominal * 1000:.0f} ms",
             f"worst {off:+.2f} % (within 0.5 %) {met(abs(off) <= 0.5)}")

@@ -87,7 +87,7 @@ std::size_t printableRun(const unsigned char* p, const unsigned char* end) {
 }  // namespace
 
 FileChecker::FileChecker(JokeCharset charset, Sink sink)
-    : decoder_(charset), sink_(std::move(sink)) {}
+    : decoder_(charset), sink_(std::move(sink)), forcedCp437_(charset == JokeCharset::kCp437) {}
 
 void FileChecker::report(uint64_t line, bool warning, std::string message) {
   if (warning) ++warnings_;
@@ -110,6 +110,7 @@ void FileChecker::feed(std::string_view bytes) {
         for (std::size_t i = 0; i < run && !visible_; ++i) visible_ = p[i] != ' ';
       }
       percentOnly_ = false;
+      heldCount_ = 0;
       chars_ += run;
       p += run;
       continue;
@@ -198,12 +199,38 @@ void FileChecker::onLineChar(const ShownChar& c) {
       noGlyphDropped_ = c.dropped;
     }
   }
+  if (decoder_.charset() == JokeCharset::kCp437 && !c.dropped) watchForUtf8(c.cp437, column);
   if (c.cp437 == kTelnetCommand) {
     if (telnetBytes_++ == 0) {
       firstTelnetByte_ = column;
       telnetFromUtf8_ = decoder_.charset() == JokeCharset::kUtf8;
     }
   }
+}
+
+// A file read as CP437 (its first non-ASCII bytes were not UTF-8) that holds UTF-8 further on
+// shows those characters as two or three CP437 ones each: the bytes are followed as the UTF-8
+// reader would, and a complete character is reported.
+void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
+  if (byte < 0x80) {
+    heldCount_ = 0;
+    return;
+  }
+  if (heldCount_ > 0 && (byte & 0xc0) == 0x80) {
+    held_[heldCount_++] = byte;
+    const Utf8Char c = readUtf8(std::string_view(reinterpret_cast<const char*>(held_),
+                                                 static_cast<std::size_t>(heldCount_)));
+    if (c.status == Utf8Char::Status::kCutShort) return;
+    heldCount_ = 0;
+    if (c.status == Utf8Char::Status::kChar && utf8Looks_++ == 0) {
+      firstUtf8Look_ = heldColumn_;
+      utf8LookChar_ = c.codePoint;
+    }
+    return;
+  }
+  held_[0] = byte;
+  heldCount_ = 1;
+  heldColumn_ = column;
 }
 
 void FileChecker::endLine(bool hasNewline) {
@@ -270,6 +297,16 @@ void FileChecker::endLine(bool hasNewline) {
               " not UTF-8 in a file read as UTF-8: shown as the CP437 characters of those "
               "bytes");
     }
+    if (utf8Looks_ > 0) {
+      report(lineNo_, true,
+             firstOf(utf8Looks_, firstUtf8Look_,
+                     format("U+%04X in UTF-8", static_cast<unsigned>(utf8LookChar_)).c_str(),
+                     "UTF-8 characters") +
+                 (forcedCp437_ ? ", but the file is read as CP437 (--joke-charset cp437): each "
+                               : ", but the file reads as CP437 (its first non-ASCII bytes are not "
+                                 "UTF-8): each ") +
+                 "shows as two to four CP437 characters; keep the file in one charset");
+    }
     if (telnetBytes_ > 0) {
       report(lineNo_, true,
              firstOf(telnetBytes_, firstTelnetByte_,
@@ -284,7 +321,8 @@ void FileChecker::endLine(bool hasNewline) {
   ++lineNo_;
   chars_ = 0;
   separator_ = visible_ = percentOnly_ = false;
-  tabs_ = controls_ = nuls_ = loneCrs_ = noGlyph_ = telnetBytes_ = malformed_ = 0;
+  heldCount_ = 0;
+  tabs_ = controls_ = nuls_ = loneCrs_ = utf8Looks_ = noGlyph_ = telnetBytes_ = malformed_ = 0;
 }
 
 void FileChecker::endJoke() {

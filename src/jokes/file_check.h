@@ -45,6 +45,7 @@ class FileChecker {
  private:
   void onChar(const ShownChar& c);
   void onLineChar(const ShownChar& c);
+  void watchForUtf8(unsigned char byte, uint64_t column);
   void endLine(bool hasNewline);
   void endJoke();
   void report(uint64_t line, bool warning, std::string message);
@@ -52,6 +53,7 @@ class FileChecker {
   ShownTextDecoder decoder_;
   Sink sink_;
   uint64_t warnings_ = 0;
+  bool forcedCp437_;
 
   // The file.
   uint64_t lineNo_ = 1;
@@ -82,6 +84,11 @@ class FileChecker {
   uint64_t telnetBytes_ = 0, firstTelnetByte_ = 0;
   bool telnetFromUtf8_ = false;
   uint64_t malformed_ = 0, firstMalformed_ = 0;
+  uint64_t utf8Looks_ = 0, firstUtf8Look_ = 0;
+  char32_t utf8LookChar_ = 0;
+  unsigned char held_[4] = {};  // bytes of a CP437 line that may yet be one UTF-8 character
+  int heldCount_ = 0;
+  uint64_t heldColumn_ = 0;
   unsigned char malformedByte_ = 0;
 
   // The joke in hand.

@@ -13,6 +13,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.board = drop.has_value() && !options.local;
   s.telnet = options.telnet;
   s.directory = directoryPrefix(options.directory);
+  s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
   s.socket = around.stdinIsSocket;
 

@@ -35,6 +35,7 @@ struct DoorSetup {
   /// The terminal type the client names picks the character set (no --charset given).
   bool charsetFromTerminal = false;
   EncoderOptions encoding;
+  JokeCharset jokeCharset = JokeCharset::kAuto;  ///< How the joke file's bytes are read.
   std::string directory;                ///< The prefix the joke file's name is appended to.
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wire/joke_charset.h"
+
 namespace gag {
 
 /// The character set asked for with --charset; kAuto leaves the choice to the host.
@@ -26,6 +28,8 @@ struct HostOptions {
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.
+
+  JokeCharset jokeCharset = JokeCharset::kAuto;  ///< --joke-charset.
 };
 
 /// The parsed options, or a one-line message starting "gagspinner: ".

@@ -33,6 +33,23 @@ TEST(RunRecordLine, SaysWhenWhereWhoWhichJokeAndHowItEnded) {
             "problem=\"drop file /bbs/door32.sys: is empty\"\n");
 }
 
+TEST(RunRecordLine, TimeIsUtcOnEveryKindOfDay) {
+  struct Case {
+    std::time_t when;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "1970-01-01T00:00:00Z"},          {946684799, "1999-12-31T23:59:59Z"},
+      {951868800, "2000-03-01T00:00:00Z"},  {1709210096, "2024-02-29T12:34:56Z"},
+      {2147483647, "2038-01-19T03:14:07Z"},
+  };
+  for (const Case& c : cases) {
+    RunRecord r;
+    r.when = c.when;
+    EXPECT_EQ(formatRunLine(r).substr(0, 21), std::string(c.text) + " ") << c.when;
+  }
+}
+
 TEST(RunRecordLine, StaysOneBoundedLineWhateverTheDropFileHolds) {
   RunRecord r = boardRun();
   r.caller = std::string("Evil\r\n\x1b[2J\"quoted\"") + std::string(100, 'x');

@@ -89,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "only up to its first NUL"},
         WarningCase{"LoneCr", kSep + "over\rwrite\r\n", "2: warning: carriage return at column 5",
                     "back to column 1"},
+        WarningCase{"Utf8InACp437File", kSep + "caf\x82\n" + "caf\xc3\xa9 \xe2\x94\x80\n",
+                    "3: warning: 2 UTF-8 characters, the first at column 4",
+                    "but the file reads as CP437"},
         WarningCase{"Cp437TelnetByte",
                     kSep + "a\xff"
                            "b\n",
@@ -122,10 +125,11 @@ TEST(FileCheck, Utf8LinesAreMeasuredInCharacters) {
   const auto long76 = warningsOf(checked(kSep + e75 + "\xc3\xa9\n"));
   ASSERT_EQ(long76.size(), 1u);
   EXPECT_EQ(missingInOrder(long76[0], {"76 characters"}), "");
-  // Read as CP437 the same bytes are 150 characters.
+  // Read as CP437 the same bytes are 150 characters, and UTF-8 the door does not decode.
   const auto asCp437 = warningsOf(checked(kSep + e75 + "\n", JokeCharset::kCp437));
-  ASSERT_EQ(asCp437.size(), 1u);
+  ASSERT_EQ(asCp437.size(), 2u);
   EXPECT_EQ(missingInOrder(asCp437[0], {"150 characters"}), "");
+  EXPECT_EQ(missingInOrder(asCp437[1], {"75 UTF-8 characters", "(--joke-charset cp437)"}), "");
 }
 
 TEST(FileCheck, CharactersWithoutCp437GlyphNameWhatIsShown) {

@@ -232,7 +232,7 @@ int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
 
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset);
   if (!reader) {
     if (!reportedOpenFailure_) {
       tellSysop(sysopMessage(std::string("cannot read the joke file ") + path + ": " +
@@ -254,6 +254,13 @@ char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
     lastReader_ = found->second.get();
   }
   return lastReader_->readLine(buffer, size);
+}
+
+int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                                       bool atLineStart) {
+  const auto found = files_.find(file);
+  if (found == files_.end()) return 0;
+  return found->second->skipToSeparator(buffer, size, limit, atLineStart);
 }
 
 void PosixHost::hostCloseText(TextHandle file) {
