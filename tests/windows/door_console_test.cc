@@ -3,7 +3,9 @@
 // of its own that does not read escape sequences and breaks lines by its
 // count of bytes, so what reaches the pty is checked for the door's text and
 // the run's end, not cell by cell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -47,6 +49,38 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowsConsoleTest,
                          ::testing::Values(ConsoleKeyCase{"Enter", "\r"},
                                            ConsoleKeyCase{"CtrlC", "\x03"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Standard output a pipe nobody reads: the door's writes fill it and then wait, but never past
+// the idle limit.
+TEST(WindowsPipeTest, StalledReaderCannotHoldTheDoorPastTheIdleLimit) {
+  TempDir dir;
+  dir.write("zrb-joke.txt", "_____\nA local joke\n");
+  int keys[2], screen[2];
+  checked(pipe2(keys, O_CLOEXEC), "pipe2");
+  checked(pipe2(screen, O_CLOEXEC), "pipe2");
+  UniqueFd keysRead(keys[0]), keysWrite(keys[1]), screenRead(screen[0]), screenWrite(screen[1]);
+  DoorSpawn spawn;
+  spawn.program = GAG_WINE_RUN;
+  spawn.args = {GAG_WINE_PREFIX,
+                GAG_WINDOWS_BUILD "/gagspinner.exe",
+                "--dir",
+                "Z:" + dir.path().string() + "/",
+                "--idle-limit",
+                "2",
+                "1",
+                "0",
+                "1"};
+  spawn.env = {"HOME=" + dir.path().string()};
+  spawn.fds = {{0, keysRead.get()}, {1, screenWrite.get()}};
+  auto door = DoorProcess::start(spawn, UniqueFd());
+  keysRead.reset();
+  screenWrite.reset();
+  const auto end = door->waitExit(kWineGuard);
+  ASSERT_TRUE(end) << "a reader who never reads held the door";
+  EXPECT_EQ(end->code, 0);
+  // wine's start, the 2 s limit and the 2 s the last write may wait; a hang guard only.
+  EXPECT_LT(end->at - door->startedAt(), Ms{20000});
+}
 
 }  // namespace
 }  // namespace gag::test
