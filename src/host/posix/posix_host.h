@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/host_services.h"
+#include "host/posix/caller_channel.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
 #include "host/posix/text_reader.h"
@@ -54,6 +55,8 @@ class PosixHost : public HostServices {
   void flush();
   /// Writes what it can until `until`; true when nothing is left.
   bool flushUntil(Millis until);
+  /// Writes the recording's pending event; a recording that fails or stalls stops here.
+  void recordUntil(Millis until);
   /// Waits up to `timeoutMs` for the caller's input and takes what came.
   void pumpInput(Millis timeoutMs);
   /// Throws SessionEnded when a signal came or a limit is up.
@@ -62,11 +65,12 @@ class PosixHost : public HostServices {
   void endSession(EndReason reason);
 
   DoorSetup setup_;
+  CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
   OutputEncoder encoder_;
   std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   bool recordFailed_ = false;  // --record could not open its file: the door does not run
-  int ownedOutFd_ = -1;        // the non-blocking copy of the caller's terminal or pipe
+  std::string recordStopped_;  // why the recording stopped mid-run, for the sysop at the end
   std::string wire_;           // bytes for the caller, after every translation
   KeyInput keys_;
   RawTerminal terminal_;
@@ -81,6 +85,7 @@ class PosixHost : public HostServices {
   // took a tenth of the time of reading the file.
   TextHandle lastFile_ = kNoTextFile;
   TextReader* lastReader_ = nullptr;
+  int linesSinceStopCheck_ = 0;
   bool reportedOpenFailure_ = false;
   LinearCongruential generator_;
 };
