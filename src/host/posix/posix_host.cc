@@ -181,8 +181,9 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
                                       fstat(setup_.outFd, &outStat) == 0 &&
                                       errStat.st_rdev == outStat.st_rdev;
     if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
-      std::fprintf(stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
-                   std::strerror(error == 0 ? EISDIR : error));
+      std::fprintf(
+          stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
+          error == TextReader::kNotRegularFile ? "not a regular file" : std::strerror(error));
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;
