@@ -1,9 +1,12 @@
 // gagspinner: the door's command line, its host, and the door itself.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <vector>
 
 #include "app/entry.h"
 #include "host/posix/dropfile_reader.h"
+#include "host/posix/fatal_signals.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/surroundings.h"
 #include "launch/dropfile.h"
@@ -16,9 +19,7 @@ int fail(const std::string& message) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runDoor(int argc, char** argv) {
   const gag::OptionsResult parsed = gag::parseOptions(argc, argv);
   if (!parsed.error.empty()) return fail(parsed.error);
   const gag::HostOptions& options = parsed.options;
@@ -40,4 +41,19 @@ int main(int argc, char** argv) {
   return host.run([&](gag::HostServices& h) {
     return gag::runGagSpinner(h, static_cast<int>(doorArgv.size()), doorArgv.data());
   });
+}
+
+}  // namespace
+
+// What escapes the run has already put the terminal back on its way out (the host's destructor);
+// the sysop gets one line and a status that is not a run's.
+int main(int argc, char** argv) {
+  try {
+    return runDoor(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("gagspinner: out of memory\n", stderr);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gagspinner: internal error: %s\n", e.what());
+  }
+  return gag::kFailedRunStatus;
 }

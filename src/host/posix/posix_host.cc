@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
 
@@ -47,6 +48,7 @@ bool isTerminal(int fd) { return isatty(fd) == 1; }
 }  // namespace
 
 PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {
+  installFatalHandlers();
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
@@ -60,6 +62,7 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
       return;
     }
   }
+  if (setup_.socket || isTerminal(setup_.outFd)) rememberCallerOutput(setup_.outFd, setup_.socket);
   if (isTerminal(setup_.inFd)) {
     terminal_.enter(setup_.inFd, RawModeOptions{.keepSignalKeys = !setup_.board});
   }
@@ -71,6 +74,7 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
 
 PosixHost::~PosixHost() {
   terminal_.restore();
+  rememberCallerOutput(-1, false);
   uninstallStopSignals();
 }
 
