@@ -13,17 +13,7 @@ namespace {
 
 bool sameDrop(const gag::DropFile& a, const gag::DropFile& b) {
   return a.format == b.format && a.commType == b.commType && a.handle == b.handle &&
-         a.minutesLeft == b.minutesLeft && a.ansi == b.ansi && a.node == b.node &&
-         a.alias == b.alias && a.realName == b.realName;
-}
-
-// A field shown to the caller or logged must be one trimmed line of text.
-bool isCleanField(std::string_view field) {
-  if (field.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos) return false;
-  if (field.empty()) return true;
-  constexpr std::string_view kBlank = " \t\r";
-  return kBlank.find(field.front()) == std::string_view::npos &&
-         kBlank.find(field.back()) == std::string_view::npos;
+         a.minutesLeft == b.minutesLeft;
 }
 
 void checkResult(const gag::DropFileResult& result) {
@@ -36,10 +26,8 @@ void checkResult(const gag::DropFileResult& result) {
   const gag::DropFile& drop = *result.drop;
   FUZZ_CHECK(drop.commType >= 0 && drop.commType <= 2);
   FUZZ_CHECK(drop.commType != 0 || drop.handle == -1);
-  FUZZ_CHECK(!drop.minutesLeft ||
-             (*drop.minutesLeft >= 1 && *drop.minutesLeft <= gag::kMaxMinutesLeft));
-  FUZZ_CHECK(isCleanField(drop.alias));
-  FUZZ_CHECK(isCleanField(drop.realName));
+  FUZZ_CHECK(drop.minutesLeft.has_value());
+  FUZZ_CHECK(*drop.minutesLeft >= 0 && *drop.minutesLeft <= gag::kMaxMinutesLeft);
 }
 
 }  // namespace

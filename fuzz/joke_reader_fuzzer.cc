@@ -18,7 +18,7 @@
 
 #include "fuzz_check.h"
 #include "host/host_services.h"
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 #include "joke/joke_file.h"
 #include "joke/run_state.h"
 

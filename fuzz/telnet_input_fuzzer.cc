@@ -71,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(split.sent == whole.sent);
   FUZZ_CHECK(wholeData.size() <= stream.size());
   if (stream.find('\xff') == std::string_view::npos) FUZZ_CHECK(wholeData == stream);
-  FUZZ_CHECK(split.keys.hadInput() == !wholeData.empty());
 
   // Every Enter comes first, then at most kMaxPending other keys, none of
   // them a line end or NUL.

@@ -10,6 +10,7 @@
 #include "host/posix/posix_host.h"
 #include "host/posix/surroundings.h"
 #include "launch/dropfile.h"
+#include "launch/message.h"
 #include "launch/options.h"
 
 namespace {
@@ -51,9 +52,10 @@ int main(int argc, char** argv) {
   try {
     return runDoor(argc, argv);
   } catch (const std::bad_alloc&) {
-    std::fputs("gagspinner: out of memory\n", stderr);
+    std::fprintf(stderr, "%s\n", gag::sysopMessage("out of memory").c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "gagspinner: internal error: %s\n", e.what());
+    std::fprintf(stderr, "%s\n",
+                 gag::sysopMessage(std::string("internal error: ") + e.what()).c_str());
   }
   return gag::kFailedRunStatus;
 }

@@ -18,13 +18,13 @@
 
 namespace {
 
-using gag::testing::ScreenCell;
-using gag::testing::VtScreen;
+using gag::test::ScreenCell;
+using gag::test::VtScreen;
 
 // What a character was before the door's CP437 became UTF-8, for ansilove's PC font.
 unsigned char cp437Of(char32_t c, const std::map<std::string, unsigned char>& table) {
   if (c >= 0x20 && c < 0x7f) return static_cast<unsigned char>(c);
-  const auto found = table.find(gag::testing::utf8Of(c));
+  const auto found = table.find(gag::test::utf8Of(c));
   return found != table.end() ? found->second : static_cast<unsigned char>('?');
 }
 
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
   std::ifstream in(argv[1], std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
-  std::vector<gag::testing::CastEvent> events;
-  if (!in || !gag::testing::readCastEvents(all.str(), &events) || events.empty()) {
+  std::vector<gag::test::CastEvent> events;
+  if (!in || !gag::test::readCastEvents(all.str(), &events) || events.empty()) {
     std::fprintf(stderr, "%s: %s is not an asciicast v2 recording with output\n", argv[0], argv[1]);
     return 1;
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "launch/message.h"
+
 namespace gag {
 
 DoorSetupResult decideSetup(const HostOptions& options, const std::optional<DropFile>& drop,
@@ -20,9 +22,9 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // Only a telnet type with a real handle is a socket handed over.
   if (s.board && drop->commType == 2 && drop->handle >= 0) {
     if (around.isSocket == nullptr || !around.isSocket(drop->handle)) {
-      result.error = "gagspinner: the drop file names socket " + std::to_string(drop->handle) +
-                     ", but descriptor " + std::to_string(drop->handle) +
-                     " is not a connected stream socket";
+      result.error = sysopMessage("the drop file names socket " + std::to_string(drop->handle) +
+                                  ", but descriptor " + std::to_string(drop->handle) +
+                                  " is not a connected stream socket");
       return result;
     }
     s.inFd = s.outFd = drop->handle;
@@ -30,20 +32,21 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   } else if (around.stdinIsSocket != around.stdoutIsSocket) {
     // Half a connection: the door would read the caller from one place and draw to another,
     // and with standard output a socket and input not, it ends at once, drawing nothing.
-    result.error = around.stdinIsSocket
-                       ? "gagspinner: standard input is a socket but standard output is not; "
-                         "a caller's connection must be both"
-                       : "gagspinner: standard output is a socket but standard input is not; "
-                         "a caller's connection must be both";
+    result.error = sysopMessage(
+        around.stdinIsSocket
+            ? "standard input is a socket but standard output is not; a caller's connection "
+              "must be both"
+            : "standard output is a socket but standard input is not; a caller's connection "
+              "must be both");
     return result;
   }
   // Telnet on a sysop's own terminal or a pipe shows the negotiation as stray characters and
   // swallows the Enter after a typed 0xFF. A board's pty may carry its caller's telnet stream
   // untouched, so with a drop file it is the sysop's call.
   if (options.telnet && !drop && !s.socket) {
-    result.error =
-        "gagspinner: --telnet needs the caller's connection (a socket) on standard input and "
-        "output, or a board's drop file";
+    result.error = sysopMessage(
+        "--telnet needs the caller's connection (a socket) on standard input and "
+        "output, or a board's drop file");
     return result;
   }
 

@@ -5,46 +5,16 @@
 #include <charconv>
 #include <climits>
 
+#include "launch/message.h"
+
 namespace gag {
 namespace {
 
-enum class Opt {
-  kDropFile,
-  kDir,
-  kCharset,
-  kTelnet,
-  kIdleLimit,
-  kTimeLimit,
-  kLocal,
-  kRecord,
-  kHelp,
-  kVersion
-};
-
-struct OptionRule {
-  std::string_view name;
-  Opt id;
-  std::string_view needs;  // What the value must be; empty for a flag.
-};
-
-constexpr OptionRule kOptions[] = {
-    {"-D", Opt::kDropFile, "a path"},
-    {"--dropfile", Opt::kDropFile, "a path"},
-    {"--dir", Opt::kDir, "a directory"},
-    {"--charset", Opt::kCharset, "cp437 or utf8"},
-    {"--telnet", Opt::kTelnet, ""},
-    {"--idle-limit", Opt::kIdleLimit, "a whole number of seconds"},
-    {"--time-limit", Opt::kTimeLimit, "a whole number of minutes, 1 or more"},
-    {"--local", Opt::kLocal, ""},
-    {"--record", Opt::kRecord, "a file name"},
-    {"-h", Opt::kHelp, ""},
-    {"--help", Opt::kHelp, ""},
-    {"--version", Opt::kVersion, ""},
-};
-
-// A lone "-" and negative numbers belong to the door, as does anything without a dash.
-bool isDoorArgument(std::string_view arg) {
-  return arg.size() < 2 || arg[0] != '-' || std::isdigit(static_cast<unsigned char>(arg[1]));
+// Options may stand anywhere, as GNU tools take them: a dash and a letter (or a
+// second dash) make an option wherever it stands, while a lone "-" and a negative
+// number are the door's, as is anything without a dash.
+bool isOption(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
 std::optional<int> parseWholeNumber(std::string_view text, int minimum) {
@@ -64,54 +34,74 @@ std::optional<Charset> parseCharset(std::string_view text) {
   return std::nullopt;
 }
 
-// Stores `value` for `rule`; false when the value is not acceptable.
-bool applyValue(const OptionRule& rule, std::string_view value, HostOptions& options) {
-  switch (rule.id) {
-    case Opt::kDropFile:
-      options.dropFile = value;
-      return true;
-    case Opt::kDir:
-      options.directory = std::string(value);
-      return true;
-    case Opt::kRecord:
-      options.recordPath = value;
-      return true;
-    case Opt::kCharset: {
-      auto charset = parseCharset(value);
-      if (charset) options.charset = *charset;
-      return charset.has_value();
-    }
-    case Opt::kIdleLimit:
-      options.idleLimitSeconds = parseWholeNumber(value, 0);
-      return options.idleLimitSeconds.has_value();
-    case Opt::kTimeLimit:
-      options.timeLimitMinutes = parseWholeNumber(value, 1);
-      return options.timeLimitMinutes.has_value();
-    default:
-      return false;
-  }
-}
+// One row per option: adding an option means adding its row (and its field in
+// HostOptions); the parser and --help both read this table.
+struct OptionRule {
+  std::string_view shortName;  // "-D"; empty when the option has only its long name.
+  std::string_view longName;   // "--dropfile".
+  std::string_view valueName;  // How --help names the value; empty for a flag.
+  std::string_view needs;      // What the value must be, for messages.
+  std::string_view help;       // The rest of the option's --help line.
+  // Stores the value (empty for a flag); false when the value is not acceptable.
+  bool (*apply)(std::string_view value, HostOptions& options);
+};
 
-void applyFlag(Opt id, HostOptions& options) {
-  switch (id) {
-    case Opt::kTelnet:
-      options.telnet = true;
-      break;
-    case Opt::kLocal:
-      options.local = true;
-      break;
-    case Opt::kHelp:
-      options.help = true;
-      break;
-    case Opt::kVersion:
-      options.version = true;
-      break;
-    default:
-      break;
-  }
-}
+constexpr OptionRule kOptions[] = {
+    {"-D", "--dropfile", "PATH", "a path",
+     "DOOR32.SYS or DOOR.SYS file, or a directory holding one",
+     [](std::string_view v, HostOptions& o) {
+       o.dropFile = v;
+       return true;
+     }},
+    {"", "--dir", "DIR", "a directory", "directory that holds zrb-joke.txt (default: here)",
+     [](std::string_view v, HostOptions& o) {
+       o.directory = std::string(v);
+       return true;
+     }},
+    {"", "--charset", "cp437|utf8", "cp437 or utf8", "character set of the caller's terminal",
+     [](std::string_view v, HostOptions& o) {
+       const auto charset = parseCharset(v);
+       if (charset) o.charset = *charset;
+       return charset.has_value();
+     }},
+    {"", "--telnet", "", "", "the connection is the caller's own telnet session",
+     [](std::string_view, HostOptions& o) { return o.telnet = true; }},
+    {"", "--idle-limit", "SECONDS", "a whole number of seconds",
+     "end the run after SECONDS without a key (0: never)",
+     [](std::string_view v, HostOptions& o) {
+       o.idleLimitSeconds = parseWholeNumber(v, 0);
+       return o.idleLimitSeconds.has_value();
+     }},
+    {"", "--time-limit", "MINUTES", "a whole number of minutes, 0 or more",
+     "end the run after MINUTES (0: at once; default: the drop file's)",
+     [](std::string_view v, HostOptions& o) {
+       o.timeLimitMinutes = parseWholeNumber(v, 0);
+       return o.timeLimitMinutes.has_value();
+     }},
+    {"", "--local", "", "", "run in this terminal even with a drop file",
+     [](std::string_view, HostOptions& o) { return o.local = true; }},
+    {"", "--record", "FILE", "a file name", "also record what the caller is sent (asciicast v2)",
+     [](std::string_view v, HostOptions& o) {
+       o.recordPath = v;
+       return true;
+     }},
+    {"-h", "--help", "", "", "show this text and exit",
+     [](std::string_view, HostOptions& o) { return o.help = true; }},
+    {"", "--version", "", "", "show the version and exit",
+     [](std::string_view, HostOptions& o) { return o.version = true; }},
+};
 
-std::string failure(std::string_view message) { return "gagspinner: " + std::string(message); }
+// The column where an option's --help description starts.
+constexpr std::size_t kHelpColumn = 25;
+
+std::string failure(const std::string& message) { return sysopMessage(message); }
+
+const OptionRule* findRule(std::string_view name) {
+  for (const OptionRule& rule : kOptions) {
+    if (!name.empty() && (rule.shortName == name || rule.longName == name)) return &rule;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -127,7 +117,10 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       ++i;
       break;
     }
-    if (isDoorArgument(arg)) break;
+    if (!isOption(arg)) {
+      options.doorArgs.emplace_back(arg);
+      continue;
+    }
 
     std::string_view name = arg;
     std::optional<std::string_view> attached;
@@ -137,21 +130,18 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
         attached = arg.substr(eq + 1);
       }
     }
-    const OptionRule* rule = nullptr;
-    for (const OptionRule& candidate : kOptions) {
-      if (candidate.name == name) rule = &candidate;
-    }
+    const OptionRule* rule = findRule(name);
     if (!rule) {
       result.error = failure("unknown option '" + std::string(arg) + "' (see --help)");
       return result;
     }
     const std::string written(name);
-    if (rule->needs.empty()) {
+    if (rule->valueName.empty()) {
       if (attached) {
         result.error = failure(written + " takes no value");
         return result;
       }
-      applyFlag(rule->id, options);
+      rule->apply({}, options);
       continue;
     }
     std::string_view value;
@@ -164,7 +154,7 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       result.error = failure(written + " needs " + std::string(rule->needs));
       return result;
     }
-    if (!applyValue(*rule, value, options)) {
+    if (!rule->apply(value, options)) {
       result.error = failure(written + " needs " + std::string(rule->needs) + ", not '" +
                              std::string(value) + "'");
       return result;
@@ -182,18 +172,18 @@ std::string usageText(std::string_view program) {
                      "fading each line in with LINE_DELAY ms pauses, then loops an animation with\n"
                      "FRAME_DELAY ms pauses until the caller presses Enter.\n"
                      "\n"
+                     "Options may come before, between or after the numbers; a negative number\n"
+                     "is a number, not an option, and -- ends the options.\n"
+                     "\n"
                      "Options:\n";
-  text +=
-      "  -D, --dropfile PATH    DOOR32.SYS or DOOR.SYS file, or a directory holding one\n"
-      "  --dir DIR              directory that holds zrb-joke.txt (default: here)\n"
-      "  --charset cp437|utf8   character set of the caller's terminal\n"
-      "  --telnet               the connection is the caller's own telnet session\n"
-      "  --idle-limit SECONDS   end the run after SECONDS without a key (0: never)\n"
-      "  --time-limit MINUTES   end the run after MINUTES (default: the drop file's)\n"
-      "  --local                run in this terminal even with a drop file\n"
-      "  --record FILE          also record what the caller is sent (asciicast v2)\n"
-      "  -h, --help             show this text and exit\n"
-      "  --version              show the version and exit\n";
+  for (const OptionRule& rule : kOptions) {
+    std::string names = "  ";
+    if (!rule.shortName.empty()) names += std::string(rule.shortName) + ", ";
+    names += rule.longName;
+    if (!rule.valueName.empty()) names += " " + std::string(rule.valueName);
+    names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
+    text += names + std::string(rule.help) + "\n";
+  }
   return text;
 }
 

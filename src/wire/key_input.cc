@@ -5,7 +5,6 @@
 namespace gag {
 
 void KeyInput::feed(std::string_view bytes) {
-  if (!bytes.empty()) fed_ = true;
   for (char byte : bytes) {
     // Telnet and most terminals send CR LF or CR NUL for one press of Enter;
     // the second byte may come in a later read.
@@ -39,12 +38,6 @@ int8_t KeyInput::poll() {
   const char byte = pending_.front();
   pending_.pop_front();
   return static_cast<int8_t>(byte);
-}
-
-bool KeyInput::hadInput() {
-  const bool fed = fed_;
-  fed_ = false;
-  return fed;
 }
 
 int16_t convertKey(int16_t key) {

@@ -22,14 +22,11 @@ class KeyInput {
   int8_t poll();
   /// Whether an Enter waits to be polled.
   bool enterWaiting() const { return enters_ > 0; }
-  /// Whether any byte was fed since the last call; the call clears it.
-  bool hadInput();
 
  private:
   std::deque<char> pending_;
   std::size_t enters_ = 0;
   bool afterCr_ = false;
-  bool fed_ = false;
 };
 
 /// The door's key code for a polled character: 10 and 13 give kEnterKey, all else unchanged.

@@ -24,7 +24,6 @@ constexpr int kFramePause = 40;
 // steps and each animation frame ends in one more, so the count of parks seen tells how far
 // the run has got.
 const std::string kJokeFile = "heading\n_____\nOne\nTwo, too\nThree, and three\nFour.\n";
-const std::string kPark = "\x1b[2;1H";
 constexpr int kHeaderParks = 2;
 constexpr int kFadeParks = 12;
 constexpr int kFirstFramePark = kHeaderParks + kFadeParks + 1;

@@ -19,8 +19,6 @@ namespace {
 // (27 bytes with its newline), and the animation plays on row 5.
 const std::string kJokeLine = "Hello \x1b[1;31mred\x1b[0m world\n";
 const std::string kJokeFile = "heading, never shown\n_____\n" + kJokeLine;
-const std::string kFrameAt = "\x1b[5;31H";
-const std::string kPark = "\x1b[2;1H";
 
 std::string frame(int index) {
   return kFrameAt + std::string(closingFrames[static_cast<size_t>(index)]) + kPark;

@@ -11,7 +11,6 @@ namespace gag::test {
 namespace {
 
 constexpr int kHandle = 5;  // where the board leaves the caller's socket
-const std::string kFrameAt = "\x1b[5;31H";
 // 0xFF is a printable CP437 byte in a joke, and the telnet IAC on the wire.
 const std::string kJokeFile = "_____\nIAC \xff here\n";
 

@@ -9,7 +9,6 @@
 namespace gag::test {
 namespace {
 
-const std::string kFrameAt = "\x1b[5;31H";
 const std::string kJokeFile = "_____\nA telnet joke.\n";
 
 // Telnet commands as the door and its peer spell them.

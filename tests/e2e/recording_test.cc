@@ -33,8 +33,8 @@ TEST(Recording, HoldsWhatAUtf8CallerIsSentWithThePausesBetween) {
   door.reset();  // killed mid-animation, as a board might
   ASSERT_NE(sent.find("N0W"), std::string::npos) << "no whole animation cycle";
 
-  std::vector<testing::CastEvent> events;
-  ASSERT_TRUE(testing::readCastEvents(test::slurp(cast), &events)) << "not a playable recording";
+  std::vector<test::CastEvent> events;
+  ASSERT_TRUE(test::readCastEvents(test::slurp(cast), &events)) << "not a playable recording";
   std::string recorded;
   for (const auto& event : events) recorded += event.text;
   std::string asUtf8;
@@ -50,7 +50,7 @@ TEST(Recording, HoldsWhatAUtf8CallerIsSentWithThePausesBetween) {
     const int pause = i <= 6 ? kLinePause : kFramePause;
     EXPECT_GE(events[i].seconds - events[i - 1].seconds, (pause - 1) / 1000.0) << "event " << i;
   }
-  testing::VtScreen screen;
+  test::VtScreen screen;
   for (size_t i = 0; i < 6; ++i) screen.feed(events[i].text);
   // Centred at 40 - 13 / 2 + 1 and 40 - 14 / 2 + 1, with the block still at column 1.
   EXPECT_EQ(screen.rowText(2), "\xe2\x96\x88" + std::string(33, ' ') +

@@ -9,7 +9,7 @@
 #include "door_process.h"
 #include "vterm_screen.h"
 
-namespace gag::testing {
+namespace gag::test {
 namespace {
 
 // Only a guard against a hung door; a healthy run takes well under a second.
@@ -30,7 +30,6 @@ const JokeLine kLines[] = {
 constexpr int kLineCount = 4;
 constexpr int kAnimationRow = 8;
 constexpr int kFrames = 78;
-constexpr char kPark[] = "\x1b[2;1H";
 
 /// What the door sent, cut after each cursor park: the banner, the block, then one piece per
 /// fade step and one per animation frame. Captured once for all the tests here.
@@ -50,8 +49,8 @@ const std::vector<std::string>& pieces() {
     std::vector<std::string> out;
     size_t start = 0;
     for (size_t at = bytes.find(kPark); at != bytes.npos; at = bytes.find(kPark, start)) {
-      out.push_back(bytes.substr(start, at + sizeof kPark - 1 - start));
-      start = at + sizeof kPark - 1;
+      out.push_back(bytes.substr(start, at + kPark.size() - start));
+      start = at + kPark.size();
     }
     return out;
   }();
@@ -263,4 +262,4 @@ TEST_F(Screen, SecondAnimationCycleLooksExactlyLikeTheFirst) {
 }
 
 }  // namespace
-}  // namespace gag::testing
+}  // namespace gag::test

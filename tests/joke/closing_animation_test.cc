@@ -10,7 +10,7 @@
 namespace gag {
 namespace {
 
-using testing::RecordingHost;
+using test::RecordingHost;
 using Transcript = std::vector<std::string>;
 
 TEST(ClosingAnimation, EveryFrameHasItsLength) {
@@ -32,7 +32,7 @@ TEST(ClosingAnimation, EveryFrameHasItsLength) {
 // One frame's calls: place, print, park, pause, poll (and the key it found).
 Transcript frameCalls(int frame, int row, int delay, int key = 0) {
   return {"goto 31," + std::to_string(row),
-          "print \"" + testing::escapeBytes(closingFrames[frame - 1]) + "\"", "goto 1,2",
+          "print \"" + test::printable(closingFrames[frame - 1]) + "\"", "goto 1,2",
           "delay " + std::to_string(delay), "poll " + std::to_string(key)};
 }
 

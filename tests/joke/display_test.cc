@@ -10,13 +10,13 @@
 namespace gag {
 namespace {
 
-using testing::RecordingHost;
+using test::RecordingHost;
 using Transcript = std::vector<std::string>;
 
 TEST(Display, HeaderIsBannerThenBlockWithTheCursorParkedOnIt) {
   RecordingHost host;
   drawHeader(host);
-  EXPECT_EQ(host.transcript(), testing::headerTranscript());
+  EXPECT_EQ(host.transcript(), test::headerTranscript());
 }
 
 TEST(Display, BannerFillsExactlyEightyColumns) {
@@ -48,7 +48,7 @@ TEST(Display, LinesAreCentredOnTheirByteLength) {
       {"\x1b[31mred\x1b[0m\n", 35},  // escape bytes count too
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(lineStartColumn(c.line.c_str()), c.column) << testing::escapeBytes(c.line);
+    EXPECT_EQ(lineStartColumn(c.line.c_str()), c.column) << test::printable(c.line);
   }
 }
 

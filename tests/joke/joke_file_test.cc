@@ -11,7 +11,7 @@
 namespace gag {
 namespace {
 
-using testing::RecordingHost;
+using test::RecordingHost;
 using Transcript = std::vector<std::string>;
 
 // The three fade steps of one line at `column`, `row`, with a pause of 0.
@@ -193,7 +193,7 @@ Transcript firstFrameOnRow(int row) {
 TEST(WholeRun, NoJokeFile) {
   const Transcript expected = Transcript{R"(directory -> "")", "clock -> 7", "seed 7",
                                          "random -> 2424", R"(open "zrb-joke.txt" "r" -> -1)"} +
-                              testing::headerTranscript() + Transcript{"read -> null", "close -1"} +
+                              test::headerTranscript() + Transcript{"read -> null", "close -1"} +
                               firstFrameOnRow(3);
   EXPECT_EQ(quietRun(nullptr, 1), expected);
 }
@@ -202,7 +202,7 @@ TEST(WholeRun, EmptyJoke) {
   // Seed 7 draws 2424; 2424 % 2 + 1 picks joke 1, which is empty.
   const Transcript expected = Transcript{R"(directory -> "")", "clock -> 7", "seed 7",
                                          "random -> 2424", R"(open "zrb-joke.txt" "r" -> 1)"} +
-                              testing::headerTranscript() +
+                              test::headerTranscript() +
                               Transcript{R"(read -> "_\n")", R"(read -> "_\n")",
                                          R"(read -> "two\n")", "read -> null", "close 1"} +
                               firstFrameOnRow(4);

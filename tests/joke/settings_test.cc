@@ -12,7 +12,7 @@
 namespace gag {
 namespace {
 
-using testing::RecordingHost;
+using test::RecordingHost;
 using Transcript = std::vector<std::string>;
 
 TEST(TextToInt16, GivesWhatASixteenBitAtoiGives) {
@@ -55,7 +55,7 @@ Transcript startUp(RecordingHost& host, std::vector<const char*> argv) {
   host.setPollLimit(0);
   try {
     runGagSpinner(host, static_cast<int>(argv.size()), argv.data());
-  } catch (const testing::PollLimitReached&) {
+  } catch (const test::PollLimitReached&) {
   }
   Transcript calls;
   for (const auto& line : host.transcript()) {

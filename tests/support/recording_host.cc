@@ -1,44 +1,11 @@
 #include "recording_host.h"
 
-#include <cstdio>
 #include <cstring>
 
-namespace gag::testing {
-
-std::string escapeBytes(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    switch (c) {
-      case 0x1b:
-        out += "\\e";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      default:
-        if (c < 0x20 || c >= 0x7f) {
-          char hex[5];
-          std::snprintf(hex, sizeof hex, "\\x%02x", c);
-          out += hex;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out;
-}
+namespace gag::test {
 
 namespace {
-std::string quoted(std::string_view bytes) { return "\"" + escapeBytes(bytes) + "\""; }
+std::string quoted(std::string_view bytes) { return "\"" + printable(bytes) + "\""; }
 }  // namespace
 
 const std::vector<std::string>& headerTranscript() {
@@ -171,4 +138,4 @@ int16_t RecordingHost::hostRandom() {
   return value;
 }
 
-}  // namespace gag::testing
+}  // namespace gag::test

@@ -14,8 +14,9 @@
 
 #include "host/host_services.h"
 #include "host/random.h"
+#include "text_checks.h"
 
-namespace gag::testing {
+namespace gag::test {
 
 /// Thrown when a run polls more often than the test allowed: an animation nobody stops.
 struct PollLimitReached : std::runtime_error {
@@ -87,10 +88,7 @@ class RecordingHost : public HostServices {
   bool recordStartUp_ = true;
 };
 
-/// `bytes` with control and high bytes written as C escapes ("\e" for escape).
-std::string escapeBytes(std::string_view bytes);
-
 /// The calls that draw the header: banner on row 1, block on row 2, cursor parked on the block.
 const std::vector<std::string>& headerTranscript();
 
-}  // namespace gag::testing
+}  // namespace gag::test

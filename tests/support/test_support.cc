@@ -76,29 +76,6 @@ std::string door32Sys(int commType, int handle, int minutesLeft) {
          "\n1\n1\n";
 }
 
-std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces) {
-  size_t at = 0;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const size_t found = text.find(pieces[i], at);
-    if (found == std::string_view::npos) {
-      return "piece " + std::to_string(i) + " \"" + printable(pieces[i]) +
-             "\" not found after offset " + std::to_string(at) + " in \"" +
-             printable(text.substr(at, 400)) + "\"";
-    }
-    at = found + pieces[i].size();
-  }
-  return "";
-}
-
-int countOf(std::string_view text, std::string_view needle) {
-  int count = 0;
-  for (size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + needle.size())) {
-    ++count;
-  }
-  return count;
-}
-
 std::string termiosDifference(const termios& a, const termios& b) {
   std::string out;
   auto field = [&out](const char* name, unsigned long x, unsigned long y) {
@@ -118,25 +95,6 @@ std::string termiosDifference(const termios& a, const termios& b) {
     if (a.c_cc[i] != b.c_cc[i]) out += "c_cc[" + std::to_string(i) + "] differs; ";
   }
   return out;
-}
-
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
-
-std::string_view lastBytes(std::string_view text, std::size_t count) {
-  return text.substr(text.size() > count ? text.size() - count : 0);
 }
 
 void runInParallel(std::size_t count, unsigned threads,

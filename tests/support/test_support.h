@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "text_checks.h"
+
 namespace gag::test {
 
 using Clock = std::chrono::steady_clock;
@@ -69,24 +71,12 @@ std::string slurp(const std::filesystem::path& path);
 /// An 11-line DOOR32.SYS naming `commType` and `handle`, with `minutesLeft` for the caller.
 std::string door32Sys(int commType, int handle, int minutesLeft = 60);
 
-/// Empty when every piece occurs in `text` in order, else which one is missing and where.
-std::string missingInOrder(std::string_view text, const std::vector<std::string>& pieces);
-
-/// How often `needle` occurs in `text`.
-int countOf(std::string_view text, std::string_view needle);
-
 /// Empty when `a` and `b` agree in every field, flags, control characters, line discipline and
 /// both speeds, else what differs.
 std::string termiosDifference(const termios& a, const termios& b);
 
 /// The settings a fresh pty starts with on this machine.
 termios freshPtySettings();
-
-/// `text` with control and high bytes spelled as \xNN, for failure messages.
-std::string printable(std::string_view text);
-
-/// The last `count` bytes of `text`, or all of it when shorter.
-std::string_view lastBytes(std::string_view text, std::size_t count);
 
 /// Runs `task(0)` to `task(count - 1)` on up to `threads` threads at once and waits for all.
 void runInParallel(std::size_t count, unsigned threads,

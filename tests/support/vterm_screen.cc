@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace gag::testing {
+namespace gag::test {
 
 namespace {
 
@@ -211,4 +211,4 @@ bool readCastEvents(std::string_view file, std::vector<CastEvent>* events) {
   return !header;
 }
 
-}  // namespace gag::testing
+}  // namespace gag::test

@@ -11,7 +11,7 @@
 struct VTerm;
 struct VTermScreen;
 
-namespace gag::testing {
+namespace gag::test {
 
 /// One cell as the terminal holds it.
 struct ScreenCell {
@@ -66,4 +66,4 @@ struct CastEvent {
 /// The output events of an asciicast v2 file's text; false when a line is not an event.
 bool readCastEvents(std::string_view file, std::vector<CastEvent>* events);
 
-}  // namespace gag::testing
+}  // namespace gag::test

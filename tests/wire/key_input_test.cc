@@ -83,25 +83,6 @@ TEST(KeyInputPoll, FloodKeepsTheNewestBytesAndEveryEnter) {
   EXPECT_EQ(drain(enterThenFlood), bytes.substr(bytes.size() - KeyInput::kMaxPending));
 }
 
-TEST(KeyInputActivity, ReportsBytesSinceLastAsked) {
-  KeyInput keys;
-  EXPECT_FALSE(keys.hadInput());
-  keys.feed("");
-  EXPECT_FALSE(keys.hadInput());
-
-  keys.feed("a");
-  keys.poll();
-  EXPECT_TRUE(keys.hadInput());
-  EXPECT_FALSE(keys.hadInput());
-
-  // The LF that completes CR LF makes no key but is still the caller typing.
-  keys.feed("\r");
-  EXPECT_TRUE(keys.hadInput());
-  keys.feed("\n");
-  EXPECT_TRUE(keys.hadInput());
-  EXPECT_FALSE(keys.hadInput());
-}
-
 TEST(KeyInputConvert, OnlyCrAndLfBecomeEnter) {
   const std::vector<std::pair<int16_t, int16_t>> cases = {
       {13, 13},     {10, 13},   {-13, -13}, {-10, -10}, {141, 141}, {138, 138}, {-115, -115},

@@ -122,7 +122,7 @@ TEST(TelnetCodecNegotiation, AcceptsEchoAndSgaAndRefusesTheRest) {
   for (const AnswerCase& c : cases) {
     Wire wire;
     EXPECT_EQ(wire.receive(c.request), "");
-    EXPECT_EQ(wire.sent, c.answer) << testing::PrintToString(c.request);
+    EXPECT_EQ(wire.sent, c.answer) << ::testing::PrintToString(c.request);
   }
 }
 
@@ -190,7 +190,7 @@ TEST(TelnetCodecSend, DoublesIacAndLeavesLineEndsAlone) {
   for (const AnswerCase& c : cases) {
     Wire wire;
     wire.codec.send(c.request);
-    EXPECT_EQ(wire.sent, c.answer) << testing::PrintToString(c.request);
+    EXPECT_EQ(wire.sent, c.answer) << ::testing::PrintToString(c.request);
   }
 }
 

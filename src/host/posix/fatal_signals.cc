@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "launch/message.h"
+
 namespace gag {
 
 namespace {
@@ -39,8 +41,9 @@ void writeAll(int fd, const char* text, size_t size) {
 void giveReason(const char* what, const char* detail) {
   if (reasonGiven != 0) return;
   reasonGiven = 1;
-  char line[256] = "gagspinner: ";
-  size_t at = std::strlen(line);
+  // Built by hand: a handler cannot allocate, and sysopMessage does.
+  char line[256];
+  size_t at = kMessagePrefix.copy(line, kMessagePrefix.size());
   const char* parts[] = {what, detail};
   for (const char* part : parts) {
     // One line whatever an exception's text holds.

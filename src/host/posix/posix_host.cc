@@ -16,6 +16,7 @@
 #include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
+#include "launch/message.h"
 
 namespace gag {
 
@@ -56,8 +57,8 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
     recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
     if (!recorder_) {
       // Said before the terminal goes raw, and before anything is drawn.
-      std::fprintf(stderr, "gagspinner: cannot record to %s: %s\n", setup_.recordPath.c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "%s\n",
+                   sysopMessage("cannot record to " + setup_.recordPath + ": " + error).c_str());
       recordFailed_ = true;
       return;
     }
@@ -81,6 +82,7 @@ PosixHost::~PosixHost() {
 int PosixHost::run(const std::function<int(HostServices&)>& door) {
   if (recordFailed_) return 2;
   try {
+    checkStops();  // no time left: nothing is drawn before the notice
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
     // everything drawn instead of over the joke.
@@ -95,9 +97,10 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
   }
   terminal_.restore();
   if (!recordStopped_.empty()) {
-    std::fprintf(stderr,
-                 "gagspinner: the recording to %s stopped: %s; it ends at its last whole event\n",
-                 setup_.recordPath.c_str(), recordStopped_.c_str());
+    std::fprintf(stderr, "%s\n",
+                 sysopMessage("the recording to " + setup_.recordPath +
+                              " stopped: " + recordStopped_ + "; it ends at its last whole event")
+                     .c_str());
   }
   return 0;
 }
@@ -185,9 +188,11 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
                                       fstat(setup_.outFd, &outStat) == 0 &&
                                       errStat.st_rdev == outStat.st_rdev;
     if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
-      std::fprintf(
-          stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
-          error == TextReader::kNotRegularFile ? "not a regular file" : std::strerror(error));
+      std::fprintf(stderr, "%s\n",
+                   sysopMessage(std::string("cannot read the joke file ") + path + ": " +
+                                (error == TextReader::kNotRegularFile ? "not a regular file"
+                                                                      : std::strerror(error)))
+                       .c_str());
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;

@@ -13,7 +13,7 @@
 #include "host/posix/caller_channel.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 #include "host/random.h"
 #include "host/session_end.h"
 #include "launch/door_setup.h"

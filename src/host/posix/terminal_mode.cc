@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "host/posix/fatal_signals.h"
 
@@ -89,12 +88,6 @@ void RawTerminal::restore() {
   while (tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
   }
   fd_ = -1;
-}
-
-bool sameTerminalSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
-         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 }  // namespace gag

@@ -30,7 +30,4 @@ class RawTerminal {
   termios saved_{};
 };
 
-/// True when `a` and `b` hold the same settings, for checks that a terminal was restored.
-bool sameTerminalSettings(const termios& a, const termios& b);
-
 }  // namespace gag

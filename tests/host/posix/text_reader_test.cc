@@ -1,4 +1,4 @@
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace gag {
 namespace {
@@ -60,20 +62,8 @@ std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
 
 class TextReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "text_reader_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    for (const auto& path : files_) ::unlink(path.c_str());
-    ::rmdir(dir_.c_str());
-  }
   std::string write(const std::string& contents) {
-    std::string path = dir_ + "/f" + std::to_string(files_.size());
-    std::ofstream(path, std::ios::binary) << contents;
-    files_.push_back(path);
-    return path;
+    return temp_.write("f" + std::to_string(files_++), contents).string();
   }
   static std::vector<std::string> readFile(const std::string& path, int size) {
     int error = -1;
@@ -87,8 +77,9 @@ class TextReaderTest : public ::testing::Test {
     return pieces;
   }
 
-  std::string dir_;
-  std::vector<std::string> files_;
+  test::TempDir temp_;
+  const std::string dir_ = temp_.path().string();
+  int files_ = 0;
 };
 
 struct PieceCase {
@@ -229,7 +220,6 @@ TEST_F(TextReaderTest, TenMebibyteLineKeepsMemoryFlat) {
     for (std::size_t written = 0; written < kLength; written += chunk.size()) out << chunk;
     out << '\n';
   }
-  files_.push_back(path);
 
   auto reader = TextReader::open(path.c_str());
   ASSERT_NE(reader, nullptr);

@@ -1,4 +1,4 @@
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +17,17 @@
 namespace gag {
 
 namespace {
+
+#ifdef _WIN32
+// Binary mode: the reader handles CR LF itself, the same on every platform.
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+int readSome(int fd, char* into, std::size_t room) {
+  return ::read(fd, into, static_cast<unsigned>(room));
+}
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+ssize_t readSome(int fd, char* into, std::size_t room) { return ::read(fd, into, room); }
+#endif
 
 #if defined(__SSE2__)
 // Bit i set when byte i of the sixteen at `p` is an LF or a CR.
@@ -111,7 +122,7 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut) {
   struct stat info {};
   if (::stat(path, &info) != 0) return fail(errno);
   if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = ::open(path, kOpenFlags);
   if (fd < 0) return fail(errno);
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = S_ISREG(info.st_mode) ? errno : kNotRegularFile;
@@ -135,9 +146,9 @@ TextReader::Fill TextReader::refill() {
   if (kept > 0 && begin_ > 0) std::memmove(buffer_, buffer_ + begin_, kept);
   begin_ = 0;
   end_ = kept;
-  ssize_t got;
+  decltype(readSome(0, nullptr, 0)) got;
   do {
-    got = ::read(fd_, buffer_ + end_, kBufferSize - end_);
+    got = readSome(fd_, buffer_ + end_, kBufferSize - end_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     failed_ = true;
