@@ -167,23 +167,6 @@ INSTANTIATE_TEST_SUITE_P(Channels, DoorFaultHangUpTest,
                          ::testing::Values(Channel::kPty, Channel::kSocket),
                          [](const auto& p) { return channelName(p.param); });
 
-// A terminal unlike the default in every group of fields, so that a restore which only gets
-// the usual flags right still shows.
-termios unusualSettings() {
-  termios t = freshPtySettings();
-  t.c_iflag |= ICRNL | IXON | IXANY | IMAXBEL;
-  t.c_oflag |= OPOST | ONLCR | TAB3;
-  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-  t.c_cc[VMIN] = 5;
-  t.c_cc[VTIME] = 3;
-  t.c_cc[VINTR] = 0x18;
-  t.c_cc[VERASE] = 0x08;
-  cfsetispeed(&t, B2400);
-  cfsetospeed(&t, B2400);
-  return t;
-}
-
 struct SignalCase {
   int signal;
   const char* phase;
@@ -206,7 +189,7 @@ TEST_F(DoorFaultTest, StopSignalInEveryPhaseEndsALocalRunCleanly) {
     std::string output;
   };
   std::vector<Outcome> outcomes(cases.size());
-  const termios before = unusualSettings();
+  const termios before = unusualPtySettings();
   runInParallel(cases.size(), 12, [&](size_t i) {
     // Long enough pauses that the signal lands in the phase it is meant for.
     auto door = DoorProcess::onPty(spawn({}, 150, 100), &before);
@@ -230,7 +213,7 @@ TEST_F(DoorFaultTest, StopSignalInEveryPhaseEndsALocalRunCleanly) {
       EXPECT_TRUE(o.output.ends_with("\x1b[0m\r\n")) << printable(lastBytes(o.output, 30));
     }
   }
-  EXPECT_EQ(termiosDifference(before, unusualSettings()), "");  // the pattern itself is stable
+  EXPECT_EQ(termiosDifference(before, unusualPtySettings()), "");  // the pattern itself is stable
 }
 
 // A caller whose connection is full: the test never reads. Small buffers fill at once.

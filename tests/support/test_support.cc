@@ -130,4 +130,19 @@ termios freshPtySettings() {
   return t;
 }
 
+termios unusualPtySettings() {
+  termios t = freshPtySettings();
+  t.c_iflag |= ICRNL | IXON | IXANY | IMAXBEL;
+  t.c_oflag |= OPOST | ONLCR | TAB3;
+  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  t.c_cc[VMIN] = 5;
+  t.c_cc[VTIME] = 3;
+  t.c_cc[VINTR] = 0x18;
+  t.c_cc[VERASE] = 0x08;
+  cfsetispeed(&t, B2400);
+  cfsetospeed(&t, B2400);
+  return t;
+}
+
 }  // namespace gag::test

@@ -78,6 +78,10 @@ std::string termiosDifference(const termios& a, const termios& b);
 /// The settings a fresh pty starts with on this machine.
 termios freshPtySettings();
 
+/// A fresh pty's settings with much changed (cooked, echo, flow control, odd control characters,
+/// 2400 baud), as a board might hand over: restoring "raw off" by guess gets it wrong.
+termios unusualPtySettings();
+
 /// Runs `task(0)` to `task(count - 1)` on up to `threads` threads at once and waits for all.
 void runInParallel(std::size_t count, unsigned threads,
                    const std::function<void(std::size_t)>& task);

@@ -121,10 +121,7 @@ void rememberCallerOutput(int fd, bool socket) {
 
 void rescueTerminal() {
   const int savedErrno = errno;
-  if (const int fd = terminalFd; fd >= 0) {
-    terminalFd = -1;
-    tcsetattr(fd, TCSANOW, &savedSettings);
-  }
+  // The colours first, while the terminal is still raw and sends them as they are.
   if (const int fd = callerFd; fd >= 0) {
     callerFd = -1;
     // Only what goes out at once: a caller who stopped reading must not hold a dying door.
@@ -138,6 +135,10 @@ void rescueTerminal() {
         writeAll(fd, kPlainColours, sizeof kPlainColours - 1);
       }
     }
+  }
+  if (const int fd = terminalFd; fd >= 0) {
+    terminalFd = -1;
+    tcsetattr(fd, TCSANOW, &savedSettings);
   }
   errno = savedErrno;
 }
