@@ -49,6 +49,7 @@ int runDoor(int argc, char** argv) {
 // What escapes the run has already put the terminal back on its way out (the host's destructor);
 // the sysop gets one line and a status that is not a run's.
 int main(int argc, char** argv) {
+  gag::installFatalHandlers();
   try {
     return runDoor(argc, argv);
   } catch (const std::bad_alloc&) {

@@ -14,6 +14,9 @@ inline constexpr TextHandle kNoTextFile = -1;
 /// Key code that hostConvertKey gives for Enter.
 inline constexpr int16_t kEnterKey = 13;
 
+/// Rows of a caller's screen whose size nobody told: the PC's text screen.
+inline constexpr int16_t kDefaultScreenRows = 25;
+
 class HostServices {
  public:
   virtual ~HostServices() = default;
@@ -44,6 +47,8 @@ class HostServices {
   virtual void hostSeedRandom(uint16_t seed) = 0;
   /// Draws the next non-negative pseudo-random number from the generator.
   virtual int16_t hostRandom() = 0;
+  /// Rows on the caller's screen, 1 or more; a host that cannot tell keeps the default.
+  virtual int16_t hostScreenRows() { return kDefaultScreenRows; }
 };
 
 }  // namespace gag

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "door_process.h"
@@ -75,18 +76,52 @@ TEST_F(DoorDeathTest, FatalSignalPutsTheTerminalBackAndEndsByThatSignal) {
   }
 }
 
+// Address-space limits around what the door needs (the exact figure moves with the build): a
+// limit that is enough runs the door to Enter; one that is not must still put the terminal back
+// and say why, whether the allocation fails in the door's code or in the run-time's.
 TEST_F(DoorDeathTest, OutOfMemoryPutsTheTerminalBackAndSaysSo) {
   if (GAG_SANITIZED) GTEST_SKIP() << "the sanitizers' shadow memory needs terabytes of addresses";
+  constexpr long kLowestKb = 3000, kStepKb = 20, kCount = 81;
+  struct Outcome {
+    std::optional<DoorExit> end;
+    std::string errors, restored;
+  };
+  std::vector<Outcome> outcomes(kCount);
   const termios before = unusualPtySettings();
-  DoorSpawn s = spawn({});
-  s.limits = {{RLIMIT_AS, 4000L * 1024}};
-  auto door = DoorProcess::onPty(s, &before);
-  const auto end = door->waitExit();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 1);
-  EXPECT_EQ(end->signal, 0);
-  EXPECT_EQ(door->stderrText(), "gagspinner: out of memory\n");
-  EXPECT_EQ(termiosDifference(door->initialTerminalSettings(), door->terminalSettings()), "");
+  runInParallel(kCount, 12, [&](size_t i) {
+    DoorSpawn s = spawn({});
+    s.limits = {{RLIMIT_AS, (kLowestKb + static_cast<long>(i) * kStepKb) * 1024}};
+    auto door = DoorProcess::onPty(s, &before);
+    if (door->readUntil(kPark, Ms{3000}, kAnimating)) door->send("\r");
+    outcomes[i].end = door->waitExit();
+    outcomes[i].errors = door->stderrText();
+    outcomes[i].restored =
+        termiosDifference(door->initialTerminalSettings(), door->terminalSettings());
+  });
+  int outOfMemory = 0, ran = 0;
+  for (long i = 0; i < kCount; ++i) {
+    const Outcome& o = outcomes[static_cast<size_t>(i)];
+    SCOPED_TRACE(std::to_string(kLowestKb + i * kStepKb) + " KiB: " + o.errors);
+    ASSERT_TRUE(o.end);
+    EXPECT_EQ(o.restored, "");
+    if (o.end->code == 127) continue;  // the loader gave up before any code of the door ran
+    if (o.end->code == 0) {
+      ++ran;
+      EXPECT_EQ(o.errors, "");
+    } else if (o.end->code == 1) {
+      ++outOfMemory;
+      EXPECT_EQ(o.errors, "gagspinner: out of memory\n");
+    } else {
+      // The run-time could not allocate the exception itself: std::terminate, then SIGABRT.
+      EXPECT_EQ(o.end->signal, SIGABRT);
+      EXPECT_TRUE(o.errors.starts_with("gagspinner: internal error: ")) << o.errors;
+      EXPECT_EQ(countOf(o.errors, "\n"), 1);
+    }
+  }
+  EXPECT_GT(outOfMemory, 0);
+  EXPECT_GT(ran, 0);
+  std::printf("[ figures  ] address-space limits %ld-%ld KiB: %d ran, %d out of memory\n",
+              kLowestKb, kLowestKb + (kCount - 1) * kStepKb, ran, outOfMemory);
 }
 
 // The recording after a run whose recording stopped: a playable file of whole events, and

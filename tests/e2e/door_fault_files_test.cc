@@ -81,12 +81,13 @@ std::vector<JokeFileCase> jokeFileCases() {
        6,
        {firstStep("Line one\n"), firstStep("Line two\n")},
        ""},
-      // 137971 pieces of 76 bytes: the rows stop at the largest a 16-bit row holds.
+      // 137971 pieces of 76 bytes: those on rows 2 to 25 are drawn, the animation takes the
+      // last row of the 25 a socket caller is taken to have.
       {"one 10 MiB line as the joke",
        JokeFileCase::kFile,
        "_____\n" + tenMiBLine,
-       32767,
-       {firstStep(std::string(76, 'x')), firstStep(std::string(kTenMiB % 76, 'x') + "\n")},
+       25,
+       {firstStep(std::string(76, 'x'))},
        "",
        true},
       {"one 10 MiB line before the joke",

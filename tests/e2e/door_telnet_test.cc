@@ -52,16 +52,16 @@ TEST_P(DoorTelnetPeerTest, ScriptedPeerGetsCharacterModeAndEnterEndsTheRun) {
   EXPECT_LT(out.find(kWillEcho), out.find("Zorbin (TM)")) << printable(out);
   EXPECT_LT(out.find(kWillSga), out.find("Zorbin (TM)")) << printable(out);
 
-  // Agree to both, offer SGA ourselves, and ask for two things it does not do:
-  // window size (WILL NAWS) and terminal type (DO TTYPE).
+  // Agree to both, offer SGA ourselves and our window size (WILL NAWS), and ask
+  // for the door's terminal type (DO TTYPE), which it does not give.
   ASSERT_TRUE(door->send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfb\x1f\xff\xfd\x18"));
   const int seen = countOf(out, kFrameAt);
   ASSERT_TRUE(door->readUntil(kFrameAt, kHangGuard, seen + 3)) << printable(out);
-  // Each offer made once and never repeated for an agreement; refusals for the rest.
+  // Each offer made once and never repeated for an agreement; a refusal for the rest.
   EXPECT_EQ(countOf(out, kWillEcho), 1) << printable(out);
   EXPECT_EQ(countOf(out, kWillSga), 1) << printable(out);
   EXPECT_LE(countOf(out, kDoSga), 1) << printable(out);
-  EXPECT_EQ(countOf(out, "\xff\xfe\x1f"), 1) << "no DONT NAWS: " << printable(out);
+  EXPECT_EQ(countOf(out, "\xff\xfd\x1f"), 1) << "DO NAWS not once: " << printable(out);
   EXPECT_EQ(countOf(out, "\xff\xfc\x18"), 1) << "no WONT TTYPE: " << printable(out);
   EXPECT_EQ(missingInOrder(out, {"\x1b[H\x1b[2J", "\x1b[2;1H\xdb",
                                  "\x1b[2;34H\x1b[40m\x1b[0;1mA telnet joke.\r\n", kFrameAt}),

@@ -209,7 +209,7 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
 std::unique_ptr<DoorProcess> DoorProcess::onPty(DoorSpawn spawn, const termios* settings) {
   int master = -1, slave = -1;
   winsize size{};
-  size.ws_row = 25;
+  size.ws_row = static_cast<unsigned short>(spawn.ptyRows);
   size.ws_col = 80;
   checked(openpty(&master, &slave, nullptr, settings, &size), "openpty");
   UniqueFd masterFd(master), slaveFd(slave);

@@ -35,6 +35,7 @@ struct DoorSpawn {
   /// Run as this user and group, with no other groups (root only); -1: as the test.
   int runAsUser = -1;
   int runAsGroup = -1;
+  int ptyRows = 25;  ///< onPty: the pty's height (it is 80 columns wide).
 };
 
 /// Why a child cannot be started as `spawn` asks here (not root, no namespaces, a binary the
@@ -53,9 +54,9 @@ class DoorProcess {
  public:
   /// Starts `spawn` with `caller` as the test's side (may be empty); throws on failure.
   static std::unique_ptr<DoorProcess> start(DoorSpawn spawn, UniqueFd caller);
-  /// On a new 80x25 pty: the slave is the child's stdin, stdout (unless `spawn.fds` names one),
-  /// stderr (unless `spawn.stderrApart`) and controlling terminal, in `settings` if given; the test keeps the
-  /// master and a copy of the slave.
+  /// On a new pty of 80 columns and `spawn.ptyRows` rows: the slave is the child's stdin, stdout
+  /// (unless `spawn.fds` names one), stderr (unless `spawn.stderrApart`) and controlling
+  /// terminal, in `settings` if given; the test keeps the master and a copy of the slave.
   static std::unique_ptr<DoorProcess> onPty(DoorSpawn spawn, const termios* settings = nullptr);
   /// On a socketpair as stdin and stdout; stderr is captured.
   static std::unique_ptr<DoorProcess> onSocketPair(DoorSpawn spawn);

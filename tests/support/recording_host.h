@@ -39,6 +39,8 @@ class RecordingHost : public HostServices {
   void setPollLimit(int polls) { pollLimit_ = polls; }
   /// Whether the transcript lists the generator's calls and the directory lookup.
   void recordStartUp(bool on) { recordStartUp_ = on; }
+  /// The caller's screen height hostScreenRows gives; not listed in the transcript.
+  void setScreenRows(int16_t rows) { screenRows_ = rows; }
 
   /// Every call so far, one line each, in order.
   const std::vector<std::string>& transcript() const { return transcript_; }
@@ -61,6 +63,7 @@ class RecordingHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  int16_t hostScreenRows() override { return screenRows_; }
 
  private:
   struct OpenFile {
@@ -86,6 +89,7 @@ class RecordingHost : public HostServices {
   std::deque<int16_t> scriptedRandom_;
   LinearCongruential generator_;
   bool recordStartUp_ = true;
+  int16_t screenRows_ = kDefaultScreenRows;
 };
 
 /// The calls that draw the header: banner on row 1, block on row 2, cursor parked on the block.

@@ -82,7 +82,8 @@ void onFatalSignal(int signal) {
 
 [[noreturn]] void onTerminate() {
   rescueTerminal();
-  const char* what = "an unknown exception";
+  // With no exception at hand, the run-time could not even allocate the one being thrown.
+  const char* what = "std::terminate with no exception (out of memory?)";
   if (const std::exception_ptr current = std::current_exception()) {
     try {
       std::rethrow_exception(current);

@@ -11,7 +11,7 @@ namespace gag {
 /// The exit status of a run that failed on its own account: out of memory, an internal error.
 inline constexpr int kFailedRunStatus = 1;
 
-/// Installs the handlers; the door calls it once, before it changes anything.
+/// Installs the handlers; main calls it first of all.
 void installFatalHandlers();
 
 /// The terminal on `fd` to put back to `saved` if the door dies now.

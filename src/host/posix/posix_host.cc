@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/closing_notice.h"
 #include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
@@ -33,23 +34,12 @@ constexpr int kLinesPerStopCheck = 4096;
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
 
-const char* noticeFor(EndReason reason) {
-  switch (reason) {
-    case EndReason::kIdleLimit:
-      return "\x1b[0m\nNo key for too long: back to the board.\n";
-    case EndReason::kTimeLimit:
-      return "\x1b[0m\nYour time is up: back to the board.\n";
-    default:
-      return nullptr;
-  }
-}
-
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace
 
-PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {
-  installFatalHandlers();
+PosixHost::PosixHost(DoorSetup setup)
+    : setup_(std::move(setup)), encoder_(setup_.encoding), screen_(setup_.outFd) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
@@ -86,11 +76,7 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
     // everything drawn instead of over the joke.
-    if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) {
-      emit("\x1b[0m");
-      hostGotoXY(1, lowestRow_);
-      emit("\n");
-    }
+    if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) leaveScreen(true);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded& end) {
     endSession(end.reason());
@@ -106,16 +92,44 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
 }
 
 void PosixHost::endSession(EndReason reason) {
-  if (callerGone_ || reason == EndReason::kHangUp) return;  // nobody left to tell
-  if (const char* notice = noticeFor(reason)) {
-    emit(notice);
-  } else {
-    emit("\x1b[0m\n");  // a signal: leave a local terminal in plain colours
-  }
+  // A hang-up leaves nobody to tell, except on a local terminal, which a SIGHUP may have
+  // reached while it is still there: the shell gets it back tidy, or the writes fail at once.
+  const bool localTerminal = !setup_.board && isTerminal(setup_.outFd);
+  if (!localTerminal && (callerGone_ || reason == EndReason::kHangUp)) return;
+  callerGone_ = false;
+  // Output still waiting when a limit ran out: the caller had stopped reading.
+  const bool callerReads = wire_.empty();
   try {
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+      emit("\x1b[0m");
+      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
+      emit("\x1b[2K");
+      emit(notice);
+      if (!flushUntil(nowMs() + kFinalFlushMs)) return;
+      if (callerReads) holdNotice();
+    }
+    if (lowestRow_ > 0) leaveScreen(localTerminal);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded&) {
   }
+}
+
+void PosixHost::holdNotice() {
+  // Boards clear the screen the moment the door is gone.
+  const Millis until = nowMs() + kNoticeHoldMs;
+  const Millis inputBefore = lastInputAt_;
+  const int signalBefore = caughtStopSignal();
+  while (nowMs() < until && lastInputAt_ == inputBefore && caughtStopSignal() == signalBefore) {
+    pumpInput(until - nowMs());
+  }
+}
+
+void PosixHost::leaveScreen(bool mayScroll) {
+  const int16_t rows = hostScreenRows();
+  const int16_t lowest = std::min(lowestRow_, rows);
+  emit("\x1b[0m");
+  hostGotoXY(1, lowest);
+  if (lowest < rows || mayScroll) emit("\n");
 }
 
 void PosixHost::emit(std::string_view bytes) {
@@ -162,7 +176,8 @@ void PosixHost::hostGotoXY(int16_t column, int16_t row) {
 
 void PosixHost::hostDelay(int32_t count) {
   flush();
-  const Millis until = nowMs() + std::max<int32_t>(count, 0);
+  const Millis until = pauses_.end(count, nowMs(), polledSincePause_);
+  polledSincePause_ = false;
   do {
     checkStops();
     const Millis wake = std::min(until, nextLimitAt());
@@ -172,7 +187,10 @@ void PosixHost::hostDelay(int32_t count) {
   checkStops();
 }
 
-int8_t PosixHost::hostPollKey() { return keys_.poll(); }
+int8_t PosixHost::hostPollKey() {
+  polledSincePause_ = true;
+  return keys_.poll();
+}
 
 int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
 

@@ -10,12 +10,14 @@
 #include <string>
 
 #include "host/host_services.h"
+#include "host/pause_schedule.h"
 #include "host/posix/caller_channel.h"
+#include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
-#include "host/text_reader.h"
 #include "host/random.h"
 #include "host/session_end.h"
+#include "host/text_reader.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
@@ -46,6 +48,11 @@ class PosixHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  int16_t hostScreenRows() override { return screen_.rows(); }
+
+  /// The caller's rows as the caller's own side reported them (a telnet client's window size);
+  /// 0 for a client that does not know.
+  void setCallerRows(int rows) { screen_.setReportedRows(rows); }
 
  private:
   using Millis = int64_t;
@@ -63,6 +70,11 @@ class PosixHost : public HostServices {
   void checkStops();
   Millis nextLimitAt() const;
   void endSession(EndReason reason);
+  /// Keeps a notice on the screen for a while; a key, a signal or a hang-up cuts it short.
+  void holdNotice();
+  /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
+  /// row the line end that gets there goes out only when `mayScroll`.
+  void leaveScreen(bool mayScroll);
 
   DoorSetup setup_;
   CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
@@ -79,6 +91,9 @@ class PosixHost : public HostServices {
   Millis startedAt_ = 0;
   Millis lastInputAt_ = 0;
   int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
+  ScreenSize screen_;
+  PauseSchedule pauses_;
+  bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   // The file read from last: the door reads a file line after line, and a map lookup per line
