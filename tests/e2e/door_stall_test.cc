@@ -2,7 +2,8 @@
 // conditions that once left it blocked in a write for good: no /proc to
 // reopen the caller's descriptor through, and a user who does not own the
 // channel. Whatever the channel, the door must still end by the idle limit
-// (then at most the two seconds it gives a last notice) or by a stop signal.
+// (then at most the two seconds it gives its last writes, beside the hold of a
+// notice that went out) or within two seconds of a stop signal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +25,8 @@ namespace {
 // How long a last notice may wait for a caller who does not read, and the margin a loaded
 // machine needs on top of any bound.
 constexpr Ms kFinalFlush{2000};
+// How long a notice that went out stays up: a pty's buffer may take it though nobody reads.
+constexpr Ms kNoticeHold{3000};
 constexpr Ms kMargin{1000};
 constexpr int kIdleSeconds = 1;
 constexpr int kNobody = 65534;
@@ -147,7 +150,8 @@ TEST_P(DoorStallTest, StalledCallerEndsByTheLimitOrASignal) {
   const auto at = Clock::now();
   if (c.end == End::kSigterm) door->kill(SIGTERM);
   if (c.end == End::kSighup) door->kill(SIGHUP);
-  const auto end = door->waitExit(Ms{kIdleSeconds * 1000} + kFinalFlush + kMargin * 3);
+  const auto end =
+      door->waitExit(Ms{kIdleSeconds * 1000} + kNoticeHold + kFinalFlush + kMargin * 3);
   ASSERT_TRUE(end) << "the door is blocked on a caller who does not read";
   EXPECT_EQ(end->code, 0);
   EXPECT_EQ(door->stderrText(), "");
@@ -160,7 +164,7 @@ TEST_P(DoorStallTest, StalledCallerEndsByTheLimitOrASignal) {
       static_cast<long long>(sinceStart.count()));
   if (c.end == End::kIdleLimit) {
     EXPECT_GE(sinceStart, Ms{kIdleSeconds * 1000});
-    EXPECT_LT(sinceStart, Ms{kIdleSeconds * 1000} + kFinalFlush + kMargin);
+    EXPECT_LT(sinceStart, Ms{kIdleSeconds * 1000} + kNoticeHold + kFinalFlush + kMargin);
   } else {
     EXPECT_LT(took, kFinalFlush + kMargin);
   }

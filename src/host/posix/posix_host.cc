@@ -99,17 +99,20 @@ void PosixHost::endSession(EndReason reason) {
   callerGone_ = false;
   // Output still waiting when a limit ran out: the caller had stopped reading.
   const bool callerReads = wire_.empty();
+  // One budget for every last write: a caller who stops reading costs the door that much at
+  // most, beside a notice held for one who reads.
+  const Millis giveUpAt = nowMs() + kFinalFlushMs;
   try {
     if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
       emit("\x1b[0m");
       hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
       emit("\x1b[2K");
       emit(notice);
-      if (!flushUntil(nowMs() + kFinalFlushMs)) return;
+      if (!flushUntil(giveUpAt)) return;
       if (callerReads) holdNotice();
     }
     if (lowestRow_ > 0) leaveScreen(localTerminal);
-    flushUntil(nowMs() + kFinalFlushMs);
+    flushUntil(giveUpAt);
   } catch (const SessionEnded&) {
   }
 }
