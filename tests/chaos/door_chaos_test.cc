@@ -88,12 +88,15 @@ Plan drawPlan(unsigned seed) {
   if (p.fault == Fault::kFlood) {
     const int size = 1 + pick(8192);
     for (int i = 0; i < size; ++i) {
-      // Any byte but a line end (which would be an Enter) and, on a local pty, the keys that
-      // stop the door or flush its input: job control is the shell's, not this test's.
+      // Any byte but a line end (which would be an Enter) and the keys a local pty turns into
+      // signals (the fresh and the unusual settings' Ctrl-C, Ctrl-\, Ctrl-Z, Ctrl-X): once the
+      // door has put the terminal back, such a key still in flight ends it as it would any
+      // program, and job control is the shell's, not this test's.
       char byte;
       do {
         byte = static_cast<char>(pick(256));
-      } while (byte == '\r' || byte == '\n' || byte == 0x1a || byte == 0x19 || byte == 0x0f);
+      } while (byte == '\r' || byte == '\n' || byte == 0x03 || byte == 0x1c || byte == 0x1a ||
+               byte == 0x18 || byte == 0x19 || byte == 0x0f);
       p.flood += byte;
     }
   }
@@ -146,12 +149,12 @@ Outcome runOne(const Plan& p, const TempDir& dir, size_t index) {
   } else {
     door = DoorProcess::onSocketPair(s);
   }
-  if (p.fault == Fault::kStall || p.fault == Fault::kStallThenSignal) {
-    door->readFor(p.moment);
-    door->stallCaller();
-  } else {
-    door->readFor(p.moment);
-  }
+  // Moments count from the door's first output: before its handlers are in, a signal or a
+  // Ctrl-C in the flood ends it as it would any program (the early moments of a run are the
+  // fault tests' to cover).
+  door->readUntil(p.channel == Channel::kTelnet ? "\xff" : "\x1b");
+  door->readFor(p.moment);
+  if (p.fault == Fault::kStall || p.fault == Fault::kStallThenSignal) door->stallCaller();
   // The second half of a stall, then a signal: the signal lands while the door is blocked.
   if (p.fault == Fault::kStallThenSignal) door->waitExit(Ms{400});
   const auto at = Clock::now();
@@ -209,8 +212,8 @@ TEST(DoorChaos, EveryRunEndsInBoundWithTheTerminalAsItWas) {
     SCOPED_TRACE("run " + std::to_string(i) + ", " + p.describe());
     ASSERT_TRUE(o.end) << "still running " << (boundAfterFault(p) + kHangGuard).count()
                        << " ms after the fault";
-    EXPECT_EQ(o.end->code, 0);
-    EXPECT_EQ(o.end->signal, 0);
+    EXPECT_EQ(o.end->code, 0) << o.errors;
+    EXPECT_EQ(o.end->signal, 0) << o.errors;
     EXPECT_LT(o.took, boundAfterFault(p));
     EXPECT_EQ(o.restored, "");
     EXPECT_EQ(o.left, std::vector<pid_t>{});

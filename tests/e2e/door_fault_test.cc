@@ -229,12 +229,6 @@ void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
 class DoorFaultStalledTest : public DoorFaultTest,
                              public ::testing::WithParamInterface<StalledCase> {};
 
-// Bytes waiting in the test's end of the connection, unread.
-int unread(int fd) {
-  int bytes = 0;
-  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
-}
-
 TEST_P(DoorFaultStalledTest, DoorBlockedOnAFullConnectionStillEnds) {
   const StalledCase& c = GetParam();
   std::string jokes = "_____\n";
@@ -256,9 +250,9 @@ TEST_P(DoorFaultStalledTest, DoorBlockedOnAFullConnectionStillEnds) {
   // Full: nothing more arrives for a while though the door has more to send.
   int queued = -1;
   for (auto until = Clock::now() + kHangGuard; Clock::now() < until;) {
-    const int before = unread(caller.get());
+    const int before = unreadBytes(caller.get());
     std::this_thread::sleep_for(Ms{100});
-    queued = unread(caller.get());
+    queued = unreadBytes(caller.get());
     if (queued > 0 && queued == before) break;
   }
   ASSERT_GT(queued, 0);

@@ -50,20 +50,13 @@ std::string caseName(const StallCase& c) {
 }
 void PrintTo(const StallCase& c, std::ostream* os) { *os << caseName(c); }
 
-// Bytes written by the door and not yet read at `fd` (a pipe's or socket's read end, a pty's
-// master).
-int unread(int fd) {
-  int bytes = 0;
-  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
-}
-
 // Waits until what is unread at `fd` stops growing: the door is blocked on a full channel.
 int waitUntilFull(int fd) {
   int queued = -1;
   for (auto until = Clock::now() + kHangGuard; Clock::now() < until;) {
-    const int before = unread(fd);
+    const int before = unreadBytes(fd);
     std::this_thread::sleep_for(Ms{150});
-    queued = unread(fd);
+    queued = unreadBytes(fd);
     if (queued > 0 && queued == before) break;
   }
   return queued;

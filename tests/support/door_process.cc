@@ -375,6 +375,7 @@ std::vector<pid_t> DoorProcess::leftBehind() const {
   // that left the group with setpgid is still in the session.
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return found;
+  bool reused = false;
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
@@ -391,8 +392,12 @@ std::vector<pid_t> DoorProcess::leftBehind() const {
       continue;
     }
     if (group == pid_ || session == pid_) found.push_back(pid);
+    // Reaped, yet a process by that id: the id went to a stranger (another test's child,
+    // which leads a session of its own), and nothing found can be told from its processes.
+    if (exit_ && pid == pid_) reused = true;
   }
   closedir(proc);
+  if (reused) found.clear();
   return found;
 }
 

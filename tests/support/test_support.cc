@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +118,11 @@ void runInParallel(std::size_t count, unsigned threads,
   for (unsigned i = 0; i < n; ++i) pool.emplace_back(worker);
   for (std::thread& t : pool) t.join();
   if (firstError) std::rethrow_exception(firstError);
+}
+
+int unreadBytes(int fd) {
+  int bytes = 0;
+  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
 }
 
 termios freshPtySettings() {

@@ -75,6 +75,9 @@ std::string door32Sys(int commType, int handle, int minutesLeft = 60);
 /// both speeds, else what differs.
 std::string termiosDifference(const termios& a, const termios& b);
 
+/// Bytes waiting unread at `fd` (a pipe's or socket's read end, a pty's master), or -1.
+int unreadBytes(int fd);
+
 /// The settings a fresh pty starts with on this machine.
 termios freshPtySettings();
 
