@@ -64,6 +64,13 @@ constexpr OptionRule kOptions[] = {
        if (charset) o.charset = *charset;
        return charset.has_value();
      }},
+    {"", "--joke-charset", "SET", "auto, cp437 or utf-8",
+     "zrb-joke.txt is in auto (default), cp437 or utf-8",
+     [](std::string_view v, HostOptions& o) {
+       const auto charset = parseJokeCharset(v);
+       if (charset) o.jokeCharset = *charset;
+       return charset.has_value();
+     }},
     {"", "--telnet", "", "", "the connection is the caller's own telnet session",
      [](std::string_view, HostOptions& o) { return o.telnet = true; }},
     {"", "--idle-limit", "SECONDS", "a whole number of seconds",
@@ -73,7 +80,7 @@ constexpr OptionRule kOptions[] = {
        return o.idleLimitSeconds.has_value();
      }},
     {"", "--time-limit", "MINUTES", "a whole number of minutes, 0 or more",
-     "end the run after MINUTES (0: at once; default: the drop file's)",
+     "end the run after MINUTES (0: now; default: drop file)",
      [](std::string_view v, HostOptions& o) {
        o.timeLimitMinutes = parseWholeNumber(v, 0);
        return o.timeLimitMinutes.has_value();
@@ -83,6 +90,11 @@ constexpr OptionRule kOptions[] = {
     {"", "--record", "FILE", "a file name", "also record what the caller is sent (asciicast v2)",
      [](std::string_view v, HostOptions& o) {
        o.recordPath = v;
+       return true;
+     }},
+    {"", "--log", "FILE", "a file name", "append one line about the run to FILE",
+     [](std::string_view v, HostOptions& o) {
+       o.logPath = v;
        return true;
      }},
     {"-h", "--help", "", "", "show this text and exit",

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "wire/joke_charset.h"
+
 namespace gag {
 
 /// The character set asked for with --charset; kAuto leaves the choice to the host.
@@ -22,9 +24,12 @@ struct HostOptions {
   std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.
   std::optional<int> timeLimitMinutes;   ///< --time-limit, 0 (no time left) or more.
   std::string recordPath;                ///< --record; empty when not given.
+  std::string logPath;                   ///< --log; empty when not given.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.
+
+  JokeCharset jokeCharset = JokeCharset::kAuto;  ///< --joke-charset.
 };
 
 /// The parsed options, or a one-line message starting "gagspinner: ".

@@ -55,6 +55,9 @@ struct Utf8Char {
 /// malformed.
 Utf8Char readUtf8(std::string_view bytes);
 
+/// ^Z: where a DOS program reading a text file takes it to end.
+inline constexpr char kDosEndOfFile = 0x1A;
+
 /// The three bytes of a UTF-8 byte-order mark.
 inline constexpr std::string_view kUtf8Bom = "\xef\xbb\xbf";
 

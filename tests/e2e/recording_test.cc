@@ -75,5 +75,35 @@ TEST(Recording, AFileThatCannotBeWrittenStopsTheDoorBeforeItDraws) {
                       ": No such file or directory\r\n");
 }
 
+// Envy runs doors on a 24-row pty: the recording is as tall as the caller's screen.
+TEST(Recording, HeaderHasTheCallersRows) {
+  for (const int rows : {24, 25, 50}) {
+    SCOPED_TRACE(rows);
+    test::TempDir dir;
+    dir.write("zrb-joke.txt", "_____\nA joke.\n");
+    const fs::path cast = dir.path() / "run.cast";
+    test::DoorSpawn spawn;
+    spawn.program = "/bin/sh";
+    spawn.args = {"-c",
+                  "stty rows " + std::to_string(rows) + " cols 80 && exec \"$0\" \"$@\"",
+                  GAG_BINARY,
+                  "--dir",
+                  dir.path().string(),
+                  "--record",
+                  cast.string(),
+                  "1",
+                  "0",
+                  "0"};
+    auto door = test::DoorProcess::onPty(spawn);
+    ASSERT_TRUE(door->readUntil(test::kFrameAt, kRunDeadline));
+    door->send("\r");
+    ASSERT_TRUE(door->waitExit(kRunDeadline));
+    const std::string header = test::slurp(cast).substr(0, test::slurp(cast).find('\n'));
+    EXPECT_NE(header.find("\"width\": 80, \"height\": " + std::to_string(rows) + ","),
+              std::string::npos)
+        << header;
+  }
+}
+
 }  // namespace
 }  // namespace gag

@@ -90,13 +90,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
-  OptionsResult a = parse({"-D", "/bbs/node1", "--dir", "/opt/gag", "--charset", "utf8", "--telnet",
-                           "--idle-limit", "0", "--time-limit", "30", "--local", "--record",
-                           "out.log", "-h", "--version", "1", "2", "3"});
+  OptionsResult a = parse({"-D",
+                           "/bbs/node1",
+                           "--dir",
+                           "/opt/gag",
+                           "--charset",
+                           "utf8",
+                           "--joke-charset",
+                           "utf-8",
+                           "--telnet",
+                           "--idle-limit",
+                           "0",
+                           "--time-limit",
+                           "30",
+                           "--local",
+                           "--record",
+                           "out.log",
+                           "-h",
+                           "--version",
+                           "1",
+                           "2",
+                           "3"});
   ASSERT_EQ(a.error, "");
   EXPECT_EQ(a.options.dropFile, "/bbs/node1");
   EXPECT_EQ(a.options.directory, "/opt/gag");
   EXPECT_EQ(a.options.charset, Charset::kUtf8);
+  EXPECT_EQ(a.options.jokeCharset, JokeCharset::kUtf8);
   EXPECT_TRUE(a.options.telnet);
   EXPECT_EQ(a.options.idleLimitSeconds, 0);
   EXPECT_EQ(a.options.timeLimitMinutes, 30);
@@ -105,12 +124,14 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(a.options.help);
   EXPECT_TRUE(a.options.version);
 
-  OptionsResult b = parse({"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437",
-                           "--idle-limit=120", "--time-limit=0", "--record=r.log", "--help"});
+  OptionsResult b =
+      parse({"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437", "--joke-charset=cp437",
+             "--idle-limit=120", "--time-limit=0", "--record=r.log", "--help"});
   ASSERT_EQ(b.error, "");
   EXPECT_EQ(b.options.dropFile, "/bbs/door.sys");
   EXPECT_EQ(b.options.directory, "gag");
   EXPECT_EQ(b.options.charset, Charset::kCp437);
+  EXPECT_EQ(b.options.jokeCharset, JokeCharset::kCp437);
   EXPECT_EQ(b.options.idleLimitSeconds, 120);
   EXPECT_EQ(b.options.timeLimitMinutes, 0);
   EXPECT_EQ(b.options.recordPath, "r.log");
@@ -126,6 +147,7 @@ TEST(OptionsParse, DefaultsWhenNothingIsGiven) {
   EXPECT_EQ(result.options.dropFile, "");
   EXPECT_FALSE(result.options.directory.has_value());
   EXPECT_EQ(result.options.charset, Charset::kAuto);
+  EXPECT_EQ(result.options.jokeCharset, JokeCharset::kAuto);
   EXPECT_FALSE(result.options.idleLimitSeconds.has_value());
   EXPECT_FALSE(result.options.timeLimitMinutes.has_value());
 }
@@ -164,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadCharset",
                 {"--charset", "latin1"},
                 "gagspinner: --charset needs cp437 or utf8, not 'latin1'"},
+        BadCase{"BadJokeCharset",
+                {"--joke-charset", "latin1"},
+                "gagspinner: --joke-charset needs auto, cp437 or utf-8, not 'latin1'"},
         BadCase{"IdleNotNumber",
                 {"--idle-limit", "x", "1"},
                 "gagspinner: --idle-limit needs a whole number of seconds, not 'x'"},
@@ -205,8 +230,9 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].find("gagspinner [options] JOKE_COUNT LINE_DELAY FRAME_DELAY"),
             std::string::npos);
-  for (const char* option : {"--dropfile", "--dir", "--charset", "--telnet", "--idle-limit",
-                             "--time-limit", "--local", "--record", "--help", "--version"}) {
+  for (const char* option :
+       {"--dropfile", "--dir", "--charset", "--joke-charset", "--telnet", "--idle-limit",
+        "--time-limit", "--local", "--record", "--help", "--version"}) {
     int count = 0;
     for (const std::string& line : lines) {
       if (line.rfind(std::string("  ") + option, 0) == 0 ||
@@ -216,6 +242,7 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
     }
     EXPECT_EQ(count, 1) << option;
   }
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   // Every option's description starts in one column, whoever added the option.
   std::size_t column = std::string::npos;
   for (const std::string& line : lines) {

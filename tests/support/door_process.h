@@ -63,6 +63,10 @@ class DoorProcess {
   /// With one end of a socketpair at `childFd`; stdin /dev/null, stdout and stderr captured.
   static std::unique_ptr<DoorProcess> withInheritedSocket(DoorSpawn spawn, int childFd);
 
+  /// Takes `caller` as the test's side of a program started without one (a board that listens
+  /// before the test connects).
+  void connectCaller(UniqueFd caller);
+
   ~DoorProcess();  ///< Kills the process group with SIGKILL if it still runs, and reaps it.
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;

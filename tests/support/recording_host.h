@@ -57,6 +57,8 @@ class RecordingHost : public HostServices {
   int16_t hostConvertKey(int16_t key) override;
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                              bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
   void hostAfterBanner(uint8_t value) override;
   const char* hostDirectory() override;

@@ -18,6 +18,7 @@
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
 #include "launch/message.h"
+#include "launch/terminal_type.h"
 
 namespace gag {
 
@@ -33,22 +34,25 @@ constexpr int kLinesPerStopCheck = 4096;
 
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
+// How long a one-door board waits for the client's window size and terminal type.
+constexpr Millis kTerminalReportWaitMs = 500;
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace
 
-PosixHost::PosixHost(DoorSetup setup)
-    : setup_(std::move(setup)), encoder_(setup_.encoding), screen_(setup_.outFd) {
+PosixHost::PosixHost(DoorSetup setup, RunLog* log)
+    : setup_(std::move(setup)), encoder_(setup_.encoding), screen_(setup_.outFd), log_(log) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
-    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
+    // The caller's rows as known now: a pty's size; a telnet client's comes too late for it.
+    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error,
+                                      screen_.rows());
     if (!recorder_) {
       // Said before the terminal goes raw, and before anything is drawn.
-      std::fprintf(stderr, "%s\n",
-                   sysopMessage("cannot record to " + setup_.recordPath + ": " + error).c_str());
+      tellSysop(sysopMessage("cannot record to " + setup_.recordPath + ": " + error));
       recordFailed_ = true;
       return;
     }
@@ -59,7 +63,7 @@ PosixHost::PosixHost(DoorSetup setup)
   }
   if (setup_.telnet) {
     telnet_ = std::make_unique<TelnetCodec>([this](std::string_view bytes) { wire_ += bytes; });
-    telnet_->start();
+    telnet_->start(setup_.askTerminal);
   }
 }
 
@@ -73,22 +77,40 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
   if (recordFailed_) return 2;
   try {
     checkStops();  // no time left: nothing is drawn before the notice
+    if (telnet_) awaitTerminalReports();
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
     // everything drawn instead of over the joke.
     if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) leaveScreen(true);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded& end) {
+    endReason_ = end.reason();
     endSession(end.reason());
   }
   terminal_.restore();
-  if (!recordStopped_.empty()) {
-    std::fprintf(stderr, "%s\n",
-                 sysopMessage("the recording to " + setup_.recordPath +
-                              " stopped: " + recordStopped_ + "; it ends at its last whole event")
-                     .c_str());
-  }
   return 0;
+}
+
+void PosixHost::awaitTerminalReports() {
+  // The first screen needs the caller's rows and character set. A client
+  // answers within a round trip; one that never does costs this wait once.
+  const Millis until = nowMs() + kTerminalReportWaitMs;
+  while (telnet_->awaitingTerminal() && nowMs() < until) {
+    if (!wire_.empty()) flush();  // the requests, and answers to the client's own
+    checkStops();
+    pumpInput(until - nowMs());
+  }
+  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
+  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+}
+
+// Never on the caller's screen: the run log routes it where the sysop looks.
+void PosixHost::tellSysop(const std::string& message) {
+  if (log_ != nullptr) {
+    log_->report(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
 }
 
 void PosixHost::endSession(EndReason reason) {
@@ -199,21 +221,12 @@ int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
 
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset);
   if (!reader) {
-    // The caller's screen is no place for the sysop's error; standard error
-    // is, unless it is that very screen.
-    struct stat errStat {
-    }, outStat{};
-    const bool stderrIsCallerScreen = isTerminal(2) && fstat(2, &errStat) == 0 &&
-                                      fstat(setup_.outFd, &outStat) == 0 &&
-                                      errStat.st_rdev == outStat.st_rdev;
-    if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
-      std::fprintf(stderr, "%s\n",
-                   sysopMessage(std::string("cannot read the joke file ") + path + ": " +
-                                (error == TextReader::kNotRegularFile ? "not a regular file"
-                                                                      : std::strerror(error)))
-                       .c_str());
+    if (!reportedOpenFailure_) {
+      tellSysop(sysopMessage(
+          std::string("cannot read the joke file ") + path + ": " +
+          (error == TextReader::kNotRegularFile ? "not a regular file" : std::strerror(error))));
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;
@@ -236,6 +249,13 @@ char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
     lastReader_ = found->second.get();
   }
   return lastReader_->readLine(buffer, size);
+}
+
+int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                                       bool atLineStart) {
+  const auto found = files_.find(file);
+  if (found == files_.end()) return 0;
+  return found->second->skipToSeparator(buffer, size, limit, atLineStart);
 }
 
 void PosixHost::hostCloseText(TextHandle file) {
@@ -293,6 +313,7 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   std::string data;
   if (telnet_) {
     telnet_->receive(std::string_view(bytes, static_cast<size_t>(n)), data);
+    if (const auto window = telnet_->window()) setCallerRows(window->rows);
   } else {
     data.assign(bytes, static_cast<size_t>(n));
   }
@@ -310,7 +331,8 @@ void PosixHost::recordUntil(Millis until) {
   // A recording waits no longer than a caller's last notice would.
   recorder_->flush(nowMs(), std::min(until, nowMs() + kFinalFlushMs));
   if (!recorder_->stopReason().empty()) {
-    recordStopped_ = recorder_->stopReason();
+    tellSysop(sysopMessage("the recording to " + setup_.recordPath + " stopped: " +
+                           recorder_->stopReason() + "; it ends at its last whole event"));
     recorder_.reset();
   }
 }

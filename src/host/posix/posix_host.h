@@ -7,11 +7,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/host_services.h"
 #include "host/pause_schedule.h"
 #include "host/posix/caller_channel.h"
+#include "host/posix/run_log.h"
 #include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
@@ -27,13 +29,16 @@ namespace gag {
 
 class PosixHost : public HostServices {
  public:
-  explicit PosixHost(DoorSetup setup);
+  /// `log`, when given, takes the run's messages for the sysop; else they go to stderr.
+  explicit PosixHost(DoorSetup setup, RunLog* log = nullptr);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
   /// Runs `door` against this host, ends the session however it ends, and gives the exit status.
   int run(const std::function<int(HostServices&)>& door);
+  /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
+  std::optional<EndReason> endReason() const { return endReason_; }
 
   void hostPrint(const char* format, const char* argument) override;
   void hostGotoXY(int16_t column, int16_t row) override;
@@ -42,6 +47,8 @@ class PosixHost : public HostServices {
   int16_t hostConvertKey(int16_t key) override;
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                              bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
   void hostAfterBanner(uint8_t value) override;
   const char* hostDirectory() override;
@@ -70,6 +77,10 @@ class PosixHost : public HostServices {
   void checkStops();
   Millis nextLimitAt() const;
   void endSession(EndReason reason);
+  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
+  /// takes the character set the terminal's name calls for.
+  void awaitTerminalReports();
+  void tellSysop(const std::string& message);
   /// Keeps a notice on the screen for a while; a key, a signal or a hang-up cuts it short.
   void holdNotice();
   /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
@@ -82,7 +93,6 @@ class PosixHost : public HostServices {
   std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   bool recordFailed_ = false;  // --record could not open its file: the door does not run
-  std::string recordStopped_;  // why the recording stopped mid-run, for the sysop at the end
   std::string wire_;           // bytes for the caller, after every translation
   KeyInput keys_;
   RawTerminal terminal_;
@@ -103,6 +113,8 @@ class PosixHost : public HostServices {
   int linesSinceStopCheck_ = 0;
   bool reportedOpenFailure_ = false;
   LinearCongruential generator_;
+  RunLog* log_ = nullptr;
+  std::optional<EndReason> endReason_;
 };
 
 }  // namespace gag

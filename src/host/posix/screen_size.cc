@@ -1,12 +1,16 @@
 #include "host/posix/screen_size.h"
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "host/host_services.h"
 
 namespace gag {
+
+// A pipe or a socket has no size to ask; a joke piece below the screen asks once per piece.
+ScreenSize::ScreenSize(int fd) : fd_(isatty(fd) == 1 ? fd : -1) {}
 
 void ScreenSize::setReportedRows(int rows) {
   if (rows > 0) reported_ = std::min<int>(rows, INT16_MAX);

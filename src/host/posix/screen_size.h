@@ -10,7 +10,7 @@ namespace gag {
 class ScreenSize {
  public:
   /// A screen for output on `fd`, whose size is asked of it when it is a terminal.
-  explicit ScreenSize(int fd) : fd_(fd) {}
+  explicit ScreenSize(int fd);
 
   /// The rows the caller's side reported; 0 (a client that does not know) is ignored.
   void setReportedRows(int rows);

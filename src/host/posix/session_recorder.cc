@@ -23,7 +23,8 @@ constexpr int64_t kOpenWaitMs = 2000;
 }  // namespace
 
 std::unique_ptr<SessionRecorder> SessionRecorder::open(const std::string& path, int64_t unixTime,
-                                                       int64_t startMillis, std::string* error) {
+                                                       int64_t startMillis, std::string* error,
+                                                       int rows) {
   // Not blocking on open: a FIFO nobody reads must not hold the door before it starts. The
   // open file description is the recorder's own, so it stays non-blocking: a FIFO's reader who
   // stops reading is waited for in a poll, where deadlines and stop signals end the wait.
@@ -34,7 +35,7 @@ std::unique_ptr<SessionRecorder> SessionRecorder::open(const std::string& path, 
     return nullptr;
   }
   std::unique_ptr<SessionRecorder> recorder(new SessionRecorder(fd, startMillis));
-  recorder->writeLine(asciicastHeader(unixTime), monotonicMs() + kOpenWaitMs);
+  recorder->writeLine(asciicastHeader(unixTime, rows), monotonicMs() + kOpenWaitMs);
   if (recorder->fd_ < 0) {
     if (error != nullptr) *error = recorder->stopReason_;
     return nullptr;

@@ -1,4 +1,4 @@
-#include "host/posix/dropfile_reader.h"
+#include "host/dropfile_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

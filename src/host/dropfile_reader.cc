@@ -1,8 +1,4 @@
-#include "host/posix/dropfile_reader.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/dropfile_reader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/file_io.h"
 #include "launch/dropfile_quirks.h"
 #include "launch/message.h"
 
@@ -51,7 +48,7 @@ std::optional<std::filesystem::path> findInDirectory(const std::filesystem::path
 // Reads and parses one drop file; `written` gets its modification time.
 DropFileResult readOne(const std::string& name, time_t* written) {
   // O_NONBLOCK keeps a FIFO left in the drop file's place from hanging the door at open.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = ::open(name.c_str(), readOnlyFlags(true));
   if (fd < 0) return failure(name, std::string("cannot be read: ") + std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -63,7 +60,7 @@ DropFileResult readOne(const std::string& name, time_t* written) {
   std::string content(kMaxDropFileBytes + 1, '\0');
   std::size_t size = 0;
   while (size < content.size()) {
-    const ssize_t got = ::read(fd, content.data() + size, content.size() - size);
+    const auto got = readSome(fd, content.data() + size, content.size() - size);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
