@@ -222,7 +222,12 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
                                                  static_cast<std::size_t>(heldCount_)));
     if (c.status == Utf8Char::Status::kCutShort) return;
     heldCount_ = 0;
-    if (c.status == Utf8Char::Status::kChar && utf8Looks_++ == 0) {
+    // Only characters UTF-8 text is full of (accented letters, punctuation, box drawing): CP437
+    // art has many byte pairs that are UTF-8 of something else (DB B2, "█▓", is U+06F2).
+    const char32_t u = c.codePoint;
+    const bool likely =
+        (u >= 0xa0 && u <= 0xff) || (u >= 0x2010 && u <= 0x205f) || (u >= 0x2500 && u <= 0x259f);
+    if (c.status == Utf8Char::Status::kChar && likely && utf8Looks_++ == 0) {
       firstUtf8Look_ = heldColumn_;
       utf8LookChar_ = c.codePoint;
     }
@@ -302,10 +307,11 @@ void FileChecker::endLine(bool hasNewline) {
              firstOf(utf8Looks_, firstUtf8Look_,
                      format("U+%04X in UTF-8", static_cast<unsigned>(utf8LookChar_)).c_str(),
                      "UTF-8 characters") +
-                 (forcedCp437_ ? ", but the file is read as CP437 (--joke-charset cp437): each "
-                               : ", but the file reads as CP437 (its first non-ASCII bytes are not "
-                                 "UTF-8): each ") +
-                 "shows as two to four CP437 characters; keep the file in one charset");
+                 (forcedCp437_ ? "? The file is read as CP437 (--joke-charset cp437): "
+                               : "? The file reads as CP437 (its first non-ASCII bytes are not "
+                                 "UTF-8): ") +
+                 "if those bytes are meant as UTF-8, each shows as two or three CP437 characters; "
+                 "keep the file in one charset");
     }
     if (telnetBytes_ > 0) {
       report(lineNo_, true,

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "back to column 1"},
         WarningCase{"Utf8InACp437File", kSep + "caf\x82\n" + "caf\xc3\xa9 \xe2\x94\x80\n",
                     "3: warning: 2 UTF-8 characters, the first at column 4",
-                    "but the file reads as CP437"},
+                    "? The file reads as CP437"},
         WarningCase{"Cp437TelnetByte",
                     kSep + "a\xff"
                            "b\n",
@@ -152,6 +152,7 @@ TEST(FileCheck, CleanFilesHaveNoWarnings) {
       kSep + " _ not a separator\n" + std::string(75, 'x') + "\n",
       kSep + "caf\xc3\xa9 \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n",
       kSep + "last line without newline",
+      kSep + "\x82 CP437 art: \xdb\xb2\xb1\xb0 \xc8\xbc\n",
   };
   for (const auto& text : clean) {
     EXPECT_EQ(warningsOf(checked(text)), std::vector<std::string>{}) << printable(text);
