@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace gag::test {
@@ -94,7 +96,35 @@ std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
   childFailed(errorPipe);
 }
 
+std::mutex forkLock;
+
+// Whether the child behind `errorPipe` exec'd or failed (the pipe closed or spoke) in time.
+bool execReported(int errorPipe) {
+  pollfd p{errorPipe, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, 10000);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
+
 }  // namespace
+
+std::vector<std::string> doorCommand() {
+  std::vector<std::string> words;
+  std::istringstream emulator(GAG_DOOR_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+  words.push_back(GAG_BINARY);
+  return words;
+}
+
+std::string doorCommandLine() {
+  std::string line;
+  for (const std::string& word : doorCommand()) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+bool doorEmulated() { return std::string_view(GAG_DOOR_EMULATOR) != ""; }
 
 std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller) {
   std::unique_ptr<DoorProcess> door(new DoorProcess());
@@ -116,6 +146,7 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   capture(2, door->stderrPipe_, errWrite);
 
   std::vector<std::string> argStrings = {spawn.program};
+  if (spawn.program == GAG_BINARY) argStrings = doorCommand();
   argStrings.insert(argStrings.end(), spawn.args.begin(), spawn.args.end());
   std::vector<std::string> envStrings = environmentFor(spawn.env);
   std::vector<char*> argv, envp;
@@ -125,13 +156,28 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   envp.push_back(nullptr);
 
   int errorPipe[2];
-  checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");
-  door->startedAt_ = Clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) failWithErrno("fork");
-  if (pid == 0) execChild(spawn, argv, envp, errorPipe[1]);
-  door->pid_ = pid;
-  ::close(errorPipe[1]);
+  for (int attempt = 1;; ++attempt) {
+    checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");
+    door->startedAt_ = Clock::now();
+    pid_t pid;
+    {
+      const std::scoped_lock oneForkAtATime(forkLock);
+      pid = fork();
+    }
+    if (pid < 0) failWithErrno("fork");
+    if (pid == 0) execChild(spawn, argv, envp, errorPipe[1]);
+    ::close(errorPipe[1]);
+    if (!doorEmulated() || attempt == 3 || execReported(errorPipe[0])) {
+      door->pid_ = pid;
+      break;
+    }
+    // qemu-user now and then leaves a child forked from a test with several threads hung
+    // before its exec; that child never started the program, so it is dropped and forked anew.
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(errorPipe[0]);
+  }
   int childErrno = 0;
   ssize_t got;
   do {

@@ -18,10 +18,20 @@
 
 namespace gag::test {
 
+/// The command that runs the door binary: GAG_BINARY, behind the emulator (GAG_DOOR_EMULATOR)
+/// in a cross build.
+std::vector<std::string> doorCommand();
+
+/// doorCommand() as one line for a shell.
+std::string doorCommandLine();
+
+/// Whether the door runs under an emulator, where it is many times slower than native.
+bool doorEmulated();
+
 /// How the program is started. Descriptors 0-2 not named in `fds` get /dev/null for 0 and a
 /// captured pipe for 1 and 2.
 struct DoorSpawn {
-  std::string program = GAG_BINARY;
+  std::string program = GAG_BINARY;  ///< GAG_BINARY runs as doorCommand().
   std::vector<std::string> args;     ///< Arguments after the program name.
   std::vector<std::string> env;      ///< "NAME=value", over a small fixed base environment.
   std::filesystem::path workDir;     ///< Empty: the test's own working directory.
