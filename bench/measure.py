@@ -325,6 +325,59 @@ def cycle_time(door, small, cycles):
     return [b - a for a, b in zip(starts, starts[1:])]
 
 
+class BusyCores:
+    """One spinning process per core for the length of a `with`, so the door competes for
+    every CPU; each is killed by its pid and reaped on the way out."""
+
+    def __init__(self, count=None):
+        self.count = count or os.cpu_count() or 1
+        self.pids = []
+
+    def __enter__(self):
+        for _ in range(self.count):
+            pid = os.fork()
+            if pid == 0:  # child: spin until killed
+                try:
+                    while True:
+                        pass
+                finally:
+                    os._exit(0)
+            self.pids.append(pid)
+        time.sleep(0.2)  # every spinner on a CPU before the measurement starts
+        return self
+
+    def __exit__(self, *exc):
+        for pid in self.pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for pid in self.pids:
+            os.waitpid(pid, 0)
+        return False
+
+
+class PromptReader:
+    """This process, the one that reads the door's pty and times frame 1, on the real-time
+    scheduler for the length of a `with`, so that the spinners delay the door and not the
+    reading of it; children it forks start on the normal scheduler (SCHED_RESET_ON_FORK). Needs
+    root or CAP_SYS_NICE; `self.on` says whether it took."""
+
+    def __enter__(self):
+        try:
+            os.sched_setscheduler(0, os.SCHED_FIFO | os.SCHED_RESET_ON_FORK,
+                                  os.sched_param(1))
+            self.on = True
+        except (PermissionError, AttributeError, OSError):
+            self.on = False
+        return self
+
+    def __exit__(self, *exc):
+        if self.on:
+            os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+        return False
+
+
 def many_doors(argv, count, seconds, animated=True):
     """CPU of `count` copies of argv, each on its own pty, over `seconds` once all run, and how
     long each took to end after its Enter. Only a door's animation is looked for (`animated`);
@@ -433,14 +486,23 @@ def main():
         row("writes per animation frame", f"{writes} writes", f"frames shown: {frames}",
             f"{writes / frames:.3f} per frame (1) {met(writes == frames)}")
 
-    log("cycle time ...")
-    cycles = cycle_time(door, args.small, 1 if quick else 4)
     nominal = FRAME_COUNT * 0.020
-    worst = max(cycles, key=lambda c: abs(c - nominal))
-    off = (worst / nominal - 1) * 100
-    row("one animation cycle at 20 ms frames", "; ".join(f"{c * 1000:.1f} ms" for c in cycles),
-        f"78 × 20 ms = {nominal * 1000:.0f} ms",
-        f"worst {off:+.2f} % (within 2 %) {met(abs(off) <= 2)}")
+    for loaded in (False, True):
+        log("cycle time" + (f" with {os.cpu_count()} busy cores" if loaded else "") + " ...")
+        prompt = ""
+        if loaded:
+            with BusyCores(), PromptReader() as reader:
+                cycles = cycle_time(door, args.small, 1 if quick else 4)
+            prompt = "; the reader real-time" if reader.on else "; the reader not prioritised"
+        else:
+            cycles = cycle_time(door, args.small, 1 if quick else 4)
+        worst = max(cycles, key=lambda c: abs(c - nominal))
+        off = (worst / nominal - 1) * 100
+        row("one animation cycle at 20 ms frames" +
+            (f", every core busy ({os.cpu_count()} spinners{prompt})" if loaded else ", idle"),
+            "; ".join(f"{c * 1000:.1f} ms" for c in cycles),
+            f"78 × 20 ms = {nominal * 1000:.0f} ms",
+            f"worst {off:+.2f} % (within 0.5 %) {met(abs(off) <= 0.5)}")
 
     count = min(args.doors, 50) if quick else args.doors
     log(f"{count} doors at once for {seconds} s ...")

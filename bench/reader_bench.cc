@@ -13,7 +13,7 @@
 
 #include "fortune_text.h"
 #include "host/posix/posix_host.h"
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 #include "joke/joke_file.h"
 #include "joke/run_state.h"
 #include "null_host.h"

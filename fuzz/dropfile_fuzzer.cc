@@ -26,8 +26,8 @@ void checkResult(const gag::DropFileResult& result) {
   const gag::DropFile& drop = *result.drop;
   FUZZ_CHECK(drop.commType >= 0 && drop.commType <= 2);
   FUZZ_CHECK(drop.commType != 0 || drop.handle == -1);
-  FUZZ_CHECK(!drop.minutesLeft ||
-             (*drop.minutesLeft >= 1 && *drop.minutesLeft <= gag::kMaxMinutesLeft));
+  FUZZ_CHECK(drop.minutesLeft.has_value());
+  FUZZ_CHECK(*drop.minutesLeft >= 0 && *drop.minutesLeft <= gag::kMaxMinutesLeft);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // anywhere: the reader and the add-on's selection loop must take any bytes.
 // The input is written to an in-memory file and read back through TextReader
 // exactly as the real host does, with the add-on's 77-byte piece buffer.
+// The expected pieces come from the charset decoder, ^Z and CR LF worked out by hand.
 //
-// Input: byte 0 picks the joke (low four bits) and, with its high bit set,
+// Input: byte 0 picks the joke (1 to 16, low four bits) and, with its high bit set,
 // puts the rest of the input 1 to 8 bytes (bits 4-6) before the point where
 // the reader's first read of the file ends; the rest is the file.
-#include <sys/mman.h>
-#include <unistd.h>
+#include <string.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +18,11 @@
 
 #include "fuzz_check.h"
 #include "host/host_services.h"
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 #include "joke/joke_file.h"
 #include "joke/run_state.h"
+#include "memory_file.h"
+#include "wire/joke_charset.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ class ReaderHost : public gag::HostServices {
     FUZZ_CHECK(reader_);
     offset_ = 0;
     separators_ = 0;
+    atLineStart_ = true;
     lastPieceShort_ = false;
     return 1;
   }
@@ -87,7 +90,9 @@ class ReaderHost : public gag::HostServices {
     lastPieceShort_ = got.back() != '\n' && length < static_cast<std::size_t>(size) - 1;
     FUZZ_CHECK(expected_.compare(offset_, length, got) == 0);
     offset_ += length;
-    if (got.front() == '_' && separators_ < INT16_MAX) ++separators_;
+    // A separator is a whole line: only a piece that starts one counts.
+    if (atLineStart_ && got.front() == '_' && separators_ < INT16_MAX) ++separators_;
+    atLineStart_ = gag::HostServices::endsLine(buffer);
     return piece;
   }
 
@@ -104,26 +109,9 @@ class ReaderHost : public gag::HostServices {
   std::unique_ptr<gag::TextReader> reader_;
   std::size_t offset_ = 0;
   int16_t separators_ = 0;
+  bool atLineStart_ = true;
   bool lastPieceShort_ = false;
 };
-
-// One in-memory file for the whole run, rewritten for each input.
-int memoryFile() {
-  static const int fd = memfd_create("joke-fuzz", MFD_CLOEXEC);
-  FUZZ_CHECK(fd >= 0);
-  return fd;
-}
-
-void writeFile(int fd, std::string_view bytes) {
-  FUZZ_CHECK(ftruncate(fd, 0) == 0);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote =
-        pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    FUZZ_CHECK(wrote > 0);
-    done += static_cast<std::size_t>(wrote);
-  }
-}
 
 }  // namespace
 
@@ -132,7 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t control = data[0];
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  // The filler has no CR, so only the rest needs its line ends worked out.
   std::string_view filler;
   if ((control & 0x80) != 0) {
     static const std::string kFiller = [] {
@@ -147,16 +134,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string file(filler);
   file += rest;
-  std::string expected(filler);
-  expected += crLfAsLf(rest);
+  // The reader stops at ^Z and decodes the file to CP437 before it splits lines.
+  gag::JokeDecoder decoder;
+  std::string decoded;
+  decoder.decode(std::string_view(file).substr(0, file.find(gag::kDosEndOfFile)), decoded);
+  decoder.finish(decoded);
+  const std::string expected = crLfAsLf(decoded);
 
-  const int fd = memoryFile();
-  writeFile(fd, file);
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const std::string path = rewriteMemoryFile(file);
 
   ReaderHost host(expected);
   gag::RunState run;
-  run.targetJoke = static_cast<int16_t>(control & 0x0f);
+  run.targetJoke = static_cast<int16_t>(1 + (control & 0x0f));  // the door never picks 0
   run.jokePath = path;
   gag::openJokeFile(host, run);
   gag::readChosenJoke(host, run);

@@ -35,14 +35,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const gag::HostOptions& options = result.options;
   FUZZ_CHECK(!options.doorArgs.empty());
   FUZZ_CHECK(options.doorArgs[0] == (argc > 0 ? words[0] : std::string("gagspinner")));
-  // The door's arguments are the tail of argv, handed on untouched.
-  const std::size_t doorCount = options.doorArgs.size() - 1;
-  FUZZ_CHECK(doorCount + 1 <= words.size() || (argc == 0 && doorCount == 0));
-  for (std::size_t i = 0; i < doorCount; ++i) {
-    FUZZ_CHECK(options.doorArgs[1 + i] == words[words.size() - doorCount + i]);
+  // The door's arguments are argv's in their order, with the options taken out; without a
+  // "--" none of them can look like an option.
+  std::size_t next = 1;
+  bool endOfOptions = false;
+  for (std::size_t w = 1; w < words.size() && next < options.doorArgs.size(); ++w) {
+    if (words[w] == options.doorArgs[next]) ++next;
+    if (words[w] == "--") endOfOptions = true;
+  }
+  FUZZ_CHECK(next == options.doorArgs.size());
+  for (std::size_t i = 1; i < options.doorArgs.size() && !endOfOptions; ++i) {
+    const std::string& arg = options.doorArgs[i];
+    FUZZ_CHECK(arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'));
   }
   FUZZ_CHECK(!options.idleLimitSeconds || *options.idleLimitSeconds >= 0);
-  FUZZ_CHECK(!options.timeLimitMinutes || *options.timeLimitMinutes >= 1);
+  FUZZ_CHECK(!options.timeLimitMinutes || *options.timeLimitMinutes >= 0);
   const std::string prefix = gag::directoryPrefix(options.directory);
   if (options.directory) {
     FUZZ_CHECK(prefix.starts_with(*options.directory) && prefix.ends_with("/"));

@@ -8,7 +8,7 @@
 
 namespace gag {
 
-int runGagSpinner(HostServices& host, int argc, const char* const* argv) {
+int runGagSpinner(HostServices& host, int argc, const char* const* argv, RunSummary* summary) {
   if (!checkArguments(host, argc)) return 0;
   RunState run;
   readSettings(host, argv, run);
@@ -17,6 +17,7 @@ int runGagSpinner(HostServices& host, int argc, const char* const* argv) {
   int16_t drawCount = run.settings.jokeCount;
   if (drawCount < 1) drawCount = countJokes(host, run.jokePath.c_str());
   drawTargetJoke(host, drawCount, run);
+  if (summary != nullptr) *summary = {run.targetJoke, drawCount};
   openJokeFile(host, run);
   drawHeader(host);
   readChosenJoke(host, run);

@@ -14,6 +14,9 @@ inline constexpr TextHandle kNoTextFile = -1;
 /// Key code that hostConvertKey gives for Enter.
 inline constexpr int16_t kEnterKey = 13;
 
+/// Rows of a caller's screen whose size nobody told: the PC's text screen.
+inline constexpr int16_t kDefaultScreenRows = 25;
+
 class HostServices {
  public:
   virtual ~HostServices() = default;
@@ -32,6 +35,19 @@ class HostServices {
   virtual TextHandle hostOpenText(const char* path, const char* mode) = 0;
   /// Next line into `buffer` with its newline, at most size - 1 bytes and a NUL; null at the end.
   virtual char* hostReadLine(char* buffer, int16_t size, TextHandle file) = 0;
+  /// Passes over lines of `file` up to the `limit`-th that begins with '_', counting from the line
+  /// at the reading position when `atLineStart`, else from the next; leaves that line's first
+  /// piece in `buffer` as hostReadLine would and returns `limit`, or at the end how many it passed.
+  virtual int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                                      bool atLineStart) {
+    // Piece by piece: a host with the file's bytes at hand searches them instead.
+    int32_t found = 0;
+    while (found < limit && hostReadLine(buffer, size, file) != nullptr) {
+      if (atLineStart && buffer[0] == '_') ++found;
+      atLineStart = endsLine(buffer);
+    }
+    return found;
+  }
   /// Closes a file from hostOpenText; kNoTextFile is accepted and ignored.
   virtual void hostCloseText(TextHandle file) = 0;
   /// Called once right after the banner is drawn; does nothing visible.
@@ -44,6 +60,15 @@ class HostServices {
   virtual void hostSeedRandom(uint16_t seed) = 0;
   /// Draws the next non-negative pseudo-random number from the generator.
   virtual int16_t hostRandom() = 0;
+  /// Rows on the caller's screen, 1 or more; a host that cannot tell keeps the default.
+  virtual int16_t hostScreenRows() { return kDefaultScreenRows; }
+
+  /// Whether a NUL-terminated piece from hostReadLine ends its line (with a newline).
+  static bool endsLine(const char* piece) {
+    const char* end = piece;
+    while (*end != '\0') ++end;
+    return end != piece && end[-1] == '\n';
+  }
 };
 
 }  // namespace gag

@@ -1,5 +1,7 @@
 #include "joke/closing_animation.h"
 
+#include <algorithm>
+
 #include "joke/display.h"
 
 namespace gag {
@@ -89,12 +91,14 @@ const std::array<std::string_view, kFrameCount> closingFrames = {
 };
 // clang-format on
 
-int16_t animationRow(const RunState& run) {
-  return static_cast<int16_t>(run.displayRow > INT16_MAX - 3 ? INT16_MAX : run.displayRow + 3);
+int16_t animationRow(const RunState& run, int16_t screenRows) {
+  const int below = run.displayRow + 3;
+  return static_cast<int16_t>(std::min(below, std::max<int>(screenRows, 1)));
 }
 
 void playClosingAnimation(HostServices& host, const RunState& run) {
-  const int16_t row = animationRow(run);
+  // Asked once: the frames draw over what the frame before left on the same row.
+  const int16_t row = animationRow(run, host.hostScreenRows());
   for (int frame = 0;; frame = (frame + 1) % kFrameCount) {
     host.hostGotoXY(kAnimationColumn, row);
     host.hostPrint(closingFrames[frame].data());

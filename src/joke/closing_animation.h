@@ -21,8 +21,9 @@ inline constexpr int16_t kAnimationColumn = 31;
 /// The frames in the order shown, each printed whole and unchanged.
 extern const std::array<std::string_view, kFrameCount> closingFrames;
 
-/// The row the animation plays on: three below the joke's last row.
-int16_t animationRow(const RunState& run);
+/// The row the animation plays on: three below the joke's last row, or the screen's last row
+/// when that is higher.
+int16_t animationRow(const RunState& run, int16_t screenRows);
 
 /// Plays the frames in a loop, a pause and a key poll after each, until a poll yields Enter.
 void playClosingAnimation(HostServices& host, const RunState& run);

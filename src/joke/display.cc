@@ -1,6 +1,7 @@
 #include "joke/display.h"
 
 #include <cstring>
+#include <string>
 
 namespace gag {
 
@@ -22,7 +23,19 @@ int16_t lineStartColumn(const char* line) {
 }
 
 void showJokeLine(HostServices& host, const RunState& run, const char* line, int16_t row) {
+  // A line end sent on the screen's last row would scroll the banner away, and every fade step
+  // after it would scroll again; a row below the screen has nowhere to be drawn.
+  const int16_t rows = host.hostScreenRows();
+  if (row > rows) return;
+  // Centred with its line end counted, so a line sits on the last row where it would on any
+  // other.
   const int16_t column = lineStartColumn(line);
+  std::string withoutLineEnd;
+  if (row == rows) {
+    withoutLineEnd = line;
+    if (!withoutLineEnd.empty() && withoutLineEnd.back() == '\n') withoutLineEnd.pop_back();
+    line = withoutLineEnd.c_str();
+  }
   for (const char* step : kFadeSteps) {
     host.hostGotoXY(column, row);
     host.hostPrint(step, line);

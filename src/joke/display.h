@@ -33,7 +33,8 @@ void drawHeader(HostServices& host);
 /// The first column of a centred line: 40 minus half its length, plus 1.
 int16_t lineStartColumn(const char* line);
 
-/// Draws `line` centred on `row` in its three fade steps, pausing lineDelay after each.
+/// Draws `line` centred on `row` in its three fade steps, pausing lineDelay after each; a row
+/// below the caller's screen is skipped, and on its last row the line goes without its line end.
 void showJokeLine(HostServices& host, const RunState& run, const char* line, int16_t row);
 
 }  // namespace gag

@@ -13,6 +13,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.board = drop.has_value() && !options.local;
   s.telnet = options.telnet;
   s.directory = directoryPrefix(options.directory);
+  s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
   s.socket = around.stdinIsSocket;
 
@@ -45,6 +46,9 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   }
   // A caller's terminal wants CR LF and a real clear; a local pipe or file
   // gets the door's bytes as they are.
+  // Without a board in between, only the caller's client knows its terminal.
+  s.askTerminal = s.telnet && !s.board;
+  s.charsetFromTerminal = s.askTerminal && options.charset == Charset::kAuto;
   s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
   s.encoding.clearOnFormFeed = s.encoding.crlf;
 

@@ -30,7 +30,12 @@ struct DoorSetup {
   bool socket = false;  ///< The channel is a socket: sent to and received from as one.
   bool board = false;   ///< A board launched the door; otherwise a local run.
   bool telnet = false;  ///< The channel carries the caller's own telnet session.
+  /// A one-door board (telnet, no board): ask the client for its window size and terminal type.
+  bool askTerminal = false;
+  /// The terminal type the client names picks the character set (no --charset given).
+  bool charsetFromTerminal = false;
   EncoderOptions encoding;
+  JokeCharset jokeCharset = JokeCharset::kAuto;  ///< How the joke file's bytes are read.
   std::string directory;                ///< The prefix the joke file's name is appended to.
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "launch/dropfile_quirks.h"
 #include "launch/message.h"
 
 namespace gag {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::size_t kDoor32Lines = 11;
 constexpr std::size_t kDoorSysMinLines = 20;
+constexpr std::size_t kDoorSysAliasLine = 36;  // 52-line DOOR.SYS only
 
 DropFileResult failure(std::string_view path, std::string_view message) {
   DropFileResult result;
@@ -54,8 +56,9 @@ std::optional<int> parseInt(std::string_view text) {
   return value;
 }
 
-// Boards write all kinds of nonsense here, so nothing is an error: a count that is not
-// positive means no limit, and a huge one (even past long long) is cut to the cap.
+// The time left as a board wrote it: a whole number, 0 or more, in `unitsPerMinute` parts
+// of a minute, rounded up so that 59 seconds still lets the caller in. A huge count (even
+// past long long) is cut to the cap; nullopt for a negative count or text that is no number.
 std::optional<int> timeLeft(std::string_view text, long long unitsPerMinute) {
   long long value = 0;
   const char* end = text.data() + text.size();
@@ -64,7 +67,7 @@ std::optional<int> timeLeft(std::string_view text, long long unitsPerMinute) {
   if (ec == std::errc::result_out_of_range) {
     return text[0] == '-' ? std::nullopt : std::optional<int>(kMaxMinutesLeft);
   }
-  if (value <= 0) return std::nullopt;
+  if (value < 0) return std::nullopt;
   const long long minutes = value / unitsPerMinute + (value % unitsPerMinute != 0 ? 1 : 0);
   return static_cast<int>(std::min<long long>(minutes, kMaxMinutesLeft));
 }
@@ -93,7 +96,17 @@ DropFileResult parseDoor32(const std::vector<std::string_view>& lines, std::stri
   // A local session has no connection of its own: whatever number the board left there
   // may belong to something else, so it is never used.
   drop.handle = drop.commType == 0 ? -1 : *handle;
-  drop.minutesLeft = timeLeft(lines[8], 1);
+  drop.board = lines[3];
+  drop.caller = !lines[6].empty() ? lines[6] : lines[5];
+  drop.node = parseInt(lines[10]).value_or(0);
+  const DropFileQuirk* quirk = door32Quirk(drop.board);
+  const bool seconds = quirk != nullptr && quirk->timeLeftUnit == TimeUnit::kSeconds;
+  drop.minutesLeft = timeLeft(lines[8], seconds ? 60 : 1);
+  if (!drop.minutesLeft) {
+    return failure(path, std::string("line 9 (time left) must be a whole number of ") +
+                             (seconds ? "seconds" : "minutes") + ", 0 or more, not " +
+                             quoted(lines[8]));
+  }
   return {drop, ""};
 }
 
@@ -104,10 +117,12 @@ DropFileResult parseDoorSys(const std::vector<std::string_view>& lines, std::str
   }
   DropFile drop;
   drop.format = DropFormat::kDoorSys;
-  // "COMn:" then, for a socket, "SOCKETn"; the port number alone says serial or local.
+  // "COMn", on most boards with a colon and then, for a socket, "SOCKETn"; WWIV writes
+  // no colon. The port number alone says serial or local.
   const std::string port = upper(lines[0]);
-  const std::size_t colon = port.find(':');
-  const std::string_view after = trim(std::string_view(port).substr(colon + 1));
+  const std::size_t colon = std::min(port.find(':'), port.size());
+  const std::string_view after =
+      colon < port.size() ? trim(std::string_view(port).substr(colon + 1)) : std::string_view();
   if (after.starts_with("SOCKET")) {
     const std::optional<int> handle = parseInt(trim(after.substr(6)));
     if (!handle)
@@ -118,8 +133,24 @@ DropFileResult parseDoorSys(const std::vector<std::string_view>& lines, std::str
     const std::optional<int> number = parseInt(std::string_view(port).substr(3, colon - 3));
     drop.commType = number.value_or(0) > 0 ? 1 : 0;
   }
+  drop.node = parseInt(lines[3]).value_or(0);
+  drop.caller = lines.size() >= kDoorSysAliasLine && !lines[kDoorSysAliasLine - 1].empty()
+                    ? lines[kDoorSysAliasLine - 1]
+                    : lines[9];
+  // Line 19 has the minutes and line 18 the seconds left; the seconds stand in for minutes
+  // that are garbled, and for a 0 that a board rounded down from less than a minute.
   drop.minutesLeft = timeLeft(lines[18], 1);
-  if (!drop.minutesLeft) drop.minutesLeft = timeLeft(lines[17], 60);
+  if (!drop.minutesLeft || *drop.minutesLeft == 0) {
+    if (const std::optional<int> fromSeconds = timeLeft(lines[17], 60)) {
+      drop.minutesLeft = fromSeconds;
+    }
+  }
+  if (!drop.minutesLeft) {
+    return failure(path,
+                   "line 19 (minutes left) and line 18 (seconds left) must be whole "
+                   "numbers, 0 or more, not " +
+                       quoted(lines[18]) + " and " + quoted(lines[17]));
+  }
   return {drop, ""};
 }
 
@@ -128,7 +159,7 @@ bool looksLikeDoorSys(std::string_view first) {
   if (!text.starts_with("COM")) return false;
   std::size_t i = 3;
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
-  return i > 3 && i < text.size() && text[i] == ':';
+  return i > 3 && (i == text.size() || text[i] == ':');
 }
 
 }  // namespace

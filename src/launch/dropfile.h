@@ -23,7 +23,10 @@ struct DropFile {
   DropFormat format = DropFormat::kDoor32;  ///< The layout the file was read as.
   int commType = 0;                         ///< 0 local / stdio, 1 serial, 2 telnet socket.
   int handle = -1;                 ///< The socket or comm handle; -1 unless commType is 1 or 2.
-  std::optional<int> minutesLeft;  ///< 1 to kMaxMinutesLeft; nullopt when the file gives none.
+  std::optional<int> minutesLeft;  ///< 0 (no time left) to kMaxMinutesLeft.
+  std::string board;               ///< DOOR32.SYS line 4, the board's name; empty in DOOR.SYS.
+  int node = 0;                    ///< The node number; 0 when missing or not a number.
+  std::string caller;              ///< The caller's handle, else real name; for the sysop's log.
 };
 
 /// A parsed drop file, or a one-line message starting "gagspinner: drop file ".

@@ -10,9 +10,11 @@
 namespace gag {
 namespace {
 
-// A lone "-" and negative numbers belong to the door, as does anything without a dash.
-bool isDoorArgument(std::string_view arg) {
-  return arg.size() < 2 || arg[0] != '-' || std::isdigit(static_cast<unsigned char>(arg[1]));
+// Options may stand anywhere, as GNU tools take them: a dash and a letter (or a
+// second dash) make an option wherever it stands, while a lone "-" and a negative
+// number are the door's, as is anything without a dash.
+bool isOption(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
 std::optional<int> parseWholeNumber(std::string_view text, int minimum) {
@@ -62,6 +64,13 @@ constexpr OptionRule kOptions[] = {
        if (charset) o.charset = *charset;
        return charset.has_value();
      }},
+    {"", "--joke-charset", "SET", "auto, cp437 or utf-8",
+     "zrb-joke.txt is in auto (default), cp437 or utf-8",
+     [](std::string_view v, HostOptions& o) {
+       const auto charset = parseJokeCharset(v);
+       if (charset) o.jokeCharset = *charset;
+       return charset.has_value();
+     }},
     {"", "--telnet", "", "", "the connection is the caller's own telnet session",
      [](std::string_view, HostOptions& o) { return o.telnet = true; }},
     {"", "--idle-limit", "SECONDS", "a whole number of seconds",
@@ -70,10 +79,10 @@ constexpr OptionRule kOptions[] = {
        o.idleLimitSeconds = parseWholeNumber(v, 0);
        return o.idleLimitSeconds.has_value();
      }},
-    {"", "--time-limit", "MINUTES", "a whole number of minutes, 1 or more",
-     "end the run after MINUTES (default: the drop file's)",
+    {"", "--time-limit", "MINUTES", "a whole number of minutes, 0 or more",
+     "end the run after MINUTES (0: now; default: drop file)",
      [](std::string_view v, HostOptions& o) {
-       o.timeLimitMinutes = parseWholeNumber(v, 1);
+       o.timeLimitMinutes = parseWholeNumber(v, 0);
        return o.timeLimitMinutes.has_value();
      }},
     {"", "--local", "", "", "run in this terminal even with a drop file",
@@ -81,6 +90,11 @@ constexpr OptionRule kOptions[] = {
     {"", "--record", "FILE", "a file name", "also record what the caller is sent (asciicast v2)",
      [](std::string_view v, HostOptions& o) {
        o.recordPath = v;
+       return true;
+     }},
+    {"", "--log", "FILE", "a file name", "append one line about the run to FILE",
+     [](std::string_view v, HostOptions& o) {
+       o.logPath = v;
        return true;
      }},
     {"-h", "--help", "", "", "show this text and exit",
@@ -115,7 +129,10 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       ++i;
       break;
     }
-    if (isDoorArgument(arg)) break;
+    if (!isOption(arg)) {
+      options.doorArgs.emplace_back(arg);
+      continue;
+    }
 
     std::string_view name = arg;
     std::optional<std::string_view> attached;
@@ -166,6 +183,9 @@ std::string usageText(std::string_view program) {
                      "Shows joke 1 to JOKE_COUNT of zrb-joke.txt at random (0: count the jokes),\n"
                      "fading each line in with LINE_DELAY ms pauses, then loops an animation with\n"
                      "FRAME_DELAY ms pauses until the caller presses Enter.\n"
+                     "\n"
+                     "Options may come before, between or after the numbers; a negative number\n"
+                     "is a number, not an option, and -- ends the options.\n"
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {

@@ -1,11 +1,13 @@
-// The host's own command line: options first, then the door's arguments,
-// which are handed on untouched.
+// The host's own command line: its options, wherever they stand, and the
+// door's arguments, which are handed on untouched and in order.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "wire/joke_charset.h"
 
 namespace gag {
 
@@ -20,11 +22,14 @@ struct HostOptions {
   bool telnet = false;                   ///< --telnet.
   bool local = false;                    ///< --local.
   std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.
-  std::optional<int> timeLimitMinutes;   ///< --time-limit, 1 or more.
+  std::optional<int> timeLimitMinutes;   ///< --time-limit, 0 (no time left) or more.
   std::string recordPath;                ///< --record; empty when not given.
+  std::string logPath;                   ///< --log; empty when not given.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.
+
+  JokeCharset jokeCharset = JokeCharset::kAuto;  ///< --joke-charset.
 };
 
 /// The parsed options, or a one-line message starting "gagspinner: ".
@@ -33,7 +38,7 @@ struct OptionsResult {
   std::string error;  ///< Empty on success.
 };
 
-/// Reads the options from `argv` up to the first door argument or "--"; never throws.
+/// Reads the options from anywhere in `argv` (up to "--"), the rest being the door's; never throws.
 OptionsResult parseOptions(int argc, const char* const* argv);
 
 /// The --help text for `program`, one option per line, ending in a newline.

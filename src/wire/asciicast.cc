@@ -69,9 +69,9 @@ std::string jsonEscape(std::string_view text) {
   return out;
 }
 
-std::string asciicastHeader(int64_t unixTime) {
-  return "{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": " +
-         std::to_string(unixTime) + ", \"env\": {\"TERM\": \"ansi\"}}\n";
+std::string asciicastHeader(int64_t unixTime, int rows) {
+  return "{\"version\": 2, \"width\": 80, \"height\": " + std::to_string(rows) +
+         ", \"timestamp\": " + std::to_string(unixTime) + ", \"env\": {\"TERM\": \"ansi\"}}\n";
 }
 
 std::string asciicastEvent(int64_t millis, std::string_view text) {

@@ -12,8 +12,9 @@ namespace gag {
 /// that are not UTF-8 replaced by U+FFFD.
 std::string jsonEscape(std::string_view text);
 
-/// The header line of an 80x25 ANSI screen recorded from `unixTime`, newline included.
-std::string asciicastHeader(int64_t unixTime);
+/// The header line of an 80-column ANSI screen of `rows` rows recorded from `unixTime`,
+/// newline included.
+std::string asciicastHeader(int64_t unixTime, int rows = 25);
 
 /// One output event line at `millis` after the start, newline included.
 std::string asciicastEvent(int64_t millis, std::string_view text);

@@ -172,5 +172,38 @@ TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
   }
 }
 
+TEST_F(DoorFaultArgsTest, OptionsAfterOrBetweenTheNumbersAreOptions) {
+  // The joke file only in a sub-directory: the run shows it only if --dir was taken.
+  std::filesystem::create_directory(dir_.path() / "jokes");
+  dir_.write("jokes/zrb-joke.txt", "_____\n[From jokes]\n");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"after", {"1", "0", "0", "--dir", "jokes"}},
+      {"between", {"1", "--dir=jokes", "0", "0"}},
+      {"negative number after", {"1", "--dir", "jokes", "-1", "-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto door = DoorProcess::onSocketPair(spawn(c.args));
+    EXPECT_TRUE(door->readUntil(kFrameBelowOneLine)) << printable(door->output());
+    EXPECT_NE(door->output().find("[From jokes]"), std::string::npos);
+    door->send("\r");
+    const std::optional<DoorExit> end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(door->stderrText(), "");
+  }
+  // An unknown option after the numbers is refused like one before them.
+  auto door = DoorProcess::onSocketPair(spawn({"1", "0", "0", "--colour"}));
+  const std::optional<DoorExit> end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 2);
+  EXPECT_EQ(door->output(), "");
+  EXPECT_EQ(door->stderrText(), "gagspinner: unknown option '--colour' (see --help)\n");
+}
+
 }  // namespace
 }  // namespace gag::test

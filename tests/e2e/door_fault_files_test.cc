@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "door_process.h"
+#include "drop_file_text.h"
 
 namespace gag::test {
 namespace {
@@ -63,12 +64,13 @@ std::vector<JokeFileCase> jokeFileCases() {
        6,
        {firstStep("Line one\n"), firstStep("Line two\n")},
        ""},
-      // 137971 pieces of 76 bytes: the rows stop at the largest a 16-bit row holds.
+      // 137971 pieces of 76 bytes: those on rows 2 to 25 are drawn, the animation takes the
+      // last row of the 25 a socket caller is taken to have.
       {"one 10 MiB line as the joke",
        JokeFileCase::kFile,
        "_____\n" + tenMiBLine,
-       32767,
-       {firstStep(std::string(76, 'x')), firstStep(std::string(kTenMiB % 76, 'x') + "\n")},
+       25,
+       {firstStep(std::string(76, 'x'))},
        "",
        true},
       {"one 10 MiB line before the joke",
@@ -202,6 +204,61 @@ TEST(DoorFaultFilesTest, BrokenDropFileIsRefusedInOneLineBeforeAnythingIsDrawn) 
     EXPECT_EQ(countOf(err, "\n"), 1) << err;
     EXPECT_TRUE(err.ends_with("\n")) << err;
     EXPECT_EQ(printable(door->output()), "");
+    EXPECT_EQ(termiosDifference(door->initialTerminalSettings(), door->terminalSettings()), "");
+  }
+}
+
+// No time left is no time: the option and the drop file follow one rule. 0 ends the run
+// before anything is drawn, with the time-up notice and exit status 0; a negative or
+// garbled time is refused like any bad option or drop file.
+struct TimeLeftCase {
+  const char* name;
+  std::vector<std::string> option;  // --time-limit and its value, or nothing
+  std::string dropFile;             // door32.sys or door.sys content, or nothing
+  std::string dropName = "door32.sys";
+  int exitCode = 0;
+  std::string says = "";  // part of the error line when refused
+};
+
+TEST(DoorFaultFilesTest, NoTimeLeftEndsAtOnceAndABadTimeIsRefused) {
+  const TimeLeftCase cases[] = {
+      {"option 0", {"--time-limit", "0"}, ""},
+      {"option 0 beats the drop file", {"--time-limit=0"}, door32Sys(0, 0, 60)},
+      {"DOOR32.SYS 0 minutes", {}, door32Sys(0, 0, 0)},
+      {"WWIV DOOR32.SYS 0 seconds", {}, wwivDoor32("0")},
+      {"DOOR.SYS 0 minutes", {}, wwivDoorSys("0", "0"), "door.sys"},
+      {"option negative", {"--time-limit", "-1"}, "", "door32.sys", 2, "--time-limit needs"},
+      {"option garbled", {"--time-limit", "1m"}, "", "door32.sys", 2, "--time-limit needs"},
+      {"DOOR32.SYS negative", {}, door32Sys(0, 0, -1), "door32.sys", 2, "line 9 (time left)"},
+      {"DOOR32.SYS garbled", {}, wwivDoor32("lots"), "door32.sys", 2, "line 9 (time left)"},
+      {"DOOR.SYS garbled", {}, wwivDoorSys("x", "-3"), "door.sys", 2, "line 19"},
+  };
+  for (const TimeLeftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    dir.write("zrb-joke.txt", "_____\nA joke.\n");
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.args = c.option;
+    if (!c.dropFile.empty()) {
+      s.args.push_back("-D");
+      s.args.push_back(dir.write(c.dropName, c.dropFile).string());
+    }
+    for (const char* number : {"1", "0", "5"}) s.args.emplace_back(number);
+    s.stderrApart = true;
+    auto door = DoorProcess::onPty(s);
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, c.exitCode);
+    EXPECT_EQ(door->output().find("Gag-spinner"), std::string::npos) << "the banner was drawn";
+    EXPECT_EQ(door->output().find("A joke."), std::string::npos) << "the joke was drawn";
+    if (c.exitCode == 0) {
+      EXPECT_NE(door->output().find("time is up"), std::string::npos) << printable(door->output());
+      EXPECT_EQ(door->stderrText(), "");
+    } else {
+      EXPECT_EQ(printable(door->output()), "");
+      EXPECT_NE(door->stderrText().find(c.says), std::string::npos) << door->stderrText();
+    }
     EXPECT_EQ(termiosDifference(door->initialTerminalSettings(), door->terminalSettings()), "");
   }
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "door_process.h"
+#include "vterm_screen.h"
 
 namespace gag::test {
 namespace {
@@ -225,10 +226,11 @@ TEST_F(DoorFaultTest, StopSignalInEveryPhaseEndsALocalRunCleanly) {
     EXPECT_EQ(o.end->code, 0);
     EXPECT_EQ(o.end->signal, 0);
     EXPECT_EQ(o.restored, "");
-    // Plain colours for the shell that gets the terminal back; a hang-up has nobody to tell.
-    if (cases[i].signal != SIGHUP) {
-      EXPECT_TRUE(o.output.ends_with("\x1b[0m\r\n")) << printable(lastBytes(o.output, 30));
-    }
+    // The shell gets the terminal back in plain colours, its prompt below the drawing; a
+    // SIGHUP may come while the terminal is still there, so it gets the same.
+    VtScreen screen;
+    screen.feed(o.output);
+    EXPECT_EQ(untidyEnd(screen), "") << printable(lastBytes(o.output, 60));
   }
   EXPECT_EQ(termiosDifference(before, unusualSettings()), "");  // the pattern itself is stable
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "door_process.h"
+#include "host/closing_notice.h"
 #include "joke/closing_animation.h"
 #include "joke/display.h"
 
@@ -22,15 +23,6 @@ const std::string kJokeFile = "heading, never shown\n_____\n" + kJokeLine;
 
 std::string frame(int index) {
   return kFrameAt + std::string(closingFrames[static_cast<size_t>(index)]) + kPark;
-}
-
-// How boards hand a pty over: line editing, echo, CR to NL, NL to CR NL.
-termios cookedSettings() {
-  termios t = freshPtySettings();
-  t.c_iflag |= ICRNL;
-  t.c_lflag |= ICANON | ECHO | ISIG;
-  t.c_oflag |= OPOST | ONLCR;
-  return t;
 }
 
 class DoorPtyTest : public ::testing::Test {
@@ -130,7 +122,7 @@ void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 class DoorCookedPtyTest : public DoorPtyTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(DoorCookedPtyTest, BoardRunEndsAndLeavesTheTerminalCooked) {
-  const termios cooked = cookedSettings();
+  const termios cooked = cookedPtySettings();
   auto door = DoorProcess::onPty(spawn({"-D", dropFile(), "1", "0", "100"}), &cooked);
   ASSERT_NE(door->initialTerminalSettings().c_lflag & ICANON, 0u);
   ASSERT_TRUE(door->readUntil(kFrameAt, kHangGuard, 2)) << printable(door->output());
@@ -157,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, DoorCookedPtyTest,
 // Ctrl-C is the local user's way out; a board caller's Ctrl-C is only a key,
 // since the board, not the caller, decides when its door is killed.
 TEST_F(DoorPtyTest, CtrlCEndsALocalRunButNotABoardRun) {
-  const termios cooked = cookedSettings();
+  const termios cooked = cookedPtySettings();
   auto local = DoorProcess::onPty(spawn({"1", "0", "50"}), &cooked);
   auto board = DoorProcess::onPty(spawn({"-D", dropFile(), "1", "0", "50"}), &cooked);
   for (DoorProcess* door : {local.get(), board.get()}) {
@@ -180,18 +172,22 @@ TEST_F(DoorPtyTest, CtrlCEndsALocalRunButNotABoardRun) {
 }
 
 TEST_F(DoorPtyTest, IdleLimitEndsAnUnattendedAnimationWithANotice) {
-  const termios cooked = cookedSettings();
+  const termios cooked = cookedPtySettings();
   auto door =
       DoorProcess::onPty(spawn({"--idle-limit", "1", "-D", dropFile(), "1", "0", "50"}), &cooked);
-  const std::string notice = "\x1b[0m\r\nNo key for too long: back to the board.\r\n";
+  // On a cleared row of its own under the animation, in plain colours; then the cursor goes
+  // to the start of the row below it, for the board.
+  const std::string notice = "\x1b[0m\x1b[6;1H\x1b[2KNo key for too long: back to the board.";
+  const std::string leave = "\x1b[0m\x1b[6;1H\r\n";
   ASSERT_TRUE(door->readUntil(notice)) << printable(door->output());
   const auto end = door->waitExit();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
-  EXPECT_GE(end->at - door->startedAt(), Ms{1000});
-  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + 4000 * kSlowdown});
+  // Held for the caller to read before the door hands back.
+  EXPECT_GE(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs});
+  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs + 4000 * kSlowdown});
   EXPECT_EQ(missingInOrder(door->output(), {frame(0), frame(1), notice}), "");
-  EXPECT_TRUE(door->output().ends_with(notice)) << printable(door->output());
+  EXPECT_TRUE(door->output().ends_with(notice + leave)) << printable(door->output());
   expectRestored(*door);
 }
 

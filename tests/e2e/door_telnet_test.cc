@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include "door_process.h"
 #include "loopback.h"
 
@@ -21,10 +23,12 @@ class DoorTelnetTest : public ::testing::Test {
   void SetUp() override { dir_.write("zrb-joke.txt", kJokeFile); }
 
   // Starts the door on `connection` the way inetd would; `caller` is the test's end.
-  std::unique_ptr<DoorProcess> serve(UniqueFd connection, UniqueFd caller) const {
+  std::unique_ptr<DoorProcess> serve(UniqueFd connection, UniqueFd caller,
+                                     std::vector<std::string> options = {}) const {
     DoorSpawn s;
     s.workDir = dir_.path();
-    s.args = {"--telnet", "1", "0", "50"};
+    s.args = std::move(options);
+    s.args.insert(s.args.end(), {"--telnet", "1", "0", "50"});
     s.fds[0] = s.fds[1] = connection.get();
     return DoorProcess::start(std::move(s), std::move(caller));
   }
@@ -52,16 +56,16 @@ TEST_P(DoorTelnetPeerTest, ScriptedPeerGetsCharacterModeAndEnterEndsTheRun) {
   EXPECT_LT(out.find(kWillEcho), out.find("Zorbin (TM)")) << printable(out);
   EXPECT_LT(out.find(kWillSga), out.find("Zorbin (TM)")) << printable(out);
 
-  // Agree to both, offer SGA ourselves, and ask for two things it does not do:
-  // window size (WILL NAWS) and terminal type (DO TTYPE).
+  // Agree to both, offer SGA ourselves and our window size (WILL NAWS), and ask
+  // for the door's terminal type (DO TTYPE), which it does not give.
   ASSERT_TRUE(door->send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfb\x1f\xff\xfd\x18"));
   const int seen = countOf(out, kFrameAt);
   ASSERT_TRUE(door->readUntil(kFrameAt, kHangGuard, seen + 3)) << printable(out);
-  // Each offer made once and never repeated for an agreement; refusals for the rest.
+  // Each offer made once and never repeated for an agreement; a refusal for the rest.
   EXPECT_EQ(countOf(out, kWillEcho), 1) << printable(out);
   EXPECT_EQ(countOf(out, kWillSga), 1) << printable(out);
   EXPECT_LE(countOf(out, kDoSga), 1) << printable(out);
-  EXPECT_EQ(countOf(out, "\xff\xfe\x1f"), 1) << "no DONT NAWS: " << printable(out);
+  EXPECT_EQ(countOf(out, "\xff\xfd\x1f"), 1) << "DO NAWS not once: " << printable(out);
   EXPECT_EQ(countOf(out, "\xff\xfc\x18"), 1) << "no WONT TTYPE: " << printable(out);
   EXPECT_EQ(missingInOrder(out, {"\x1b[H\x1b[2J", "\x1b[2;1H\xdb",
                                  "\x1b[2;34H\x1b[40m\x1b[0;1mA telnet joke.\r\n", kFrameAt}),
@@ -113,6 +117,110 @@ TEST_F(DoorTelnetTest, DebianTelnetClientGetsCharacterModeAndEnterReturns) {
   // The client sees the connection close and returns to its caller.
   ASSERT_TRUE(user->readUntil("Connection closed")) << printable(user->output());
   EXPECT_TRUE(user->waitExit());
+}
+
+// A client that answers the door's questions about its terminal: its window
+// size (NAWS) and terminal type (TTYPE), or a refusal of either.
+struct TerminalCase {
+  const char* name;
+  std::optional<int> rows;  // nullopt: WONT NAWS
+  std::string type;         // empty: WONT TTYPE
+  std::vector<std::string> options;
+  bool utf8;  // the block arrives as UTF-8 rather than CP437
+};
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+
+// WILL NAWS and an 80-column window of `rows`, or WONT NAWS for nullopt.
+std::string windowReply(std::optional<int> rows) {
+  if (!rows) return "\xff\xfc\x1f";
+  return "\xff\xfb\x1f\xff\xfa\x1f" + std::string{'\0', 80, '\0', static_cast<char>(*rows)} +
+         "\xff\xf0";
+}
+
+class DoorTelnetTerminalTest : public DoorTelnetTest,
+                               public ::testing::WithParamInterface<TerminalCase> {
+ protected:
+  // Answers the door's requests as `c` says, then waits for the animation.
+  void answer(DoorProcess& door, const TerminalCase& c) {
+    ASSERT_TRUE(door.readUntil(kDoTtype)) << printable(door.output());
+    std::string reply = windowReply(c.rows);
+    reply += c.type.empty() ? "\xff\xfc\x18" : "\xff\xfb\x18";
+    ASSERT_TRUE(door.send(reply));
+    if (!c.type.empty()) {
+      ASSERT_TRUE(door.readUntil(kTtypeSend)) << printable(door.output());
+      ASSERT_TRUE(door.send("\xff\xfa\x18" + std::string(1, '\0') + c.type + "\xff\xf0"));
+    }
+  }
+
+  static constexpr std::string_view kDoTtype = "\xff\xfd\x18";
+  static constexpr std::string_view kTtypeSend = "\xff\xfa\x18\x01\xff\xf0";
+};
+
+// The lowest row the door moved the cursor to.
+int lowestRow(const std::string& out) {
+  static const std::regex position("\x1b\\[([0-9]+);[0-9]+H");
+  int lowest = 0;
+  for (std::sregex_iterator it(out.begin(), out.end(), position), end; it != end; ++it) {
+    lowest = std::max(lowest, std::stoi((*it)[1]));
+  }
+  return lowest;
+}
+
+TEST_P(DoorTelnetTerminalTest, TerminalTypePicksTheCharacterSet) {
+  const TerminalCase& c = GetParam();
+  UniqueFd client = listener_.connect();
+  auto door = serve(listener_.accept(), std::move(client), c.options);
+  answer(*door, c);
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << printable(door->output());
+  const std::string& out = door->output();
+  // The door asks before it draws, and draws the whole first screen in one character set.
+  EXPECT_LT(out.find(kDoTtype), out.find("Zorbin (TM)")) << printable(out);
+  const std::string utf8Block = kPark + "\xe2\x96\x88", cp437Block = kPark + "\xdb";
+  EXPECT_EQ(countOf(out, utf8Block) > 0, c.utf8) << printable(out);
+  EXPECT_EQ(countOf(out, cp437Block) > 0, !c.utf8) << printable(out);
+
+  ASSERT_TRUE(door->send(std::string("\r\0", 2)));
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(door->stderrText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, DoorTelnetTerminalTest,
+    ::testing::Values(
+        TerminalCase{"XtermTakesUtf8", 24, "XTERM-256COLOR", {}, true},
+        TerminalCase{"LinuxConsoleTakesUtf8", 25, "LINUX", {}, true},
+        TerminalCase{"AnsiBbsTakesCp437", 24, "ANSI-BBS", {}, false},
+        TerminalCase{"SyncTermTakesCp437", 25, "syncterm", {}, false},
+        TerminalCase{"UnknownNameKeepsCp437", 24, "DUMB", {}, false},
+        TerminalCase{"BothRefusedKeepsCp437", std::nullopt, "", {}, false},
+        TerminalCase{"CharsetOptionStillDecides", 24, "XTERM", {"--charset", "cp437"}, false},
+        TerminalCase{
+            "CharsetOptionUtf8ForAnAnsiTerminal", 24, "ANSI", {"--charset", "utf8"}, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(DoorTelnetTest, WindowRowsFromNawsKeepATallJokeOnTheCallersScreen) {
+  std::string tall = "_____\n";
+  for (int line = 1; line <= 20; ++line)
+    tall += "Line " + std::to_string(line) + " of a tall joke.\n";
+  dir_.write("zrb-joke.txt", tall);
+  // With 12 rows the animation takes the last one; with none reported the screen has the PC's
+  // 25, and the animation goes where it always did, three rows under the joke.
+  for (const auto& [rows, lowest] :
+       {std::pair{std::optional<int>(12), 12}, std::pair{std::optional<int>(), 24}}) {
+    UniqueFd client = listener_.connect();
+    auto door = serve(listener_.accept(), std::move(client));
+    ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
+    ASSERT_TRUE(door->send("\xff\xfc\x18" + windowReply(rows)));
+    // Two frames of the animation, wherever its row is.
+    ASSERT_TRUE(door->readUntil(";31H", kHangGuard, 4)) << printable(door->output());
+    ASSERT_TRUE(door->send(std::string("\r\0", 2)));
+    ASSERT_TRUE(door->waitExit());
+    const std::string& out = door->output();
+    EXPECT_EQ(lowestRow(out), lowest) << printable(out);
+    EXPECT_GT(countOf(out, "Line 10 of"), 0) << printable(out);
+  }
 }
 
 }  // namespace

@@ -44,11 +44,15 @@ TEST(Recording, HoldsWhatAUtf8CallerIsSentWithThePausesBetween) {
   EXPECT_EQ(recorded.substr(0, asUtf8.size()), asUtf8);
   EXPECT_NE(sent.find("\xb0\xb1\xb2"), std::string::npos) << "the caller's own CP437 changed";
 
-  // Six fade steps, then the frames: each event comes after the pause before it.
+  // Six fade steps, each after the pause before it; then the frames, each due a pause after
+  // the one before was due, counted from the first.
   ASSERT_GE(events.size(), 6u + 73u);  // "N0W" first shows in frame 73
-  for (size_t i = 1; i < events.size(); ++i) {
-    const int pause = i <= 6 ? kLinePause : kFramePause;
-    EXPECT_GE(events[i].seconds - events[i - 1].seconds, (pause - 1) / 1000.0) << "event " << i;
+  for (size_t i = 1; i <= 6; ++i) {
+    EXPECT_GE(events[i].seconds - events[i - 1].seconds, (kLinePause - 1) / 1000.0) << i;
+  }
+  for (size_t i = 7; i < events.size(); ++i) {
+    const double due = static_cast<double>(i - 6) * kFramePause;
+    EXPECT_GE(events[i].seconds - events[6].seconds, (due - 1) / 1000.0) << "event " << i;
   }
   test::VtScreen screen;
   for (size_t i = 0; i < 6; ++i) screen.feed(events[i].text);
@@ -69,6 +73,36 @@ TEST(Recording, AFileThatCannotBeWrittenStopsTheDoorBeforeItDraws) {
   const std::string& sent = door->output();
   EXPECT_EQ(sent, "gagspinner: cannot record to " + (dir.path() / "missing/run.cast").string() +
                       ": No such file or directory\r\n");
+}
+
+// Envy runs doors on a 24-row pty: the recording is as tall as the caller's screen.
+TEST(Recording, HeaderHasTheCallersRows) {
+  for (const int rows : {24, 25, 50}) {
+    SCOPED_TRACE(rows);
+    test::TempDir dir;
+    dir.write("zrb-joke.txt", "_____\nA joke.\n");
+    const fs::path cast = dir.path() / "run.cast";
+    test::DoorSpawn spawn;
+    spawn.program = "/bin/sh";
+    spawn.args = {"-c",
+                  "stty rows " + std::to_string(rows) + " cols 80 && exec \"$0\" \"$@\"",
+                  GAG_BINARY,
+                  "--dir",
+                  dir.path().string(),
+                  "--record",
+                  cast.string(),
+                  "1",
+                  "0",
+                  "0"};
+    auto door = test::DoorProcess::onPty(spawn);
+    ASSERT_TRUE(door->readUntil(test::kFrameAt, kRunDeadline));
+    door->send("\r");
+    ASSERT_TRUE(door->waitExit(kRunDeadline));
+    const std::string header = test::slurp(cast).substr(0, test::slurp(cast).find('\n'));
+    EXPECT_NE(header.find("\"width\": 80, \"height\": " + std::to_string(rows) + ","),
+              std::string::npos)
+        << header;
+  }
 }
 
 }  // namespace

@@ -76,12 +76,26 @@ TEST(ClosingAnimation, OnlyEnterEndsIt) {
   EXPECT_EQ(calls.size(), 25u);
 }
 
-TEST(ClosingAnimation, RowFollowsTheJokeWithoutLimit) {
-  for (int16_t displayRow : std::initializer_list<int16_t>{0, 1, 4, 200, INT16_MAX}) {
+TEST(ClosingAnimation, RowIsThreeBelowTheJokeOrTheScreensLastRow) {
+  struct Case {
+    int16_t displayRow;
+    int16_t screenRows;
+    int expectedRow;
+  };
+  const Case cases[] = {
+      {0, 25, 3},    {1, 25, 4},          {4, 25, 7},   {21, 25, 24},
+      {22, 25, 25},  {23, 25, 25},        {21, 24, 24}, {40, 24, 24},
+      {200, 25, 25}, {INT16_MAX, 25, 25}, {4, 5, 5},    {INT16_MAX, 300, 300},
+      {4, 1, 1},
+  };
+  for (const Case& c : cases) {
     RecordingHost host;
-    host.pressEnterAfterPolls(0);
-    const int expectedRow = displayRow == INT16_MAX ? INT16_MAX : displayRow + 3;
-    EXPECT_EQ(play(host, displayRow, 0).front(), "goto 31," + std::to_string(expectedRow));
+    host.setScreenRows(c.screenRows);
+    host.pressEnterAfterPolls(1);
+    const Transcript calls = play(host, c.displayRow, 0);
+    EXPECT_EQ(host.callsStartingWith("goto 31,"),
+              Transcript(2, "goto 31," + std::to_string(c.expectedRow)))
+        << "joke ends on row " << c.displayRow << " of " << c.screenRows;
   }
 }
 

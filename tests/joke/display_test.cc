@@ -76,11 +76,42 @@ TEST(Display, EachLineFadesInThreeStepsWithAPauseAfterEach) {
             "\x1b[1m\x1b[1;30m100% sure\n\x1b[0m100% sure\n\x1b[40m\x1b[0;1m100% sure\n");
 }
 
-TEST(Display, RowsBelowTheScreenGoOutUnchanged) {
-  RecordingHost host;
-  RunState run;
-  showJokeLine(host, run, "x\n", 250);
-  EXPECT_EQ(host.transcript().front(), "goto 40,250");
+// A line end sent on the screen's last row scrolls the screen, once per fade step.
+TEST(Display, NothingIsDrawnWhereItWouldScrollOrFallOffTheScreen) {
+  struct Case {
+    const char* name;
+    int16_t screenRows;
+    int16_t row;
+    const char* line;
+    const char* goTo;   // the place of every step, or "" for a line not drawn
+    const char* shown;  // what each step prints after its colour
+  };
+  const Case cases[] = {
+      {"above the last row: as it is", 25, 24, "abcde\n", "goto 38,24", "abcde\n"},
+      {"on the last row: no line end, same column", 25, 25, "abcde\n", "goto 38,25", "abcde"},
+      {"on the last row of a short screen", 24, 24, "abcde\n", "goto 38,24", "abcde"},
+      {"a last line without line end", 25, 25, "abcde", "goto 39,25", "abcde"},
+      {"an empty line on the last row", 25, 25, "\n", "goto 41,25", ""},
+      {"below the screen: nothing, no pause", 25, 26, "abcde\n", "", ""},
+      {"far below a short screen", 24, 250, "x\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    host.setScreenRows(c.screenRows);
+    RunState run;
+    run.settings.lineDelay = 7;
+    showJokeLine(host, run, c.line, c.row);
+    if (*c.goTo == '\0') {
+      EXPECT_EQ(host.transcript(), Transcript{});
+      continue;
+    }
+    EXPECT_EQ(host.callsStartingWith(c.goTo), Transcript(3, c.goTo));
+    EXPECT_EQ(host.callsStartingWith("goto").size(), 6u);
+    EXPECT_EQ(host.callsStartingWith("delay"), Transcript(3, "delay 7"));
+    const std::string s = c.shown;
+    EXPECT_EQ(host.output(), "\x1b[1m\x1b[1;30m" + s + "\x1b[0m" + s + "\x1b[40m\x1b[0;1m" + s);
+  }
 }
 
 }  // namespace

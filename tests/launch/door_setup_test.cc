@@ -101,6 +101,36 @@ TEST(DoorSetup, CharsetAndLineEnds) {
   }
 }
 
+TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
+  Surroundings inetd = pipe();
+  inetd.stdinIsSocket = true;
+  struct Case {
+    const char* name;
+    bool telnet;
+    Charset charset;
+    std::optional<DropFile> drop;
+    bool ask, charsetFromTerminal;
+  };
+  const std::vector<Case> cases = {
+      {"telnet, no board: asks, and the answer picks the charset", true, Charset::kAuto,
+       std::nullopt, true, true},
+      {"--charset still decides", true, Charset::kCp437, std::nullopt, true, false},
+      {"a board passing telnet through has asked already", true, Charset::kAuto, door32(0, -1),
+       false, false},
+      {"no telnet: nothing to ask", false, Charset::kAuto, std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.telnet = c.telnet;
+    options.charset = c.charset;
+    const DoorSetupResult r = decideSetup(options, c.drop, inetd);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.askTerminal, c.ask) << c.name;
+    EXPECT_EQ(r.setup.charsetFromTerminal, c.charsetFromTerminal) << c.name;
+    EXPECT_FALSE(r.setup.encoding.utf8) << c.name << ": CP437 until the client says otherwise";
+  }
+}
+
 TEST(DoorSetup, Limits) {
   struct Case {
     const char* name;

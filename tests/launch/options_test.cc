@@ -17,49 +17,105 @@ OptionsResult parse(const std::vector<std::string>& args) {
 
 using Args = std::vector<std::string>;
 
-struct DoorArgsCase {
+// Where each option stands must not matter: the door's arguments come out in
+// their order with every option taken out, up to "--".
+struct OrderCase {
   const char* name;
   Args args;
-  Args doorArgs;  // Without the program name.
+  Args doorArgs;    // Without the program name.
+  std::string dir;  // What --dir was set to; empty when it was not given.
+  bool telnet = false;
 };
 
-void PrintTo(const DoorArgsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
-class OptionsDoorArgs : public ::testing::TestWithParam<DoorArgsCase> {};
+class OptionsOrder : public ::testing::TestWithParam<OrderCase> {};
 
-TEST_P(OptionsDoorArgs, OptionsEndWhereTheDoorsArgumentsBegin) {
-  const DoorArgsCase& c = GetParam();
+TEST_P(OptionsOrder, OptionsAreTakenWhereverTheyStand) {
+  const OrderCase& c = GetParam();
   OptionsResult result = parse(c.args);
   ASSERT_EQ(result.error, "");
   Args expected = {"gagspinner"};
   expected.insert(expected.end(), c.doorArgs.begin(), c.doorArgs.end());
   EXPECT_EQ(result.options.doorArgs, expected);
+  EXPECT_EQ(result.options.directory.value_or(""), c.dir);
+  EXPECT_EQ(result.options.telnet, c.telnet);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OptionsDoorArgs,
+    Cases, OptionsOrder,
     ::testing::Values(
-        DoorArgsCase{"Plain", {"5", "100", "50"}, {"5", "100", "50"}},
-        DoorArgsCase{"NegativeNumbers", {"5", "-1", "-1"}, {"5", "-1", "-1"}},
-        DoorArgsCase{"NegativeFirst", {"--local", "-3", "--telnet"}, {"-3", "--telnet"}},
-        DoorArgsCase{"LoneDash", {"-", "1"}, {"-", "1"}},
-        DoorArgsCase{"DoubleDashDropped", {"--local", "--", "--telnet", "2"}, {"--telnet", "2"}},
-        DoorArgsCase{"OnlySecondDoubleDashKept", {"--", "--", "1"}, {"--", "1"}},
-        DoorArgsCase{"ExtraArgumentsKept", {"1", "2", "3", "x", "-D"}, {"1", "2", "3", "x", "-D"}},
-        DoorArgsCase{"FewerThanThree", {"--telnet", "7"}, {"7"}},
-        DoorArgsCase{"NoneAtAll", {"--local"}, {}},
-        DoorArgsCase{"ValueLooksLikeDoorArgument", {"--dir", "5", "6"}, {"6"}},
-        DoorArgsCase{"EmptyArgument", {"", "1"}, {"", "1"}}),
+        OrderCase{"Plain", {"5", "100", "50"}, {"5", "100", "50"}, "", false},
+        OrderCase{"OptionsFirst",
+                  {"--dir", "/g", "--telnet", "0", "1", "2"},
+                  {"0", "1", "2"},
+                  "/g",
+                  true},
+        OrderCase{
+            "OptionsLast", {"0", "300", "80", "--dir", "/g"}, {"0", "300", "80"}, "/g", false},
+        OrderCase{"OptionsBetween",
+                  {"0", "--dir=/g", "300", "--telnet", "80"},
+                  {"0", "300", "80"},
+                  "/g",
+                  true},
+        OrderCase{"ShortOptionBetween", {"0", "-D", "node1", "0", "0"}, {"0", "0", "0"}, "", false},
+        OrderCase{"ShortOptionLast", {"1", "2", "3", "-h"}, {"1", "2", "3"}, "", false},
+        OrderCase{"NegativeNumbers", {"5", "-1", "-1"}, {"5", "-1", "-1"}, "", false},
+        OrderCase{"NegativeFirst", {"--local", "-3", "--telnet"}, {"-3"}, "", true},
+        OrderCase{"NegativeAfterOption",
+                  {"--telnet", "-32769", "-0", "-7x"},
+                  {"-32769", "-0", "-7x"},
+                  "",
+                  true},
+        OrderCase{"LoneDash", {"-", "1"}, {"-", "1"}, "", false},
+        OrderCase{"DoubleDashEndsOptions",
+                  {"--local", "--", "--telnet", "2"},
+                  {"--telnet", "2"},
+                  "",
+                  false},
+        OrderCase{"DoubleDashAfterNumbers",
+                  {"1", "2", "--", "--dir", "x"},
+                  {"1", "2", "--dir", "x"},
+                  "",
+                  false},
+        OrderCase{"OnlySecondDoubleDashKept", {"--", "--", "1"}, {"--", "1"}, "", false},
+        OrderCase{
+            "ExtraArgumentsKept", {"1", "2", "3", "x", "y"}, {"1", "2", "3", "x", "y"}, "", false},
+        OrderCase{"FewerThanThree", {"--telnet", "7"}, {"7"}, "", true},
+        OrderCase{"NoneAtAll", {"--local"}, {}, "", false},
+        OrderCase{"ValueLooksLikeDoorArgument", {"--dir", "5", "6"}, {"6"}, "5", false},
+        OrderCase{
+            "ValueLooksLikeOption", {"1", "--dir", "--telnet", "2"}, {"1", "2"}, "--telnet", false},
+        OrderCase{"EmptyArgument", {"", "1"}, {"", "1"}, "", false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
-  OptionsResult a = parse({"-D", "/bbs/node1", "--dir", "/opt/gag", "--charset", "utf8", "--telnet",
-                           "--idle-limit", "0", "--time-limit", "30", "--local", "--record",
-                           "out.log", "-h", "--version", "1", "2", "3"});
+  OptionsResult a = parse({"-D",
+                           "/bbs/node1",
+                           "--dir",
+                           "/opt/gag",
+                           "--charset",
+                           "utf8",
+                           "--joke-charset",
+                           "utf-8",
+                           "--telnet",
+                           "--idle-limit",
+                           "0",
+                           "--time-limit",
+                           "30",
+                           "--local",
+                           "--record",
+                           "out.log",
+                           "-h",
+                           "--version",
+                           "1",
+                           "2",
+                           "3"});
   ASSERT_EQ(a.error, "");
   EXPECT_EQ(a.options.dropFile, "/bbs/node1");
   EXPECT_EQ(a.options.directory, "/opt/gag");
   EXPECT_EQ(a.options.charset, Charset::kUtf8);
+  EXPECT_EQ(a.options.jokeCharset, JokeCharset::kUtf8);
   EXPECT_TRUE(a.options.telnet);
   EXPECT_EQ(a.options.idleLimitSeconds, 0);
   EXPECT_EQ(a.options.timeLimitMinutes, 30);
@@ -68,14 +124,16 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(a.options.help);
   EXPECT_TRUE(a.options.version);
 
-  OptionsResult b = parse({"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437",
-                           "--idle-limit=120", "--time-limit=1", "--record=r.log", "--help"});
+  OptionsResult b =
+      parse({"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437", "--joke-charset=cp437",
+             "--idle-limit=120", "--time-limit=0", "--record=r.log", "--help"});
   ASSERT_EQ(b.error, "");
   EXPECT_EQ(b.options.dropFile, "/bbs/door.sys");
   EXPECT_EQ(b.options.directory, "gag");
   EXPECT_EQ(b.options.charset, Charset::kCp437);
+  EXPECT_EQ(b.options.jokeCharset, JokeCharset::kCp437);
   EXPECT_EQ(b.options.idleLimitSeconds, 120);
-  EXPECT_EQ(b.options.timeLimitMinutes, 1);
+  EXPECT_EQ(b.options.timeLimitMinutes, 0);
   EXPECT_EQ(b.options.recordPath, "r.log");
   EXPECT_TRUE(b.options.help);
   EXPECT_FALSE(b.options.telnet);
@@ -89,6 +147,7 @@ TEST(OptionsParse, DefaultsWhenNothingIsGiven) {
   EXPECT_EQ(result.options.dropFile, "");
   EXPECT_FALSE(result.options.directory.has_value());
   EXPECT_EQ(result.options.charset, Charset::kAuto);
+  EXPECT_EQ(result.options.jokeCharset, JokeCharset::kAuto);
   EXPECT_FALSE(result.options.idleLimitSeconds.has_value());
   EXPECT_FALSE(result.options.timeLimitMinutes.has_value());
 }
@@ -127,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"BadCharset",
                 {"--charset", "latin1"},
                 "gagspinner: --charset needs cp437 or utf8, not 'latin1'"},
+        BadCase{"BadJokeCharset",
+                {"--joke-charset", "latin1"},
+                "gagspinner: --joke-charset needs auto, cp437 or utf-8, not 'latin1'"},
         BadCase{"IdleNotNumber",
                 {"--idle-limit", "x", "1"},
                 "gagspinner: --idle-limit needs a whole number of seconds, not 'x'"},
@@ -142,13 +204,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"IdleOverflow",
                 {"--idle-limit", "99999999999"},
                 "gagspinner: --idle-limit needs a whole number of seconds, not '99999999999'"},
-        BadCase{"TimeZero",
-                {"--time-limit", "0"},
-                "gagspinner: --time-limit needs a whole number of minutes, 1 or more, not '0'"},
+        BadCase{"TimeNegative",
+                {"--time-limit", "-1"},
+                "gagspinner: --time-limit needs a whole number of minutes, 0 or more, not '-1'"},
+        BadCase{"TimeText",
+                {"--time-limit=soon"},
+                "gagspinner: --time-limit needs a whole number of minutes, 0 or more, not 'soon'"},
         BadCase{"TimeMissing",
                 {"--time-limit"},
-                "gagspinner: --time-limit needs a whole number of minutes, 1 or more"},
-        BadCase{"FlagWithValue", {"--telnet=yes"}, "gagspinner: --telnet takes no value"}),
+                "gagspinner: --time-limit needs a whole number of minutes, 0 or more"},
+        BadCase{"FlagWithValue", {"--telnet=yes"}, "gagspinner: --telnet takes no value"},
+        BadCase{"UnknownAfterNumbers",
+                {"0", "300", "80", "--colour"},
+                "gagspinner: unknown option '--colour' (see --help)"},
+        BadCase{"UnknownShortAfterNumbers",
+                {"0", "300", "80", "-x"},
+                "gagspinner: unknown option '-x' (see --help)"},
+        BadCase{"ValueMissingAfterNumbers", {"1", "2", "3", "-D"}, "gagspinner: -D needs a path"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
@@ -158,8 +230,9 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines[0].find("gagspinner [options] JOKE_COUNT LINE_DELAY FRAME_DELAY"),
             std::string::npos);
-  for (const char* option : {"--dropfile", "--dir", "--charset", "--telnet", "--idle-limit",
-                             "--time-limit", "--local", "--record", "--help", "--version"}) {
+  for (const char* option :
+       {"--dropfile", "--dir", "--charset", "--joke-charset", "--telnet", "--idle-limit",
+        "--time-limit", "--local", "--record", "--help", "--version"}) {
     int count = 0;
     for (const std::string& line : lines) {
       if (line.rfind(std::string("  ") + option, 0) == 0 ||
@@ -169,6 +242,7 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
     }
     EXPECT_EQ(count, 1) << option;
   }
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
   // Every option's description starts in one column, whoever added the option.
   std::size_t column = std::string::npos;
   for (const std::string& line : lines) {

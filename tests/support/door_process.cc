@@ -189,18 +189,22 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
     errno = childErrno;
     failWithErrno("starting " + spawn.program);
   }
+  door->connectCaller(std::move(caller));
+  return door;
+}
+
+void DoorProcess::connectCaller(UniqueFd caller) {
   if (caller.get() >= 0) {
     setNonBlocking(caller.get());
-    door->callerIsSocket_ = isSocket(caller.get());
+    callerIsSocket_ = isSocket(caller.get());
   }
-  door->caller_ = std::move(caller);
-  return door;
+  caller_ = std::move(caller);
 }
 
 std::unique_ptr<DoorProcess> DoorProcess::onPty(DoorSpawn spawn, const termios* settings) {
   int master = -1, slave = -1;
   winsize size{};
-  size.ws_row = 25;
+  size.ws_row = static_cast<unsigned short>(spawn.ptyRows);
   size.ws_col = 80;
   checked(openpty(&master, &slave, nullptr, settings, &size), "openpty");
   UniqueFd masterFd(master), slaveFd(slave);

@@ -38,6 +38,7 @@ struct DoorSpawn {
   std::map<int, int> fds;            ///< Child descriptor -> test's descriptor put there.
   bool controllingTerminal = false;  ///< Make the child's descriptor 0 its controlling tty.
   bool stderrApart = false;          ///< onPty: stderr goes to a captured pipe, not the pty.
+  int ptyRows = 25;                  ///< onPty: the pty's height (it is 80 columns wide).
 };
 
 /// How the program ended.
@@ -52,14 +53,18 @@ class DoorProcess {
  public:
   /// Starts `spawn` with `caller` as the test's side (may be empty); throws on failure.
   static std::unique_ptr<DoorProcess> start(DoorSpawn spawn, UniqueFd caller);
-  /// On a new 80x25 pty: the slave is the child's stdin, stdout, stderr (unless
-  /// `spawn.stderrApart`) and controlling terminal, in `settings` if given; the test keeps the
-  /// master and a copy of the slave.
+  /// On a new pty of 80 columns and `spawn.ptyRows` rows: the slave is the child's stdin, stdout,
+  /// stderr (unless `spawn.stderrApart`) and controlling terminal, in `settings` if given; the test
+  /// keeps the master and a copy of the slave.
   static std::unique_ptr<DoorProcess> onPty(DoorSpawn spawn, const termios* settings = nullptr);
   /// On a socketpair as stdin and stdout; stderr is captured.
   static std::unique_ptr<DoorProcess> onSocketPair(DoorSpawn spawn);
   /// With one end of a socketpair at `childFd`; stdin /dev/null, stdout and stderr captured.
   static std::unique_ptr<DoorProcess> withInheritedSocket(DoorSpawn spawn, int childFd);
+
+  /// Takes `caller` as the test's side of a program started without one (a board that listens
+  /// before the test connects).
+  void connectCaller(UniqueFd caller);
 
   ~DoorProcess();  ///< Kills the process group with SIGKILL if it still runs, and reaps it.
   DoorProcess(const DoorProcess&) = delete;

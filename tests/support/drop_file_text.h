@@ -41,6 +41,33 @@ inline std::string doorSys(std::map<int, std::string> changes = {}, int count = 
   return join(lines, eol);
 }
 
+// WWIV 5.9's DOOR32.SYS for a caller with 253 minutes left, as it writes it: LF line ends,
+// comm type 0 with its own socket number on line 2, and line 9 in seconds.
+inline std::string wwivDoor32(const std::string& secondsLeft = "15180",
+                              const std::string& board = "WWIV 5.9.0") {
+  return join({"0", "4", "38400", board, "1", "Test Sysop", "SYSOP", "255", secondsLeft, "1", "1"},
+              "\n");
+}
+
+// WWIV 5.9's DOOR.SYS beside it: 52 lines with LF line ends, "COM1" without a colon on
+// line 1, node 1 on line 4, the seconds left on line 18 and the minutes on line 19.
+inline std::string wwivDoorSys(const std::string& secondsLeft = "15180",
+                               const std::string& minutesLeft = "253") {
+  return join(
+      {// Lines 1-11: port, speeds, node, flags, the caller's name and place.
+       "COM1", "38400", "8", "1", "38400", "Y", "N", "N", "N", "Test Sysop", "Anytown, CA",
+       // 12-19: phones, password, level, calls, last call, seconds and minutes left.
+       "555-555-5555", "Test Sysop", "X", "255", "12", "12/22/26", secondsLeft, minutesLeft,
+       // 20-31: graphics, rows, expert, conferences, expiry, user, transfers.
+       "GR", "25", "N", "1,2,3", "0", "12/31/99", "1", "Y", "0", "0", "0", "0",
+       // 32-45: birthday, directories, sysop, alias, event, colours, times.
+       "01/01/80", "/srv/wwiv/data/", "/srv/wwiv/gfiles/", "Test Sysop", "SYSOP", "00:01", "Y", "N",
+       "N", "7", "0", "12/22/26", "20:31:05", "00:01",
+       // 46-52: download limits, kilobytes, note, chains, posts.
+       "99", "0", "0", "0", "", "0", "0"},
+      "\n");
+}
+
 // `text` with blank lines added until it is `size` bytes long.
 inline std::string padTo(std::string text, std::size_t size) {
   text.resize(size, '\n');

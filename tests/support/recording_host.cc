@@ -102,6 +102,26 @@ char* RecordingHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
   return buffer;
 }
 
+// Byte by byte over the contents, the plain form of the real host's search; one transcript line
+// for the whole skip, then the separator's first piece as an ordinary read.
+int32_t RecordingHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file,
+                                           int32_t limit, bool atLineStart) {
+  const std::string call = "skip " + std::to_string(limit) + (atLineStart ? " line" : " mid");
+  const auto found = open_.find(file);
+  int32_t passed = 0;
+  if (found != open_.end()) {
+    OpenFile& f = found->second;
+    bool lineStart = atLineStart;
+    for (; f.offset < f.contents.size(); ++f.offset) {
+      if (lineStart && f.contents[f.offset] == '_' && ++passed == limit) break;
+      lineStart = f.contents[f.offset] == '\n';
+    }
+  }
+  record(call + " -> " + std::to_string(passed));
+  if (passed == limit) hostReadLine(buffer, size, file);
+  return passed;
+}
+
 void RecordingHost::hostCloseText(TextHandle file) {
   open_.erase(file);
   record("close " + std::to_string(file));

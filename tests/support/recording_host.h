@@ -39,6 +39,8 @@ class RecordingHost : public HostServices {
   void setPollLimit(int polls) { pollLimit_ = polls; }
   /// Whether the transcript lists the generator's calls and the directory lookup.
   void recordStartUp(bool on) { recordStartUp_ = on; }
+  /// The caller's screen height hostScreenRows gives; not listed in the transcript.
+  void setScreenRows(int16_t rows) { screenRows_ = rows; }
 
   /// Every call so far, one line each, in order.
   const std::vector<std::string>& transcript() const { return transcript_; }
@@ -55,12 +57,15 @@ class RecordingHost : public HostServices {
   int16_t hostConvertKey(int16_t key) override;
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                              bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
   void hostAfterBanner(uint8_t value) override;
   const char* hostDirectory() override;
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  int16_t hostScreenRows() override { return screenRows_; }
 
  private:
   struct OpenFile {
@@ -86,6 +91,7 @@ class RecordingHost : public HostServices {
   std::deque<int16_t> scriptedRandom_;
   LinearCongruential generator_;
   bool recordStartUp_ = true;
+  int16_t screenRows_ = kDefaultScreenRows;
 };
 
 /// The calls that draw the header: banner on row 1, block on row 2, cursor parked on the block.

@@ -130,4 +130,12 @@ termios freshPtySettings() {
   return t;
 }
 
+termios cookedPtySettings() {
+  termios t = freshPtySettings();
+  t.c_iflag |= ICRNL;
+  t.c_lflag |= ICANON | ECHO | ISIG;
+  t.c_oflag |= OPOST | ONLCR;
+  return t;
+}
+
 }  // namespace gag::test

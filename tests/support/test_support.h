@@ -82,6 +82,10 @@ std::string termiosDifference(const termios& a, const termios& b);
 /// The settings a fresh pty starts with on this machine.
 termios freshPtySettings();
 
+/// A pty as shells and boards hand it over: line editing, echo, signal keys, CR to NL, NL to
+/// CR NL.
+termios cookedPtySettings();
+
 /// Runs `task(0)` to `task(count - 1)` on up to `threads` threads at once and waits for all.
 void runInParallel(std::size_t count, unsigned threads,
                    const std::function<void(std::size_t)>& task);

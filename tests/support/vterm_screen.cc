@@ -65,6 +65,29 @@ ScreenPos VtScreen::cursor() const {
   return ScreenPos{pos.row + 1, pos.col + 1};
 }
 
+std::string untidyEnd(VtScreen& screen) {
+  int lowest = 0;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      const ScreenCell c = screen.cell(row, column);
+      if (c.ch != U' ' || c.bg != -1) lowest = row;
+    }
+  }
+  const ScreenPos at = screen.cursor();
+  std::string wrong;
+  if (at.row <= lowest || at.column != 1) {
+    wrong += "cursor at " + std::to_string(at.row) + "," + std::to_string(at.column) +
+             " with row " + std::to_string(lowest) + " written on; ";
+  }
+  screen.feed("X");
+  const ScreenCell x = screen.cell(at.row, at.column);
+  if (x.fg != -1 || x.bg != -1 || x.bold) {
+    wrong += "attributes left set: fg " + std::to_string(x.fg) + " bg " + std::to_string(x.bg) +
+             (x.bold ? " bold" : "");
+  }
+  return wrong;
+}
+
 std::string utf8Of(char32_t c) {
   std::string out;
   const auto v = static_cast<uint32_t>(c);

@@ -57,6 +57,10 @@ class VtScreen {
 /// `c` as UTF-8.
 std::string utf8Of(char32_t c);
 
+/// What a shell handed `screen` back would find amiss: the cursor not at column 1 below every
+/// row written on, or attributes left set (a character is written to see); empty when tidy.
+std::string untidyEnd(VtScreen& screen);
+
 /// One output event of an asciicast v2 recording.
 struct CastEvent {
   double seconds = 0;

@@ -1,13 +1,33 @@
 #include "wire/charset.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <string>
 
 namespace gag {
 namespace {
 
+#ifdef _WIN32
+// The system's own code page 437 table stands in for iconv.
+class Iconv {
+ public:
+  bool ok() const { return true; }
+  std::string convert(unsigned char byte) {
+    const char in[1] = {static_cast<char>(byte)};
+    wchar_t wide[2];
+    const int n = MultiByteToWideChar(437, 0, in, 1, wide, 2);
+    char out[8];
+    const int m = WideCharToMultiByte(CP_UTF8, 0, wide, n, out, sizeof out, nullptr, nullptr);
+    return m > 0 ? std::string(out, static_cast<size_t>(m)) : "?";
+  }
+};
+#else
 class Iconv {
  public:
   Iconv() {
@@ -33,6 +53,7 @@ class Iconv {
  private:
   iconv_t handle_ = reinterpret_cast<iconv_t>(-1);
 };
+#endif
 
 TEST(Cp437, UpperHalfMatchesIconv) {
   Iconv iconv;

@@ -13,8 +13,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/closing_notice.h"
 #include "host/posix/stop_signals.h"
 #include "launch/message.h"
+#include "launch/terminal_type.h"
 
 namespace gag {
 
@@ -30,17 +32,8 @@ Millis nowMs() {
 
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
-
-const char* noticeFor(EndReason reason) {
-  switch (reason) {
-    case EndReason::kIdleLimit:
-      return "\x1b[0m\nNo key for too long: back to the board.\n";
-    case EndReason::kTimeLimit:
-      return "\x1b[0m\nYour time is up: back to the board.\n";
-    default:
-      return nullptr;
-  }
-}
+// How long a one-door board waits for the client's window size and terminal type.
+constexpr Millis kTerminalReportWaitMs = 500;
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
@@ -56,16 +49,18 @@ int ownNonBlockingCopy(int fd, int flags) {
 
 }  // namespace
 
-PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {
+PosixHost::PosixHost(DoorSetup setup, RunLog* log)
+    : setup_(std::move(setup)), encoder_(setup_.encoding), screen_(setup_.outFd), log_(log) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
-    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error);
+    // The caller's rows as known now: a pty's size; a telnet client's comes too late for it.
+    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error,
+                                      screen_.rows());
     if (!recorder_) {
       // Said before the terminal goes raw, and before anything is drawn.
-      std::fprintf(stderr, "%s\n",
-                   sysopMessage("cannot record to " + setup_.recordPath + ": " + error).c_str());
+      tellSysop(sysopMessage("cannot record to " + setup_.recordPath + ": " + error));
       recordFailed_ = true;
       return;
     }
@@ -82,7 +77,7 @@ PosixHost::PosixHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup
   }
   if (setup_.telnet) {
     telnet_ = std::make_unique<TelnetCodec>([this](std::string_view bytes) { wire_ += bytes; });
-    telnet_->start();
+    telnet_->start(setup_.askTerminal);
   }
 }
 
@@ -95,33 +90,82 @@ PosixHost::~PosixHost() {
 int PosixHost::run(const std::function<int(HostServices&)>& door) {
   if (recordFailed_) return 2;
   try {
+    checkStops();  // no time left: nothing is drawn before the notice
+    if (telnet_) awaitTerminalReports();
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt goes below
     // everything drawn instead of over the joke.
-    if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) {
-      emit("\x1b[0m");
-      hostGotoXY(1, lowestRow_);
-      emit("\n");
-    }
+    if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) leaveScreen(true);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded& end) {
+    endReason_ = end.reason();
     endSession(end.reason());
   }
   terminal_.restore();
   return 0;
 }
 
-void PosixHost::endSession(EndReason reason) {
-  if (callerGone_ || reason == EndReason::kHangUp) return;  // nobody left to tell
-  if (const char* notice = noticeFor(reason)) {
-    emit(notice);
-  } else {
-    emit("\x1b[0m\n");  // a signal: leave a local terminal in plain colours
+void PosixHost::awaitTerminalReports() {
+  // The first screen needs the caller's rows and character set. A client
+  // answers within a round trip; one that never does costs this wait once.
+  const Millis until = nowMs() + kTerminalReportWaitMs;
+  while (telnet_->awaitingTerminal() && nowMs() < until) {
+    if (!wire_.empty()) flush();  // the requests, and answers to the client's own
+    checkStops();
+    pumpInput(until - nowMs());
   }
+  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
+  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+}
+
+// Never on the caller's screen: the run log routes it where the sysop looks.
+void PosixHost::tellSysop(const std::string& message) {
+  if (log_ != nullptr) {
+    log_->report(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
+
+void PosixHost::endSession(EndReason reason) {
+  // A hang-up leaves nobody to tell, except on a local terminal, which a SIGHUP may have
+  // reached while it is still there: the shell gets it back tidy, or the writes fail at once.
+  const bool localTerminal = !setup_.board && isTerminal(setup_.outFd);
+  if (!localTerminal && (callerGone_ || reason == EndReason::kHangUp)) return;
+  callerGone_ = false;
+  // Output still waiting when a limit ran out: the caller had stopped reading.
+  const bool callerReads = wire_.empty();
   try {
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+      emit("\x1b[0m");
+      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
+      emit("\x1b[2K");
+      emit(notice);
+      if (!flushUntil(nowMs() + kFinalFlushMs)) return;
+      if (callerReads) holdNotice();
+    }
+    if (lowestRow_ > 0) leaveScreen(localTerminal);
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded&) {
   }
+}
+
+void PosixHost::holdNotice() {
+  // Boards clear the screen the moment the door is gone.
+  const Millis until = nowMs() + kNoticeHoldMs;
+  const Millis inputBefore = lastInputAt_;
+  const int signalBefore = caughtStopSignal();
+  while (nowMs() < until && lastInputAt_ == inputBefore && caughtStopSignal() == signalBefore) {
+    pumpInput(until - nowMs());
+  }
+}
+
+void PosixHost::leaveScreen(bool mayScroll) {
+  const int16_t rows = hostScreenRows();
+  const int16_t lowest = std::min(lowestRow_, rows);
+  emit("\x1b[0m");
+  hostGotoXY(1, lowest);
+  if (lowest < rows || mayScroll) emit("\n");
 }
 
 void PosixHost::emit(std::string_view bytes) {
@@ -168,7 +212,8 @@ void PosixHost::hostGotoXY(int16_t column, int16_t row) {
 
 void PosixHost::hostDelay(int32_t count) {
   flush();
-  const Millis until = nowMs() + std::max<int32_t>(count, 0);
+  const Millis until = pauses_.end(count, nowMs(), polledSincePause_);
+  polledSincePause_ = false;
   do {
     checkStops();
     const Millis wake = std::min(until, nextLimitAt());
@@ -178,26 +223,20 @@ void PosixHost::hostDelay(int32_t count) {
   checkStops();
 }
 
-int8_t PosixHost::hostPollKey() { return keys_.poll(); }
+int8_t PosixHost::hostPollKey() {
+  polledSincePause_ = true;
+  return keys_.poll();
+}
 
 int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
 
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset);
   if (!reader) {
-    // The caller's screen is no place for the sysop's error; standard error
-    // is, unless it is that very screen.
-    struct stat errStat {
-    }, outStat{};
-    const bool stderrIsCallerScreen = isTerminal(2) && fstat(2, &errStat) == 0 &&
-                                      fstat(setup_.outFd, &outStat) == 0 &&
-                                      errStat.st_rdev == outStat.st_rdev;
-    if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
-      std::fprintf(stderr, "%s\n",
-                   sysopMessage(std::string("cannot read the joke file ") + path + ": " +
-                                std::strerror(error))
-                       .c_str());
+    if (!reportedOpenFailure_) {
+      tellSysop(sysopMessage(std::string("cannot read the joke file ") + path + ": " +
+                             std::strerror(error)));
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;
@@ -215,6 +254,13 @@ char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
     lastReader_ = found->second.get();
   }
   return lastReader_->readLine(buffer, size);
+}
+
+int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                                       bool atLineStart) {
+  const auto found = files_.find(file);
+  if (found == files_.end()) return 0;
+  return found->second->skipToSeparator(buffer, size, limit, atLineStart);
 }
 
 void PosixHost::hostCloseText(TextHandle file) {
@@ -275,6 +321,7 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   std::string data;
   if (telnet_) {
     telnet_->receive(std::string_view(bytes, static_cast<size_t>(n)), data);
+    if (const auto window = telnet_->window()) setCallerRows(window->rows);
   } else {
     data.assign(bytes, static_cast<size_t>(n));
   }

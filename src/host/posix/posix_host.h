@@ -7,14 +7,18 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/host_services.h"
+#include "host/posix/run_log.h"
+#include "host/pause_schedule.h"
+#include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
-#include "host/posix/text_reader.h"
 #include "host/random.h"
 #include "host/session_end.h"
+#include "host/text_reader.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
@@ -24,13 +28,16 @@ namespace gag {
 
 class PosixHost : public HostServices {
  public:
-  explicit PosixHost(DoorSetup setup);
+  /// `log`, when given, takes the run's messages for the sysop; else they go to stderr.
+  explicit PosixHost(DoorSetup setup, RunLog* log = nullptr);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
   /// Runs `door` against this host, ends the session however it ends, and gives the exit status.
   int run(const std::function<int(HostServices&)>& door);
+  /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
+  std::optional<EndReason> endReason() const { return endReason_; }
 
   void hostPrint(const char* format, const char* argument) override;
   void hostGotoXY(int16_t column, int16_t row) override;
@@ -39,12 +46,19 @@ class PosixHost : public HostServices {
   int16_t hostConvertKey(int16_t key) override;
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                              bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
   void hostAfterBanner(uint8_t value) override;
   const char* hostDirectory() override;
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  int16_t hostScreenRows() override { return screen_.rows(); }
+
+  /// The caller's rows as the caller's own side reported them (a telnet client's window size);
+  /// 0 for a client that does not know.
+  void setCallerRows(int rows) { screen_.setReportedRows(rows); }
 
  private:
   using Millis = int64_t;
@@ -60,6 +74,15 @@ class PosixHost : public HostServices {
   void checkStops();
   Millis nextLimitAt() const;
   void endSession(EndReason reason);
+  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
+  /// takes the character set the terminal's name calls for.
+  void awaitTerminalReports();
+  void tellSysop(const std::string& message);
+  /// Keeps a notice on the screen for a while; a key, a signal or a hang-up cuts it short.
+  void holdNotice();
+  /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
+  /// row the line end that gets there goes out only when `mayScroll`.
+  void leaveScreen(bool mayScroll);
 
   DoorSetup setup_;
   OutputEncoder encoder_;
@@ -75,6 +98,9 @@ class PosixHost : public HostServices {
   Millis startedAt_ = 0;
   Millis lastInputAt_ = 0;
   int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
+  ScreenSize screen_;
+  PauseSchedule pauses_;
+  bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   // The file read from last: the door reads a file line after line, and a map lookup per line
@@ -83,6 +109,8 @@ class PosixHost : public HostServices {
   TextReader* lastReader_ = nullptr;
   bool reportedOpenFailure_ = false;
   LinearCongruential generator_;
+  RunLog* log_ = nullptr;
+  std::optional<EndReason> endReason_;
 };
 
 }  // namespace gag

@@ -11,7 +11,8 @@
 namespace gag {
 
 std::unique_ptr<SessionRecorder> SessionRecorder::open(const std::string& path, int64_t unixTime,
-                                                       int64_t startMillis, std::string* error) {
+                                                       int64_t startMillis, std::string* error,
+                                                       int rows) {
   // Not blocking on open: a FIFO nobody reads must not hold the door before it starts.
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
@@ -21,7 +22,7 @@ std::unique_ptr<SessionRecorder> SessionRecorder::open(const std::string& path, 
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::unique_ptr<SessionRecorder> recorder(new SessionRecorder(fd, startMillis));
-  recorder->writeLine(asciicastHeader(unixTime));
+  recorder->writeLine(asciicastHeader(unixTime, rows));
   if (recorder->fd_ < 0) {
     if (error != nullptr) *error = "cannot write to it";
     return nullptr;

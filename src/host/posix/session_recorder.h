@@ -15,9 +15,11 @@ namespace gag {
 /// The door's bytes, collected between writes and appended to the file as one event per write.
 class SessionRecorder {
  public:
-  /// Creates or empties `path` and writes the header; nullptr and a reason in `error` on failure.
+  /// Creates or empties `path` and writes the header for a screen of `rows` rows; nullptr and a
+  /// reason in `error` on failure.
   static std::unique_ptr<SessionRecorder> open(const std::string& path, int64_t unixTime,
-                                               int64_t startMillis, std::string* error);
+                                               int64_t startMillis, std::string* error,
+                                               int rows = 25);
   ~SessionRecorder();
   SessionRecorder(const SessionRecorder&) = delete;
   SessionRecorder& operator=(const SessionRecorder&) = delete;

@@ -1,9 +1,11 @@
-#include "host/posix/dropfile_reader.h"
+#include "host/dropfile_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +75,54 @@ TEST_F(DropFileRead, UnreadableOversizedAndSpecialFiles) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(readDropFile(fifo).error, "gagspinner: drop file " + fifo + ": is not a regular file");
 }
+
+// WWIV writes DOOR32.SYS and DOOR.SYS for each run; the DOOR.SYS minutes are believed
+// over the DOOR32.SYS seconds only when both files are of the same run.
+struct WitnessCase {
+  const char* name;
+  std::string door32;
+  std::string doorSys;  // empty: no DOOR.SYS beside it
+  time_t doorSysAge;    // how much older DOOR.SYS is, in seconds
+  int minutes;
+};
+
+void PrintTo(const WitnessCase& c, std::ostream* os) { *os << c.name; }
+
+class DropFileWitness : public ::testing::TestWithParam<WitnessCase> {};
+
+TEST_P(DropFileWitness, DoorSysOfTheSameRunGivesTheMinutes) {
+  const WitnessCase& c = GetParam();
+  test::TempDir temp;
+  const std::filesystem::path door32 = temp.write("door32.sys", c.door32);
+  if (!c.doorSys.empty()) {
+    const std::filesystem::path doorSysPath = temp.write("DOOR.SYS", c.doorSys);
+    const time_t then = std::time(nullptr) - c.doorSysAge;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, doorSysPath.c_str(), times, 0), 0);
+  }
+  for (const std::filesystem::path& named : {temp.path(), door32}) {
+    DropFileResult result = readDropFile(named.string());
+    ASSERT_EQ(result.error, "") << named;
+    EXPECT_EQ(result.drop->format, DropFormat::kDoor32) << named;
+    EXPECT_EQ(result.drop->minutesLeft, c.minutes) << named;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DropFileWitness,
+    ::testing::Values(WitnessCase{"WwivAlone", test::wwivDoor32(), "", 0, 253},
+                      WitnessCase{"WwivWithItsDoorSys", test::wwivDoor32("15180"),
+                                  test::wwivDoorSys("15120", "252"), 0, 252},
+                      WitnessCase{"DoorSysNoTimeLeft", test::wwivDoor32("60"),
+                                  test::wwivDoorSys("0", "0"), 1, 0},
+                      WitnessCase{"DoorSysOfAnotherNode", test::wwivDoor32(),
+                                  doorSys({{1, "COM1"}, {4, "2"}, {19, "9"}}), 0, 253},
+                      WitnessCase{"DoorSysFromAnEarlierCall", test::wwivDoor32(),
+                                  test::wwivDoorSys("600", "10"), 3600, 253},
+                      WitnessCase{"DoorSysUnreadable", test::wwivDoor32(), "garbage\n", 0, 253},
+                      WitnessCase{"OtherBoardKeepsItsOwnMinutes", door32({{11, "1"}}),
+                                  test::wwivDoorSys("600", "10"), 0, 45}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace gag

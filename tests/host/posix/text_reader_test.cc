@@ -1,4 +1,4 @@
-#include "host/posix/text_reader.h"
+#include "host/text_reader.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_services.h"
 #include "test_support.h"
 
 namespace gag {
@@ -64,9 +65,10 @@ class TextReaderTest : public ::testing::Test {
   std::string write(const std::string& contents) {
     return temp_.write("f" + std::to_string(files_++), contents).string();
   }
-  static std::vector<std::string> readFile(const std::string& path, int size) {
+  static std::vector<std::string> readFile(const std::string& path, int size,
+                                           JokeCharset charset = JokeCharset::kAuto) {
     int error = -1;
-    auto reader = TextReader::open(path.c_str(), &error);
+    auto reader = TextReader::open(path.c_str(), &error, charset);
     EXPECT_NE(reader, nullptr) << std::strerror(error);
     if (reader == nullptr) return {};
     EXPECT_EQ(error, 0);
@@ -169,6 +171,111 @@ TEST_F(TextReaderTest, MatchesFgetsOnTranslatedText) {
     std::fclose(memory);
     EXPECT_EQ(readFile(write(contents), run.size), expected);
   }
+}
+
+// DOS files and UTF-8 files: the pieces the add-on gets, in CP437, cut by characters.
+TEST_F(TextReaderTest, DosEndOfFileAndUtf8ComeBackAsCp437Pieces) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    JokeCharset charset;
+    std::vector<std::string> pieces;
+  };
+  std::string boxes100, e75;
+  for (int i = 0; i < 100; ++i) boxes100 += "\xe2\x95\x90";  // ═
+  for (int i = 0; i < 75; ++i) e75 += "\xc3\xa9";            // é
+  // 862 lines of 76 bytes and 23 more put the next byte at the very end of the first read.
+  std::string fill;
+  for (int i = 0; i < 862; ++i) fill += std::string(75, 'a') + "\n";
+  const std::vector<std::string> fillPieces = repeat(std::string(75, 'a') + "\n", 862);
+  const std::string b23(23, 'b');
+  const std::vector<Case> cases = {
+      {"^Z ends the file", "one\r\ntwo\r\n\x1a", JokeCharset::kAuto, {"one\n", "two\n"}},
+      {"^Z mid-line, text after it",
+       "ab\x1a"
+       "cd\n_\n",
+       JokeCharset::kAuto,
+       {"ab"}},
+      {"^Z first", "\x1a_\njoke\n", JokeCharset::kCp437, {}},
+      {"BOM dropped", "\xef\xbb\xbf_\nJoke\n", JokeCharset::kAuto, {"_\n", "Joke\n"}},
+      {"UTF-8",
+       "caf\xc3\xa9 \xe2\x80\x9cok\xe2\x80\x9d\r\n",
+       JokeCharset::kAuto,
+       {"caf\x82 \"ok\"\n"}},
+      {"75 UTF-8 characters fit one piece",
+       e75 + "\n",
+       JokeCharset::kAuto,
+       {std::string(75, '\x82') + "\n"}},
+      {"100 box characters: 76 and 24",
+       boxes100 + "\n",
+       JokeCharset::kAuto,
+       {std::string(76, '\xcd'), std::string(24, '\xcd') + "\n"}},
+      {"CP437 stays as it is", "caf\x82 \xcd\xcd\n", JokeCharset::kAuto, {"caf\x82 \xcd\xcd\n"}},
+      {"asked cp437 keeps UTF-8 bytes", "caf\xc3\xa9\n", JokeCharset::kCp437, {"caf\xc3\xa9\n"}},
+      {"character cut by ^Z", "\xc3\x1a", JokeCharset::kAuto, {"\xc3"}},
+      {"character across the first read's end", fill + b23 + "\xc3\xa9\n", JokeCharset::kAuto,
+       join({fillPieces, {b23 + "\x82\n"}})},
+      {"three-byte character across it", fill + b23 + "\xe2\x95\x90\n", JokeCharset::kAuto,
+       join({fillPieces, {b23 + "\xcd\n"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pieces = readFile(write(c.contents), 77, c.charset);
+    ASSERT_EQ(pieces.size(), c.pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_EQ(pieces[i], c.pieces[i]) << "piece " << i;
+    }
+  }
+}
+
+// skipToSeparator against the pieces read one by one, on random text that crosses many reads:
+// the same count, the same separator piece, the same pieces after it.
+TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
+  std::mt19937 random(9);
+  const char alphabet[] = {'a', '_', '\n', '\r', '\0', ' ', '\xc3'};
+  std::discrete_distribution<int> pick({40, 4, 3, 1, 1, 5, 1});
+  std::string contents;
+  for (int i = 0; i < 300000; ++i) {
+    // Now and then a rule of underscores or a line long enough to be cut.
+    if (i % 5000 == 0) contents += "\n" + std::string(80 + i % 90, '_') + "\n";
+    if (i % 7001 == 0) contents += std::string(150, 'x') + "_x\n";
+    contents += alphabet[pick(random)];
+  }
+  const std::string path = write(contents);
+  const auto all = readFile(path, 77);
+  for (const int32_t limit : {1, 2, 3, 50, 400, 1000000}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    // By hand: a piece starts a line when the one before it ended with a newline, as the add-on
+    // sees the piece: up to its first NUL.
+    int32_t want = 0;
+    std::size_t at = 0;
+    for (bool lineStart = true; at < all.size(); ++at) {
+      if (lineStart && all[at][0] == '_' && ++want == limit) break;
+      lineStart = HostServices::endsLine(all[at].c_str());
+    }
+    auto reader = TextReader::open(path.c_str());
+    ASSERT_NE(reader, nullptr);
+    std::vector<char> buffer(77 + kGuard, kUntouched);
+    EXPECT_EQ(reader->skipToSeparator(buffer.data(), 77, limit, true), want);
+    auto rest = readPieces([&](char* b, int n) { return reader->readLine(b, n); }, 77);
+    if (want == limit) {
+      ASSERT_LT(at, all.size());
+      EXPECT_EQ(std::string(buffer.data(), all[at].size()), all[at]);
+      EXPECT_EQ(rest, std::vector<std::string>(all.begin() + static_cast<long>(at) + 1, all.end()));
+    } else {
+      EXPECT_TRUE(rest.empty());
+    }
+  }
+}
+
+TEST_F(TextReaderTest, SkipFromMidLinePassesTheRestOfIt) {
+  auto reader = TextReader::open(write("_one\n_two\nx_no\n_three\n").c_str());
+  ASSERT_NE(reader, nullptr);
+  char buffer[77];
+  EXPECT_EQ(reader->skipToSeparator(buffer, 77, 1, false), 1);
+  EXPECT_STREQ(buffer, "_two\n");
+  EXPECT_EQ(reader->skipToSeparator(buffer, 77, 5, false), 1);  // _three only, then the end
+  EXPECT_EQ(reader->readLine(buffer, 77), nullptr);
 }
 
 TEST_F(TextReaderTest, TooSmallBufferGivesNothing) {

@@ -1,8 +1,4 @@
-#include "host/posix/text_reader.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "host/text_reader.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,9 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/host_services.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "host/file_io.h"
 
 namespace gag {
 
@@ -79,6 +79,44 @@ std::size_t findLineBreak(const char* p, std::size_t length) {
   return cr != nullptr ? static_cast<std::size_t>(cr - p) : beforeLf;
 }
 
+// Offset of the first '_' among the `length` bytes at `p` that begins a line: after an LF, or at
+// `p` itself when `lineStart`; `length` when none does.
+std::size_t findSeparator(const char* p, std::size_t length, bool lineStart) {
+  if (length == 0) return 0;
+  if (lineStart && p[0] == '_') return 0;
+  std::size_t at = 1;
+#if defined(__SSE2__)
+  // Each pair of neighbouring bytes tested at once, sixteen pairs a step: the LF before and the
+  // '_' at each place. Joke text has an LF every forty bytes or so, so stopping at each (as a
+  // search for LF would) costs more than the test.
+  const __m128i lf = _mm_set1_epi8('\n'), underscore = _mm_set1_epi8('_');
+  for (; at + 32 <= length; at += 32) {
+    const auto* q = reinterpret_cast<const __m128i*>(p + at);
+    const auto* before = reinterpret_cast<const __m128i*>(p + at - 1);
+    const __m128i low = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(before), lf),
+                                      _mm_cmpeq_epi8(_mm_loadu_si128(q), underscore));
+    const __m128i high = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(before + 1), lf),
+                                       _mm_cmpeq_epi8(_mm_loadu_si128(q + 1), underscore));
+    const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+                      static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
+    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits));
+  }
+#endif
+  // Underscores are rare in joke text: each one found is checked for the LF before it, and one
+  // that is not at a line start rules out the rest of its line (a rule of underscores is
+  // passed in one step).
+  while (at < length) {
+    const auto* mark = static_cast<const char*>(std::memchr(p + at, '_', length - at));
+    if (mark == nullptr) return length;
+    const auto found = static_cast<std::size_t>(mark - p);
+    if (p[found - 1] == '\n') return found;
+    const auto* lineEnd = static_cast<const char*>(std::memchr(mark, '\n', length - found));
+    if (lineEnd == nullptr) return length;
+    at = static_cast<std::size_t>(lineEnd - p) + 1;
+  }
+  return length;
+}
+
 // memcpy for a piece: reads and writes no byte outside the `length` at each end.
 inline void copyPiece(char* to, const char* from, std::size_t length) {
 #if defined(__SSE2__)
@@ -98,13 +136,13 @@ inline void copyPiece(char* to, const char* from, std::size_t length) {
 
 }  // namespace
 
-std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut) {
+std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, JokeCharset charset) {
   auto fail = [errnoOut](int error) {
     if (errnoOut != nullptr) *errnoOut = error;
     return std::unique_ptr<TextReader>();
   };
   if (path == nullptr) return fail(EINVAL);
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path, readOnlyFlags());
   if (fd < 0) return fail(errno);
   struct stat info;
   if (::fstat(fd, &info) != 0) {
@@ -119,35 +157,57 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut) {
     return fail(EISDIR);
   }
   if (errnoOut != nullptr) *errnoOut = 0;
-  return std::unique_ptr<TextReader>(new TextReader(fd));
+  return std::unique_ptr<TextReader>(new TextReader(fd, charset));
 }
 
-TextReader::TextReader(int fd) : fd_(fd) {}
+TextReader::TextReader(int fd, JokeCharset charset) : fd_(fd), decoder_(charset) {}
 
 TextReader::~TextReader() { ::close(fd_); }
 
-// Moves the unread tail (at most one CR waiting for its look-ahead) to the front and reads
-// behind it.
+// Moves the unread tail (at most one CR waiting for its look-ahead, and a character cut short) to
+// the front and reads behind it until there is more decoded text, the end or an error.
 TextReader::Fill TextReader::refill() {
   if (failed_) return Fill::kError;
   if (atEnd_) return Fill::kEnd;
-  const std::size_t kept = end_ - begin_;
+  carriedLineBytes_ = lineBytes();
+  const std::size_t kept = rawEnd_ - begin_;
   if (kept > 0 && begin_ > 0) std::memmove(buffer_, buffer_ + begin_, kept);
+  end_ -= begin_;
+  rawEnd_ = kept;
   begin_ = 0;
-  end_ = kept;
-  ssize_t got;
+  const std::size_t before = end_;
+  while (end_ == before) {
+    if (atEnd_) return Fill::kEnd;
+    if (readMore() == Fill::kError) return Fill::kError;
+  }
+  return Fill::kData;
+}
+
+// One read behind the bytes held, decoded in place: the decoder never writes ahead of what it
+// has read, and what it leaves (a character cut short) moves down to follow its output.
+TextReader::Fill TextReader::readMore() {
+  decltype(readSome(0, nullptr, 0)) got;
   do {
-    got = ::read(fd_, buffer_ + end_, kBufferSize - end_);
+    got = readSome(fd_, buffer_ + rawEnd_, kBufferSize - rawEnd_);
   } while (got < 0 && errno == EINTR);
   if (got < 0) {
     failed_ = true;
     return Fill::kError;
   }
-  if (got == 0) {
+  std::size_t raw = rawEnd_ + static_cast<std::size_t>(got);
+  // A DOS program reading in text mode stops at ^Z; editors of the time put one at the end.
+  if (const auto* eof = static_cast<const char*>(
+          std::memchr(buffer_ + rawEnd_, kDosEndOfFile, static_cast<std::size_t>(got)))) {
+    raw = static_cast<std::size_t>(eof - buffer_);
     atEnd_ = true;
-    return Fill::kEnd;
   }
-  end_ += static_cast<std::size_t>(got);
+  if (got == 0) atEnd_ = true;
+  const JokeDecoder::Step step =
+      decoder_.decode(buffer_ + end_, raw - end_, buffer_ + end_, atEnd_);
+  const std::size_t left = raw - end_ - step.consumed;
+  if (left > 0) std::memmove(buffer_ + end_ + step.written, buffer_ + end_ + step.consumed, left);
+  end_ += step.written;
+  rawEnd_ = end_ + left;
   return Fill::kData;
 }
 
@@ -225,6 +285,68 @@ char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
   if (out == 0) return nullptr;
   buffer[out] = '\0';
   return buffer;
+}
+
+// Bytes of the current line before the reading position, lone CRs included.
+std::size_t TextReader::lineBytes() const {
+  for (std::size_t at = begin_; at > 0; --at) {
+    if (buffer_[at - 1] == '\n') return begin_ - at;
+  }
+  return carriedLineBytes_ + begin_;
+}
+
+// The add-on sees a piece only up to its first NUL, so a piece that holds one never ends a line
+// for it, and the lines after such a piece are not line starts to it either. The search keeps to
+// line ends in pieces without a NUL; a line that holds one is read piece by piece, its pieces cut
+// where the add-on's would be, so both count the same separators.
+int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart) {
+  if (limit < 1 || buffer == nullptr || size < 2) return 0;
+  const auto room = static_cast<std::size_t>(size) - 1;
+  int32_t found = 0;
+  bool lineStart = atLineStart;
+  bool stale = true;          // whether searchEnd must be worked out again
+  std::size_t nul = 0;        // the first NUL at or after begin_, or end_
+  std::size_t searchEnd = 0;  // the search may go up to here: past the last LF before the NUL
+  while (found < limit) {
+    if (begin_ == end_) {
+      if (refill() != Fill::kData) return found;
+      stale = true;
+    }
+    if (stale || nul < begin_) {
+      const auto* zero =
+          static_cast<const char*>(std::memchr(buffer_ + begin_, '\0', end_ - begin_));
+      nul = zero != nullptr ? static_cast<std::size_t>(zero - buffer_) : end_;
+      searchEnd = nul;
+      if (nul < end_) {
+        while (searchEnd > begin_ && buffer_[searchEnd - 1] != '\n') --searchEnd;
+      }
+      stale = false;
+    }
+    if (begin_ < searchEnd) {
+      const char* start = buffer_ + begin_;
+      const std::size_t length = searchEnd - begin_;
+      const std::size_t at = findSeparator(start, length, lineStart);
+      if (at == length) {
+        lineStart = start[length - 1] == '\n';
+        begin_ = searchEnd;
+        continue;
+      }
+      begin_ += at;
+      if (++found == limit) break;
+      ++begin_;
+      lineStart = false;
+      continue;
+    }
+    // A NUL before the next LF: one piece, cut where the add-on's piece of this line ends.
+    const std::size_t cut = room - lineBytes() % room;
+    if (readLine(buffer, static_cast<int>(cut + 1)) == nullptr) return found;
+    stale = true;  // the read may have moved the buffer
+    if (lineStart && buffer[0] == '_' && ++found == limit) return found;  // a whole piece
+    lineStart = HostServices::endsLine(buffer);
+  }
+  // A read error just here leaves an empty piece rather than the one before.
+  if (readLine(buffer, size) == nullptr) buffer[0] = '\0';
+  return found;
 }
 
 }  // namespace gag

@@ -1,0 +1,8 @@
+# The Windows build's part of the end-to-end tests: a one-node board that
+# starts gagspinner.exe as Windows boards do. The caller's side is a Linux test
+# (tests/windows/door_board_test.cc) in a native build given this build tree as
+# GAG_WINDOWS_BUILD.
+add_executable(board tests/windows/board.cc)
+target_link_libraries(board PRIVATE ws2_32)
+target_link_options(board PRIVATE -static)
+add_dependencies(board gagspinner)

@@ -1,0 +1,30 @@
+// The C runtime's descriptor calls as both platforms' hosts use them to read
+// files: Windows opens in binary mode (the readers handle CR LF themselves)
+// and counts in unsigned ints, POSIX closes the descriptor on exec.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+
+namespace gag {
+
+#ifdef _WIN32
+/// Flags that open a file for reading, byte for byte; `nonBlocking` has no meaning here.
+inline int readOnlyFlags(bool /*nonBlocking*/ = false) { return O_RDONLY | O_BINARY; }
+/// read(2) of up to `room` bytes: the count, 0 at the end, negative on error.
+inline int readSome(int fd, char* into, std::size_t room) {
+  return ::read(fd, into, static_cast<unsigned>(room));
+}
+#else
+/// Flags that open a file for reading, byte for byte; `nonBlocking` adds O_NONBLOCK.
+inline int readOnlyFlags(bool nonBlocking = false) {
+  return O_RDONLY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0);
+}
+/// read(2) of up to `room` bytes: the count, 0 at the end, negative on error.
+inline ssize_t readSome(int fd, char* into, std::size_t room) { return ::read(fd, into, room); }
+#endif
+
+}  // namespace gag

@@ -1,0 +1,60 @@
+// Reads a text file line by line the way a DOS program's fgets on a text-mode
+// stream does: CR LF comes back as LF, a ^Z ends the file, long lines come back
+// in pieces. A UTF-8 file comes back in CP437 (see wire/joke_charset.h). Memory
+// stays flat however long a line is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "wire/joke_charset.h"
+
+namespace gag {
+
+class TextReader {
+ public:
+  /// Opens `path`; null, with errno in *errnoOut if given, when it cannot or is a directory.
+  static std::unique_ptr<TextReader> open(const char* path, int* errnoOut = nullptr,
+                                          JokeCharset charset = JokeCharset::kAuto);
+
+  /// Next piece: up to size - 1 bytes through a newline, plus NUL; null at end, on error, size < 2.
+  char* readLine(char* buffer, int size);
+
+  /// Passes over lines to the `limit`-th that begins with '_', counting the line at the reading
+  /// position only `atLineStart`; reads that line's first piece into `buffer` as readLine does.
+  /// Returns `limit`, or how many it passed when the file (or a read error) ended first.
+  int32_t skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart);
+
+  /// The charset the file is read as so far; kAuto while only ASCII has come.
+  JokeCharset charset() const { return decoder_.charset(); }
+
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  /// Bytes read from the file at a time; a CR LF pair may straddle two such reads.
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+ private:
+  enum class Fill { kData, kEnd, kError };
+
+  TextReader(int fd, JokeCharset charset);
+  Fill refill();
+  Fill readMore();
+  /// The general case: refills, lone CRs, pieces that run past the bytes read so far.
+  char* readLineSlowly(char* buffer, std::size_t room);
+  std::size_t lineBytes() const;
+
+  int fd_;
+  std::size_t begin_ = 0;   // next unread byte in buffer_
+  std::size_t end_ = 0;     // one past the last decoded byte in buffer_
+  std::size_t rawEnd_ = 0;  // bytes [end_, rawEnd_) are read but not yet decoded (at most 3)
+  std::size_t carriedLineBytes_ = 0;  // bytes of the current line before buffer_[0]
+  bool atEnd_ = false;
+  bool failed_ = false;
+  JokeDecoder decoder_;
+  char buffer_[kBufferSize];
+};
+
+}  // namespace gag

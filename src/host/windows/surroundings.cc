@@ -1,0 +1,22 @@
+#include "host/windows/surroundings.h"
+
+#include <windows.h>
+
+#include "host/windows/caller_socket.h"
+#include "host/windows/console_mode.h"
+
+namespace gag {
+
+Surroundings probeSurroundings() {
+  Surroundings around;
+  // A board on Windows hands its socket over in the drop file, never as standard input.
+  around.stdinIsSocket = false;
+  around.stdoutIsTerminal = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  // The console's code page plays the locale's part: 65001 shows UTF-8, anything else gets the
+  // door's CP437 with the code page switched to 437 for the run.
+  around.utf8Locale = around.stdoutIsTerminal && GetConsoleOutputCP() == CP_UTF8;
+  around.isSocket = isCallerSocket;
+  return around;
+}
+
+}  // namespace gag

@@ -1,0 +1,396 @@
+#include "host/windows/windows_host.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "host/closing_notice.h"
+
+namespace gag {
+
+namespace {
+
+using Millis = int64_t;
+
+Millis nowMs() { return static_cast<Millis>(GetTickCount64()); }
+
+// How long a last write may wait for a caller who has stopped reading.
+constexpr Millis kFinalFlushMs = 2000;
+
+DWORD waitMs(Millis ms) { return static_cast<DWORD>(std::clamp<Millis>(ms, 0, 60000)); }
+
+}  // namespace
+
+WindowsHost::WindowsHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {
+  installConsoleStops();
+  startedAt_ = lastInputAt_ = nowMs();
+  if (!setup_.recordPath.empty()) {
+    startError_ = "gagspinner: --record is not available on Windows yet";
+    return;
+  }
+  if (setup_.socket) {
+    std::string error;
+    if (!socket_.open(setup_.inFd, &error)) {
+      startError_ = "gagspinner: " + error;
+      return;
+    }
+    input_ = Input::kSocket;
+  } else {
+    in_ = GetStdHandle(STD_INPUT_HANDLE);
+    out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    outIsConsole_ = isConsole(out_);
+    if (isConsole(in_)) {
+      input_ = Input::kConsole;
+    } else if (in_ != nullptr && in_ != INVALID_HANDLE_VALUE) {
+      input_ = Input::kPipe;
+      pipe_ = std::make_unique<PipeReader>(in_);
+    }
+  }
+  if (setup_.telnet) {
+    telnet_ = std::make_unique<TelnetCodec>([this](std::string_view bytes) { wire_ += bytes; });
+    telnet_->start();
+  }
+  // A board's console is the sysop's, but a local caller's screen is the console too: CP437 is
+  // shown as such only once the console's code page says so.
+  console_.enter(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                 ConsoleModeOptions{.keepSignalKeys = !setup_.board,
+                                    .cp437Output = !setup_.socket && !setup_.encoding.utf8});
+}
+
+WindowsHost::~WindowsHost() {
+  console_.restore();
+  pipe_.reset();
+  socket_.close();
+  consoleRestored();
+}
+
+int WindowsHost::run(const std::function<int(HostServices&)>& door) {
+  if (!startError_.empty()) {
+    console_.restore();
+    std::fprintf(stderr, "%s\n", startError_.c_str());
+    return 2;
+  }
+  try {
+    door(*this);
+    // The door leaves the cursor on row 2; a local prompt goes below everything drawn.
+    if (!setup_.board && lowestRow_ > 0 && outIsConsole_) leaveScreen(true);
+    flushUntil(nowMs() + kFinalFlushMs);
+  } catch (const SessionEnded& end) {
+    endSession(end.reason());
+  }
+  console_.restore();
+  socket_.close();
+  consoleRestored();
+  return 0;
+}
+
+void WindowsHost::endSession(EndReason reason) {
+  // A hang-up leaves nobody to tell, except in a local console, which gets back tidy.
+  const bool localConsole = !setup_.board && outIsConsole_;
+  if (!localConsole && (callerGone_ || reason == EndReason::kHangUp)) return;
+  callerGone_ = false;
+  // Output still waiting when a limit ran out: the caller had stopped reading.
+  const bool callerReads = wire_.empty();
+  try {
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+      emit("\x1b[0m");
+      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
+      emit("\x1b[2K");
+      emit(notice);
+      if (!flushUntil(nowMs() + kFinalFlushMs)) return;
+      if (callerReads) holdNotice();
+    }
+    if (lowestRow_ > 0) leaveScreen(localConsole);
+    flushUntil(nowMs() + kFinalFlushMs);
+  } catch (const SessionEnded&) {
+  }
+}
+
+void WindowsHost::holdNotice() {
+  // Boards clear the screen the moment the door is gone.
+  const Millis until = nowMs() + kNoticeHoldMs;
+  const Millis inputBefore = lastInputAt_;
+  const ConsoleStop stopBefore = caughtConsoleStop();
+  while (nowMs() < until && lastInputAt_ == inputBefore && caughtConsoleStop() == stopBefore &&
+         !callerGone_) {
+    try {
+      pumpInput(until - nowMs());
+    } catch (const SessionEnded&) {
+      return;
+    }
+  }
+}
+
+void WindowsHost::leaveScreen(bool mayScroll) {
+  const int16_t rows = hostScreenRows();
+  const int16_t lowest = std::min(lowestRow_, rows);
+  emit("\x1b[0m");
+  hostGotoXY(1, lowest);
+  if (lowest < rows || mayScroll) emit("\n");
+}
+
+int16_t WindowsHost::hostScreenRows() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (outIsConsole_ && GetConsoleScreenBufferInfo(out_, &info)) {
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    if (rows > 0) return static_cast<int16_t>(std::min(rows, 0x7fff));
+  }
+  return kDefaultScreenRows;
+}
+
+void WindowsHost::emit(std::string_view bytes) {
+  encoder_.append(bytes);
+  if (telnet_) {
+    telnet_->send(encoder_.pending());
+  } else {
+    wire_ += encoder_.pending();
+  }
+  encoder_.clear();
+}
+
+void WindowsHost::hostPrint(const char* format, const char* argument) {
+  std::string_view f(format);
+  const size_t at = argument != nullptr ? f.find("%s") : f.npos;
+  if (at == f.npos) {
+    emit(f);
+    return;
+  }
+  emit(f.substr(0, at));
+  emit(argument);
+  emit(f.substr(at + 2));
+}
+
+void WindowsHost::hostGotoXY(int16_t column, int16_t row) {
+  const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
+  lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
+  char sequence[24] = "\x1b[";
+  char* end = std::to_chars(sequence + 2, std::end(sequence), r).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, std::end(sequence), c).ptr;
+  *end++ = 'H';
+  emit(std::string_view(sequence, static_cast<size_t>(end - sequence)));
+}
+
+void WindowsHost::hostDelay(int32_t count) {
+  flush();
+  const Millis until = pauses_.end(count, nowMs(), polledSincePause_);
+  polledSincePause_ = false;
+  do {
+    checkStops();
+    const Millis wake = std::min(until, nextLimitAt());
+    pumpInput(std::max<Millis>(wake - nowMs(), 0));
+    if (!wire_.empty()) flush();  // telnet answers to the client's negotiation
+  } while (nowMs() < until);
+  checkStops();
+}
+
+int8_t WindowsHost::hostPollKey() {
+  polledSincePause_ = true;
+  return keys_.poll();
+}
+
+int16_t WindowsHost::hostConvertKey(int16_t key) { return convertKey(key); }
+
+TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
+  int error = 0;
+  auto reader = TextReader::open(path, &error);
+  if (!reader) {
+    // Standard error is the sysop's console on a board; in a local console run it is the very
+    // screen the caller looks at, which is no place for the message.
+    const bool stderrIsCallerScreen = outIsConsole_ && isConsole(GetStdHandle(STD_ERROR_HANDLE));
+    if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
+      std::fprintf(stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
+                   std::strerror(error == 0 ? EISDIR : error));
+    }
+    reportedOpenFailure_ = true;
+    return kNoTextFile;
+  }
+  const TextHandle handle = nextFile_++;
+  files_[handle] = std::move(reader);
+  return handle;
+}
+
+char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
+  const auto found = files_.find(file);
+  return found == files_.end() ? nullptr : found->second->readLine(buffer, size);
+}
+
+void WindowsHost::hostCloseText(TextHandle file) { files_.erase(file); }
+
+void WindowsHost::hostAfterBanner(uint8_t /*value*/) {}
+
+const char* WindowsHost::hostDirectory() { return setup_.directory.c_str(); }
+
+int32_t WindowsHost::hostClock() { return static_cast<int32_t>(std::time(nullptr)); }
+
+void WindowsHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
+
+int16_t WindowsHost::hostRandom() { return generator_.next(); }
+
+WindowsHost::Millis WindowsHost::nextLimitAt() const {
+  Millis at = INT64_MAX;
+  if (setup_.idleLimitSeconds)
+    at = std::min(at, lastInputAt_ + *setup_.idleLimitSeconds * Millis{1000});
+  if (setup_.timeLimitMinutes)
+    at = std::min(at, startedAt_ + *setup_.timeLimitMinutes * Millis{60000});
+  return at;
+}
+
+void WindowsHost::checkStops() {
+  switch (caughtConsoleStop()) {
+    case ConsoleStop::kInterrupt:
+      throw SessionEnded(EndReason::kSignal);
+    case ConsoleStop::kClosed:
+      // A local caller's console is gone with its window; a board's caller is still there.
+      if (!setup_.socket) callerGone_ = true;
+      throw SessionEnded(setup_.socket ? EndReason::kSignal : EndReason::kHangUp);
+    case ConsoleStop::kNone:
+      break;
+  }
+  if (callerGone_) throw SessionEnded(EndReason::kHangUp);
+  if (nowMs() < nextLimitAt()) return;
+  const bool timeUp =
+      setup_.timeLimitMinutes && nowMs() >= startedAt_ + *setup_.timeLimitMinutes * Millis{60000};
+  throw SessionEnded(timeUp ? EndReason::kTimeLimit : EndReason::kIdleLimit);
+}
+
+void WindowsHost::pumpInput(Millis timeoutMs) {
+  HANDLE handles[2] = {consoleStopEvent(), nullptr};
+  DWORD count = 1;
+  if (inputOpen_) {
+    switch (input_) {
+      case Input::kSocket:
+        handles[count++] = socket_.event();
+        break;
+      case Input::kConsole:
+        handles[count++] = in_;
+        break;
+      case Input::kPipe:
+        handles[count++] = pipe_->event();
+        break;
+      case Input::kNone:
+        break;
+    }
+  }
+  const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, waitMs(timeoutMs));
+  if (woke == WAIT_OBJECT_0 + 1) takeInput();
+}
+
+void WindowsHost::takeInput() {
+  std::string data;
+  bool ended = false;
+  switch (input_) {
+    case Input::kSocket: {
+      socket_.takeEvents();
+      char bytes[4096];
+      for (;;) {
+        const int n = socket_.receive(bytes, sizeof bytes);
+        if (n < 0) break;
+        if (n == 0) {
+          ended = true;
+          break;
+        }
+        data.append(bytes, static_cast<size_t>(n));
+      }
+      break;
+    }
+    case Input::kConsole:
+      takeConsoleKeys();
+      return;
+    case Input::kPipe:
+      ended = pipe_->take(data);
+      break;
+    case Input::kNone:
+      return;
+  }
+  if (telnet_ && !data.empty()) {
+    std::string typed;
+    telnet_->receive(data, typed);
+    data.swap(typed);
+  }
+  if (!data.empty()) {
+    keys_.feed(data);
+    lastInputAt_ = nowMs();
+  }
+  if (ended) {
+    // End of input: nobody can press Enter any more. An Enter that came before the end still
+    // counts, so a scripted caller ends normally.
+    inputOpen_ = false;
+    if (!keys_.enterWaiting()) {
+      callerGone_ = true;
+      throw SessionEnded(EndReason::kHangUp);
+    }
+  }
+}
+
+void WindowsHost::takeConsoleKeys() {
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(in_, &waiting) && waiting > 0) {
+    INPUT_RECORD records[64];
+    DWORD got = 0;
+    if (!ReadConsoleInputA(in_, records, 64, &got) || got == 0) return;
+    std::string data;
+    for (DWORD i = 0; i < got; ++i) {
+      const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+      if (records[i].EventType != KEY_EVENT || !key.bKeyDown || key.uChar.AsciiChar == 0) continue;
+      data.append(std::max<WORD>(key.wRepeatCount, 1), key.uChar.AsciiChar);
+    }
+    if (!data.empty()) {
+      keys_.feed(data);
+      lastInputAt_ = nowMs();
+    }
+  }
+}
+
+void WindowsHost::flush() {
+  while (!flushUntil(nextLimitAt())) checkStops();
+}
+
+bool WindowsHost::flushUntil(Millis until) {
+  if (wire_.empty()) return true;
+  if (callerGone_) throw SessionEnded(EndReason::kHangUp);
+  if (input_ != Input::kSocket) {
+    // One write per frame. A console takes it at once; a pipe or file takes it whole.
+    DWORD wrote = 0;
+    if (out_ == nullptr || out_ == INVALID_HANDLE_VALUE ||
+        !WriteFile(out_, wire_.data(), static_cast<DWORD>(wire_.size()), &wrote, nullptr)) {
+      callerGone_ = true;
+      wire_.clear();
+      throw SessionEnded(EndReason::kHangUp);
+    }
+    wire_.erase(0, wrote);
+    return wire_.empty();
+  }
+  size_t done = 0;
+  while (done < wire_.size()) {
+    const int n = socket_.send(wire_.data() + done, wire_.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0) {
+      callerGone_ = true;  // reset or aborted: the caller hung up
+      wire_.clear();
+      throw SessionEnded(EndReason::kHangUp);
+    }
+    // The caller is not reading: wait for room, but not past a limit, a stop or the going.
+    const Millis now = nowMs();
+    if (now >= until) break;
+    HANDLE handles[2] = {consoleStopEvent(), socket_.event()};
+    const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, waitMs(until - now));
+    if (woke == WAIT_OBJECT_0) break;
+    if (woke == WAIT_OBJECT_0 + 1 && socket_.takeEvents()) {
+      // What the caller sent is read now, since the event that told of it is taken.
+      wire_.erase(0, done);
+      done = 0;
+      takeInput();
+    }
+  }
+  wire_.erase(0, done);
+  return wire_.empty();
+}
+
+}  // namespace gag

@@ -1,0 +1,129 @@
+#include "jokes/importer.h"
+
+#include <utility>
+
+namespace gag::jokes {
+namespace {
+
+constexpr char32_t kEndOfFile = 0x1a;
+
+// Two separators would make an empty joke; 75 characters stay within one piece.
+const std::string kSeparator(75, '_');
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xc0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xe0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  }
+}
+
+}  // namespace
+
+JokeImporter::JokeImporter(ImportSettings settings, Writer write)
+    : settings_(settings), write_(std::move(write)), decoder_(settings.charset) {}
+
+void JokeImporter::writeHeading(const std::vector<std::string>& names) {
+  std::string heading = "Jokes imported by gagspinner-jokes from";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    heading += i == 0 ? " " : ", ";
+    heading += names[i] == "-" ? "standard input" : names[i];
+  }
+  heading += ". Nothing above the first separator is shown.\n";
+  write_(heading);
+}
+
+void JokeImporter::startFile() {
+  decoder_ = ShownTextDecoder(settings_.charset);
+  ended_ = false;
+  line_.clear();
+  joke_.clear();
+}
+
+void JokeImporter::feed(std::string_view bytes) {
+  ShownChar out[4];
+  for (const char byte : bytes) {
+    if (ended_) return;
+    const int count = decoder_.push(static_cast<unsigned char>(byte), out);
+    for (int i = 0; i < count && !ended_; ++i) onChar(out[i]);
+  }
+}
+
+void JokeImporter::onChar(const ShownChar& c) {
+  if (c.codePoint == '\n') {
+    // CR LF reads as LF; a CR anywhere else goes with the other control bytes.
+    if (!line_.empty() && line_.back().codePoint == '\r') line_.pop_back();
+    endLine();
+  } else if (c.codePoint == kEndOfFile) {
+    ended_ = true;
+  } else if (!c.dropped) {
+    line_.push_back(c);
+  }
+}
+
+void JokeImporter::endLine() {
+  const bool delimiter = line_.size() == 1 && line_[0].codePoint == '%';
+  TextLine cleaned = cleanLine(line_);
+  line_.clear();
+  if (settings_.from == ImportSource::kFortune ? delimiter : cleaned.empty()) {
+    endJoke();
+    return;
+  }
+  for (TextLine& piece : wrapLine(cleaned, settings_.width - 1)) joke_.push_back(std::move(piece));
+}
+
+void JokeImporter::endFile() {
+  if (!ended_) {
+    ShownChar out[4];
+    const int count = decoder_.finish(out);
+    for (int i = 0; i < count; ++i) onChar(out[i]);
+  }
+  if (!line_.empty()) endLine();
+  endJoke();
+  if (!out_.empty()) write_(out_);
+  out_.clear();
+}
+
+void JokeImporter::endJoke() {
+  // Blank lines at either end would only add empty rows.
+  std::size_t first = 0;
+  std::size_t last = joke_.size();
+  while (first < last && isBlank(joke_[first])) ++first;
+  while (last > first && isBlank(joke_[last - 1])) --last;
+  if (first < last) {
+    ++jokes_;
+    out_ += kSeparator;
+    out_ += '\n';
+    for (std::size_t i = first; i < last; ++i) put(joke_[i]);
+    if (out_.size() >= 64 * 1024) {
+      write_(out_);
+      out_.clear();
+    }
+  }
+  joke_.clear();
+}
+
+void JokeImporter::put(const TextLine& line) {
+  for (const ShownChar& c : line) {
+    if (settings_.utf8Output) {
+      // A character the door cannot show is written as the stand-in it would show, so the file
+      // holds what callers see.
+      appendUtf8(out_, c.exact ? c.codePoint : cp437CodePoint(c.cp437));
+    } else {
+      out_ += static_cast<char>(c.cp437);
+    }
+  }
+  out_ += '\n';
+}
+
+}  // namespace gag::jokes

@@ -1,0 +1,150 @@
+// The real gagspinner-jokes binary as a sysop runs it: check's report and exit
+// status on files made by hand, import from files and standard input, and
+// Debian's own fortune files imported into joke files that check then passes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door_process.h"
+#include "text_checks.h"
+
+namespace gag::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFortunes = "/usr/share/games/fortunes";
+
+struct ToolRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs gagspinner-jokes with `args` in `dir`, standard input from `stdinFile` if given.
+ToolRun runTool(const std::vector<std::string>& args, const fs::path& dir,
+                const fs::path& stdinFile = {}) {
+  DoorSpawn spawn;
+  spawn.program = GAG_JOKES_BINARY;
+  spawn.args = args;
+  spawn.workDir = dir;
+  UniqueFd in;
+  if (!stdinFile.empty()) {
+    in = UniqueFd(checked(::open(stdinFile.c_str(), O_RDONLY | O_CLOEXEC), "open"));
+    spawn.fds[0] = in.get();
+  }
+  auto tool = DoorProcess::start(spawn, UniqueFd());
+  const auto end = tool->waitExit(Ms{60000});
+  EXPECT_TRUE(end) << "gagspinner-jokes did not end";
+  return {end ? end->code : -1, tool->stdoutText(), tool->stderrText()};
+}
+
+// The warnings in check's report that are not about a joke's height.
+std::vector<std::string> warningsBesidesHeight(const std::string& report) {
+  std::vector<std::string> warnings;
+  std::size_t at = 0;
+  while (at < report.size()) {
+    const std::size_t end = report.find('\n', at);
+    const std::string line = report.substr(at, end - at);
+    if (line.find(": warning: ") != std::string::npos &&
+        line.find(" rows; with the banner") == std::string::npos) {
+      warnings.push_back(line);
+    }
+    at = end == std::string::npos ? report.size() : end + 1;
+  }
+  return warnings;
+}
+
+class JokesToolTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+TEST_F(JokesToolTest, CheckReportsCompilerStyleAndExitsByWhatItFound) {
+  dir_.write("clean.txt", "heading\n______\none\n______\ntwo\n");
+  dir_.write("odd.txt", "______\n" + std::string(100, 'x') + "\n\tindented\n______\n");
+  const ToolRun clean = runTool({"check", "clean.txt"}, dir_.path());
+  EXPECT_EQ(clean.code, 0) << clean.out << clean.err;
+  EXPECT_EQ(clean.out,
+            "clean.txt:1: note: line 1 comes before the first separator: a heading, never shown\n"
+            "clean.txt: 2 jokes (JOKE_COUNT 2; 0 counts 2), plain ASCII (reads the same as CP437 "
+            "or UTF-8), 0 warnings\n");
+
+  const ToolRun odd = runTool({"check", "clean.txt", "odd.txt"}, dir_.path());
+  EXPECT_EQ(odd.code, 1) << odd.out << odd.err;
+  EXPECT_EQ(
+      missingInOrder(odd.out,
+                     {"clean.txt: 2 jokes", "odd.txt:2: warning: 100 characters",
+                      "odd.txt:3: warning: tab at column 1", "odd.txt:4: warning: joke 2 is empty",
+                      "odd.txt: 2 jokes (JOKE_COUNT 2; 0 counts 2)", "3 warnings\n"}),
+      "")
+      << odd.out;
+  EXPECT_EQ(odd.err, "");
+}
+
+TEST_F(JokesToolTest, CheckOfAFileThatCannotBeReadExitsTwo) {
+  dir_.write("clean.txt", "______\none\n");
+  fs::create_directory(dir_.path() / "a-dir");
+  for (const char* name : {"missing.txt", "a-dir"}) {
+    const ToolRun run = runTool({"check", name, "clean.txt"}, dir_.path());
+    EXPECT_EQ(run.code, 2) << name;
+    EXPECT_TRUE(run.err.starts_with(std::string("gagspinner-jokes: ") + name + ": ")) << run.err;
+    EXPECT_EQ(missingInOrder(run.out, {"clean.txt: 1 joke"}),
+              "");  // the other files are still checked
+  }
+  const ToolRun usage = runTool({"check"}, dir_.path());
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(missingInOrder(usage.err, {"needs a FILE"}), "");
+}
+
+TEST_F(JokesToolTest, ImportFromStandardInputThenCheckPasses) {
+  const fs::path in = dir_.write("cookies", "one\n%\ntwo,\n\t-- someone\n%\n");
+  const ToolRun run = runTool({"import", "-"}, dir_.path(), in);
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "Jokes imported by gagspinner-jokes from standard input. Nothing above the "
+            "first separator is shown.\n" +
+                std::string(75, '_') + "\none\n" + std::string(75, '_') +
+                "\ntwo,\n        -- someone\n");
+  EXPECT_EQ(missingInOrder(run.err, {"2 jokes written (JOKE_COUNT 2)"}), "");
+  dir_.write("zrb-joke.txt", run.out);
+  const ToolRun check = runTool({"check", "zrb-joke.txt"}, dir_.path());
+  EXPECT_EQ(check.code, 0) << check.out;
+}
+
+TEST_F(JokesToolTest, TheSampleJokeFileIsClean) {
+  const ToolRun run = runTool({"check", GAG_SOURCE_DIR "/jokes/zrb-joke.txt"}, dir_.path());
+  EXPECT_EQ(run.code, 0) << run.out;
+}
+
+// Every fortune file Debian ships, imported in one go (strfile's .dat files passed over, the
+// .u8 links left out as the same files again), in both output charsets: check may find jokes
+// too tall for a screen, and nothing else.
+TEST_F(JokesToolTest, DebianFortuneFilesImportWithoutWarnings) {
+  if (!fs::exists(kFortunes / "fortunes")) {
+    GTEST_SKIP() << kFortunes << "/fortunes is absent (Debian package fortunes-min)";
+  }
+  std::vector<std::string> inputs;
+  for (const auto& entry : fs::directory_iterator(kFortunes)) {
+    if (entry.path().extension() != ".u8") inputs.push_back(entry.path().string());
+  }
+  std::sort(inputs.begin(), inputs.end());
+  for (const bool utf8 : {false, true}) {
+    std::vector<std::string> args = {"import"};
+    if (utf8) args.push_back("--utf-8");
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    const ToolRun imported = runTool(args, dir_.path());
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    dir_.write("zrb-joke.txt", imported.out);
+    const ToolRun check = runTool({"check", "zrb-joke.txt"}, dir_.path());
+    EXPECT_EQ(warningsBesidesHeight(check.out), std::vector<std::string>{}) << "utf8 " << utf8;
+    EXPECT_EQ(missingInOrder(check.out, {utf8 ? "read as UTF-8" : "read as CP437"}), "");
+    EXPECT_EQ(missingInOrder(imported.err, {" jokes written"}), "");
+  }
+}
+
+}  // namespace
+}  // namespace gag::test
