@@ -167,7 +167,7 @@ TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
     const Ms::rep nominal = static_cast<Ms::rep>(o.want - 1) * pause;
     // Loose both ways, for the first step may be seen late and each pause may run long on a
     // busy machine; still no pause, a few milliseconds and seconds are told apart.
-    EXPECT_GE(span, nominal * 3 / 4 - 20);
+    EXPECT_GE(span, nominal * 3 / 4 - 20 * kSlowdown);
     EXPECT_LT(span, nominal + 2000 * kSlowdown);
   }
 }

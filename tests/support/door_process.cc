@@ -110,13 +110,17 @@ bool execReported(int errorPipe) {
 
 }  // namespace
 
-std::vector<std::string> doorCommand() {
+std::vector<std::string> commandFor(const std::string& program) {
   std::vector<std::string> words;
-  std::istringstream emulator(GAG_DOOR_EMULATOR);
-  for (std::string word; emulator >> word;) words.push_back(word);
-  words.push_back(GAG_BINARY);
+  if (program.starts_with(GAG_BUILD_DIR)) {
+    std::istringstream emulator(GAG_DOOR_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+  }
+  words.push_back(program);
   return words;
 }
+
+std::vector<std::string> doorCommand() { return commandFor(GAG_BINARY); }
 
 std::string doorCommandLine() {
   std::string line;
@@ -145,8 +149,7 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   capture(1, door->stdoutPipe_, outWrite);
   capture(2, door->stderrPipe_, errWrite);
 
-  std::vector<std::string> argStrings = {spawn.program};
-  if (spawn.program == GAG_BINARY) argStrings = doorCommand();
+  std::vector<std::string> argStrings = commandFor(spawn.program);
   argStrings.insert(argStrings.end(), spawn.args.begin(), spawn.args.end());
   std::vector<std::string> envStrings = environmentFor(spawn.env);
   std::vector<char*> argv, envp;
