@@ -11,6 +11,7 @@ add_library(gag_host_windows STATIC
   src/host/windows/caller_socket.cc
   src/host/windows/console_mode.cc
   src/host/windows/pipe_reader.cc
+  src/host/windows/pipe_writer.cc
   src/host/windows/surroundings.cc
   src/host/windows/windows_host.cc)
 target_include_directories(gag_host_windows PUBLIC src)

@@ -165,13 +165,14 @@ void FileChecker::onLineChar(const ShownChar& c) {
   // A dropped mark leaves no byte for the door: the next character starts the line.
   if (!c.dropped) {
     if (chars_ == 0) {
-      separator_ = c.cp437 == '_';
+      if (!continues_) separator_ = c.cp437 == '_';
       percentOnly_ = c.cp437 == '%';
     } else {
       percentOnly_ = false;
     }
     ++chars_;
     if (c.cp437 != ' ') visible_ = true;
+    if (c.cp437 == 0) lastNul_ = chars_;
   }
   // Only what the door shows matters: the heading and separator lines are never sent.
   if (separator_ || jokes_ == 0) return;
@@ -222,7 +223,12 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
                                                  static_cast<std::size_t>(heldCount_)));
     if (c.status == Utf8Char::Status::kCutShort) return;
     heldCount_ = 0;
-    if (c.status == Utf8Char::Status::kChar && utf8Looks_++ == 0) {
+    // Only characters UTF-8 text is full of (accented letters, punctuation, box drawing): CP437
+    // art has many byte pairs that are UTF-8 of something else (DB B2, "█▓", is U+06F2).
+    const char32_t u = c.codePoint;
+    const bool likely =
+        (u >= 0xa0 && u <= 0xff) || (u >= 0x2010 && u <= 0x205f) || (u >= 0x2500 && u <= 0x259f);
+    if (c.status == Utf8Char::Status::kChar && likely && utf8Looks_++ == 0) {
       firstUtf8Look_ = heldColumn_;
       utf8LookChar_ = c.codePoint;
     }
@@ -257,7 +263,7 @@ void FileChecker::endLine(bool hasNewline) {
     jokeRows_ += rowsTaken(chars_, hasNewline);
     jokeVisible_ = jokeVisible_ || visible_;
     if (percentOnly_ && chars_ == 1) ++percentLines_;
-    if (chars_ >= kPieceWidth) report(lineNo_, true, rowsOf(chars_, hasNewline));
+    if (rowsTaken(chars_, hasNewline) > 1) report(lineNo_, true, rowsOf(chars_, hasNewline));
     if (tabs_ > 0) {
       report(lineNo_, true,
              firstOf(tabs_, firstTab_, "tab", "tabs") +
@@ -273,7 +279,9 @@ void FileChecker::endLine(bool hasNewline) {
       // The door hands a piece on as a C string.
       report(lineNo_, true,
              firstOf(nuls_, firstNul_, "NUL byte", "NUL bytes") +
-                 ": the door shows each 76-character row only up to its first NUL");
+                 ": the door shows each 76-character row only up to its first NUL, and after "
+                 "one in a line's last row it takes the next line as more of this one (a "
+                 "separator there does not count); remove it");
     }
     if (loneCrs_ > 0) {
       report(lineNo_, true,
@@ -302,10 +310,11 @@ void FileChecker::endLine(bool hasNewline) {
              firstOf(utf8Looks_, firstUtf8Look_,
                      format("U+%04X in UTF-8", static_cast<unsigned>(utf8LookChar_)).c_str(),
                      "UTF-8 characters") +
-                 (forcedCp437_ ? ", but the file is read as CP437 (--joke-charset cp437): each "
-                               : ", but the file reads as CP437 (its first non-ASCII bytes are not "
-                                 "UTF-8): each ") +
-                 "shows as two to four CP437 characters; keep the file in one charset");
+                 (forcedCp437_ ? "? The file is read as CP437 (--joke-charset cp437): "
+                               : "? The file reads as CP437 (its first non-ASCII bytes are not "
+                                 "UTF-8): ") +
+                 "if those bytes are meant as UTF-8, each shows as two or three CP437 characters; "
+                 "keep the file in one charset");
     }
     if (telnetBytes_ > 0) {
       report(lineNo_, true,
@@ -318,9 +327,16 @@ void FileChecker::endLine(bool hasNewline) {
                  "--telnet");
     }
   }
+  // The door hands each piece on as a C string and asks whether it ends its line by the byte
+  // before its NUL: a NUL in the piece that holds the line end makes the next line a
+  // continuation of this one, never a separator of its own.
+  const uint64_t lastPieceFrom = chars_ / kPieceWidth * kPieceWidth;
+  continues_ = hasNewline && chars_ % kPieceWidth != 0 && lastNul_ > lastPieceFrom;
   ++lineNo_;
   chars_ = 0;
-  separator_ = visible_ = percentOnly_ = false;
+  lastNul_ = 0;
+  separator_ = continues_ && separator_;
+  visible_ = percentOnly_ = false;
   heldCount_ = 0;
   tabs_ = controls_ = nuls_ = loneCrs_ = utf8Looks_ = noGlyph_ = telnetBytes_ = malformed_ = 0;
 }

@@ -34,7 +34,11 @@ JokeImporter::JokeImporter(ImportSettings settings, Writer write)
     : settings_(settings), write_(std::move(write)), decoder_(settings.charset) {}
 
 void JokeImporter::writeHeading(const std::vector<std::string>& names) {
-  std::string heading = "Jokes imported by gagspinner-jokes from";
+  // The door tells CP437 from UTF-8 by a file's first non-ASCII bytes, and CP437 text can begin
+  // with bytes that also read as UTF-8 (0xC4 0x98 is both "─ÿ" and "Ę"). An "é" in the heading,
+  // written in the file's own charset, comes first and settles it; nobody sees the heading.
+  std::string heading = settings_.utf8Output ? "Jokes (UTF-8: \xc3\xa9)" : "Jokes (CP437: \x82)";
+  heading += " imported by gagspinner-jokes from";
   for (std::size_t i = 0; i < names.size(); ++i) {
     heading += i == 0 ? " " : ", ";
     heading += names[i] == "-" ? "standard input" : names[i];

@@ -40,8 +40,9 @@ TextLine cleanLine(const TextLine& raw) {
     }
     if (isControl(c.codePoint)) continue;
     ShownChar put = c;
-    // The no-break space is CP437's byte 0xFF, which some boards send raw as a telnet command.
-    if (put.codePoint == 0xa0) put = blank();
+    // Wide, thin and no-break spaces are blanks to the door too (and CP437's own no-break space,
+    // 0xFF, is a byte some boards send raw as a telnet command).
+    if (put.cp437 == ' ' || put.codePoint == 0xa0) put = blank();
     if (at < out.size()) {
       // Overstruck: nroff underlines with "_ BS X" and bolds with "X BS X"; the letter stays.
       if (put.codePoint != '_' && put.codePoint != ' ') out[at] = put;

@@ -14,7 +14,7 @@ using TextLine = std::vector<ShownChar>;
 
 /// `raw` as a terminal would leave it: "X BS Y" keeps Y (or X when Y is '_': an underline),
 /// tabs become blanks to the next multiple of 8, other control characters and C1 controls
-/// go, a no-break space becomes a blank, trailing blanks are dropped.
+/// go, any space (no-break, en, thin...) becomes a blank, trailing blanks are dropped.
 TextLine cleanLine(const TextLine& raw);
 
 /// `line` in lines of at most `most` (2 or more) characters, broken after the last blank that fits

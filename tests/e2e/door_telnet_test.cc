@@ -88,6 +88,36 @@ INSTANTIATE_TEST_SUITE_P(
                       EnterCase{"AfterAnEscapedIac", {"x\xff\xffy", std::string("\r\0", 2)}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(DoorTelnetTest, CompressionMarkerLeavesTheAgreementAsItWas) {
+  UniqueFd client = listener_.connect();
+  auto door = serve(listener_.accept(), std::move(client));
+  ASSERT_TRUE(door->readUntil("Zorbin (TM)")) << printable(door->output());
+  const std::string agree = "\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03";
+  ASSERT_TRUE(door->send(agree));
+  const std::string& out = door->output();
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << printable(out);
+
+  // A client's COMPRESS2 marker, then the same agreement again: nothing to answer.
+  ASSERT_TRUE(door->send("\xff\xfa\x56\xff\xf0" + agree));
+  const int seen = countOf(out, kFrameAt);
+  ASSERT_TRUE(door->readUntil(kFrameAt, kHangGuard, seen + 2)) << printable(out);
+  EXPECT_EQ(countOf(out, kWillEcho), 1) << printable(out);
+  EXPECT_EQ(countOf(out, kWillSga), 1) << printable(out);
+  EXPECT_EQ(countOf(out, kDoSga), 1) << printable(out);
+
+  // Turning SGA and echo off is acknowledged, once.
+  ASSERT_TRUE(door->send("\xff\xfc\x03\xff\xfe\x01\xff\xfc\x03\xff\xfe\x01"));
+  ASSERT_TRUE(door->readUntil("\xff\xfc\x01")) << printable(out);
+  door->readFor(Ms{100});
+  EXPECT_EQ(countOf(out, "\xff\xfe\x03"), 1) << "DONT SGA not once: " << printable(out);
+  EXPECT_EQ(countOf(out, "\xff\xfc\x01"), 1) << "WONT ECHO not once: " << printable(out);
+
+  ASSERT_TRUE(door->send(std::string("\r\0", 2)));
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+}
+
 TEST_F(DoorTelnetTest, DebianTelnetClientGetsCharacterModeAndEnterReturns) {
   const char* telnet = "/usr/bin/telnet";
   if (access(telnet, X_OK) != 0) GTEST_SKIP() << "no telnet client installed";

@@ -104,11 +104,11 @@ TEST_F(JokesToolTest, ImportFromStandardInputThenCheckPasses) {
   const fs::path in = dir_.write("cookies", "one\n%\ntwo,\n\t-- someone\n%\n");
   const ToolRun run = runTool({"import", "-"}, dir_.path(), in);
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "Jokes imported by gagspinner-jokes from standard input. Nothing above the "
-            "first separator is shown.\n" +
-                std::string(75, '_') + "\none\n" + std::string(75, '_') +
-                "\ntwo,\n        -- someone\n");
+  EXPECT_EQ(
+      run.out,
+      "Jokes (CP437: \x82) imported by gagspinner-jokes from standard input. Nothing above the "
+      "first separator is shown.\n" +
+          std::string(75, '_') + "\none\n" + std::string(75, '_') + "\ntwo,\n        -- someone\n");
   EXPECT_EQ(missingInOrder(run.err, {"2 jokes written (JOKE_COUNT 2)"}), "");
   dir_.write("zrb-joke.txt", run.out);
   const ToolRun check = runTool({"check", "zrb-joke.txt"}, dir_.path());

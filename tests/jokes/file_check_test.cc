@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "back to column 1"},
         WarningCase{"Utf8InACp437File", kSep + "caf\x82\n" + "caf\xc3\xa9 \xe2\x94\x80\n",
                     "3: warning: 2 UTF-8 characters, the first at column 4",
-                    "but the file reads as CP437"},
+                    "? The file reads as CP437"},
         WarningCase{"Cp437TelnetByte",
                     kSep + "a\xff"
                            "b\n",
@@ -152,6 +152,8 @@ TEST(FileCheck, CleanFilesHaveNoWarnings) {
       kSep + " _ not a separator\n" + std::string(75, 'x') + "\n",
       kSep + "caf\xc3\xa9 \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n",
       kSep + "last line without newline",
+      kSep + std::string(76, 'x'),  // 76 and the end of the file: one row
+      kSep + "\x82 CP437 art: \xdb\xb2\xb1\xb0 \xc8\xbc\n",
   };
   for (const auto& text : clean) {
     EXPECT_EQ(warningsOf(checked(text)), std::vector<std::string>{}) << printable(text);
@@ -179,6 +181,18 @@ TEST(FileCheck, JokeHeightCountsEveryPiece) {
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_EQ(missingInOrder(warnings[0], {"shown on 21 rows (20 x 76 + 75)"}), "");
   EXPECT_EQ(missingInOrder(warnings[1], {"joke 1 takes 21 rows"}), "");
+}
+
+// As in the door: a NUL in a line's last piece makes the next line more of it, so a separator
+// there counts for nothing, while a NUL in an earlier piece does not.
+TEST(FileCheck, NulInTheLastPieceJoinsTheNextLine) {
+  const std::string nul(1, '\0');
+  EXPECT_EQ(
+      missingInOrder(checked(kSep + "ab" + nul + "cd\n" + kSep + "two\n").back(), {"1 joke "}), "");
+  EXPECT_EQ(
+      missingInOrder(checked(kSep + nul + std::string(80, 'x') + "\n" + kSep + "two\n").back(),
+                     {"2 jokes "}),
+      "");
 }
 
 TEST(FileCheck, SeparatorsAfterCtrlZDoNotCount) {

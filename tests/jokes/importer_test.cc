@@ -20,7 +20,11 @@ using jokes::TextLine;
 
 const std::string kSep = std::string(75, '_') + "\n";
 const std::string kHeading =
-    "Jokes imported by gagspinner-jokes from in. Nothing above the first separator is shown.\n";
+    "Jokes (CP437: \x82) imported by gagspinner-jokes from in. Nothing above the first separator "
+    "is shown.\n";
+const std::string kUtf8Heading =
+    "Jokes (UTF-8: \xc3\xa9) imported by gagspinner-jokes from in. Nothing above the first "
+    "separator is shown.\n";
 
 // The joke file import writes for `input`, fed `chunk` bytes at a time.
 std::string imported(const std::string& input, ImportSettings settings = {},
@@ -83,9 +87,9 @@ TEST(Import, CharsetsOfInputAndOutput) {
   ImportSettings keep;
   keep.utf8Output = true;
   // UTF-8 kept, but only with what the door can show.
-  EXPECT_EQ(imported(utf8, keep), kHeading + kSep + "caf\xc3\xa9 \"quoted\"  nbsp\n");
+  EXPECT_EQ(imported(utf8, keep), kUtf8Heading + kSep + "caf\xc3\xa9 \"quoted\"  nbsp\n");
   // A CP437 input file written as UTF-8.
-  EXPECT_EQ(imported("caf\x82\n", keep), kHeading + kSep + "caf\xc3\xa9\n");
+  EXPECT_EQ(imported("caf\x82\n", keep), kUtf8Heading + kSep + "caf\xc3\xa9\n");
 }
 
 TEST(Import, LinesStartingWithUnderscoreAreNotSeparators) {
@@ -127,8 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What import writes, check passes: no line it warns about, whatever the input, at any width.
 TEST(Import, OutputPassesTheCheck) {
-  const std::string awkward = std::string(200, 'w') + "\n" + std::string(300, ' ') + "x\n" +
-                              "tab\tin\x1b[31m\x01\r\n" +
+  // The first line: a box line, then bytes that are not UTF-8; in CP437 they are C4 98 80, which
+  // starts like UTF-8.
+  const std::string awkward = "\xe2\x94\x80\x98\x80\n" + std::string(200, 'w') + "\n" +
+                              std::string(300, ' ') + "x\n" + "tab\tin\x1b[31m\x01\r\n" +
                               "\xef\xbb\xbf"
                               "bom inside\n" +
                               "\xf0\x9f\x98\x80 emoji \xc4\x81\xc2\xa0\n" + "_\n%\n\n%\n";
@@ -149,6 +155,8 @@ TEST(Import, OutputPassesTheCheck) {
           << "width " << width << " utf8 " << utf8 << "\n"
           << printable(out);
       EXPECT_EQ(checker.jokes(), 1u);
+      // The heading settles the charset the door reads the file as.
+      EXPECT_EQ(checker.charset(), utf8 ? JokeCharset::kUtf8 : JokeCharset::kCp437);
     }
   }
 }

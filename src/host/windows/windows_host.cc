@@ -42,6 +42,7 @@ WindowsHost::WindowsHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(s
     in_ = GetStdHandle(STD_INPUT_HANDLE);
     out_ = GetStdHandle(STD_OUTPUT_HANDLE);
     outIsConsole_ = isConsole(out_);
+    if (GetFileType(out_) == FILE_TYPE_PIPE) writer_ = std::make_unique<PipeWriter>(out_);
     if (isConsole(in_)) {
       input_ = Input::kConsole;
     } else if (in_ != nullptr && in_ != INVALID_HANDLE_VALUE) {
@@ -352,8 +353,23 @@ void WindowsHost::flush() {
 bool WindowsHost::flushUntil(Millis until) {
   if (wire_.empty()) return true;
   if (callerGone_) throw SessionEnded(EndReason::kHangUp);
+  if (writer_) {
+    // One write per frame, waited for no longer than `until` or a stop.
+    const Millis now = nowMs();
+    switch (writer_->write(wire_, waitMs(std::max<Millis>(until - now, 0)), consoleStopEvent())) {
+      case PipeWriter::Result::kWritten:
+        wire_.erase(0, writer_->written());
+        return wire_.empty();
+      case PipeWriter::Result::kPending:
+        return false;
+      case PipeWriter::Result::kFailed:
+        callerGone_ = true;
+        wire_.clear();
+        throw SessionEnded(EndReason::kHangUp);
+    }
+  }
   if (input_ != Input::kSocket) {
-    // One write per frame. A console takes it at once; a pipe or file takes it whole.
+    // One write per frame. A console takes it at once, a file whole.
     DWORD wrote = 0;
     if (out_ == nullptr || out_ == INVALID_HANDLE_VALUE ||
         !WriteFile(out_, wire_.data(), static_cast<DWORD>(wire_.size()), &wrote, nullptr)) {

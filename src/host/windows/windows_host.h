@@ -21,6 +21,7 @@
 #include "host/windows/caller_socket.h"
 #include "host/windows/console_mode.h"
 #include "host/windows/pipe_reader.h"
+#include "host/windows/pipe_writer.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
@@ -88,6 +89,7 @@ class WindowsHost : public HostServices {
   bool outIsConsole_ = false;
   CallerSocket socket_;
   std::unique_ptr<PipeReader> pipe_;
+  std::unique_ptr<PipeWriter> writer_;  // standard output is a pipe
   RawConsole console_;
   KeyInput keys_;
   bool inputOpen_ = true;
