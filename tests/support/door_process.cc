@@ -122,6 +122,15 @@ bool becomeUser(const DoorSpawn& spawn) {
 
 std::mutex forkLock;
 
+// qemu-user reports a program a signal ended ("qemu: uncaught target signal 11 (Segmentation
+// fault) - core dumped") on the same standard error; the program itself never wrote that line.
+void dropEmulatorReport(std::string& text) {
+  const size_t at = text.rfind("qemu: uncaught target signal ");
+  if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return;
+  const size_t end = text.find('\n', at);
+  text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
 // Whether the child behind `errorPipe` exec'd or failed (the pipe closed or spoke) in time.
 bool execReported(int errorPipe) {
   pollfd p{errorPipe, POLLIN, 0};
@@ -405,6 +414,10 @@ std::optional<DoorExit> DoorProcess::waitExit(Ms timeout) {
   // What the program wrote just before it ended may still be on its way
   // through the pty or the socket.
   while (pump(Ms{50})) {
+  }
+  if (doorEmulated()) {
+    dropEmulatorReport(stderr_);
+    dropEmulatorReport(output_);
   }
   return exit_;
 }
