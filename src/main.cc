@@ -1,17 +1,23 @@
 // gagspinner: the door's command line, its host, and the door itself.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "app/entry.h"
 #include "host/dropfile_reader.h"
+#include "host/posix/fatal_signals.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/run_log.h"
 #include "host/posix/surroundings.h"
 #include "launch/dropfile.h"
+#include "launch/message.h"
 #include "launch/options.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runDoor(int argc, char** argv) {
   const gag::OptionsResult parsed = gag::parseOptions(argc, argv);
   const gag::HostOptions& options = parsed.options;
   gag::RunLog log(options.logPath, !options.dropFile.empty() && !options.local);
@@ -46,4 +52,21 @@ int main(int argc, char** argv) {
   log.finish(status == 2 ? gag::RunEnd::kRefused : gag::runEndFor(reason, summary.jokeNumber > 0),
              summary.jokeNumber, summary.jokeCount);
   return status;
+}
+
+}  // namespace
+
+// What escapes the run has already put the terminal back on its way out (the host's destructor);
+// the sysop gets one line and a status that is not a run's.
+int main(int argc, char** argv) {
+  gag::installFatalHandlers();
+  try {
+    return runDoor(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s\n", gag::sysopMessage("out of memory").c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n",
+                 gag::sysopMessage(std::string("internal error: ") + e.what()).c_str());
+  }
+  return gag::kFailedRunStatus;
 }

@@ -142,19 +142,19 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, Jo
     return std::unique_ptr<TextReader>();
   };
   if (path == nullptr) return fail(EINVAL);
-  const int fd = ::open(path, readOnlyFlags());
+  // Only a regular file: a FIFO blocks in open or read with no writer, a device such as
+  // /dev/zero never ends. Looked at before the open, which on a device or a FIFO may have
+  // effects of its own, and again after, on what was really opened. O_NONBLOCK keeps the open
+  // of a FIFO put there in between from waiting for a writer.
+  struct stat info {};
+  if (::stat(path, &info) != 0) return fail(errno);
+  if (!S_ISREG(info.st_mode)) return fail(S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile);
+  const int fd = ::open(path, readOnlyFlags(true));
   if (fd < 0) return fail(errno);
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const int error = S_ISREG(info.st_mode) ? errno : kNotRegularFile;
     ::close(fd);
     return fail(error);
-  }
-  // Linux lets a directory be opened read-only; reading it would only give EISDIR later, so the
-  // caller learns now and treats the file as missing.
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return fail(EISDIR);
   }
   if (errnoOut != nullptr) *errnoOut = 0;
   return std::unique_ptr<TextReader>(new TextReader(fd, charset));

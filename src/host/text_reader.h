@@ -4,6 +4,7 @@
 // stays flat however long a line is.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,7 +15,11 @@ namespace gag {
 
 class TextReader {
  public:
-  /// Opens `path`; null, with errno in *errnoOut if given, when it cannot or is a directory.
+  /// The error for a path that is neither a regular file nor a directory (FIFO, device, socket).
+  static constexpr int kNotRegularFile = ENODEV;
+
+  /// Opens `path` if it is a regular file, without blocking; null, with errno in *errnoOut if
+  /// given, when it cannot (EISDIR for a directory, kNotRegularFile for anything else).
   static std::unique_ptr<TextReader> open(const char* path, int* errnoOut = nullptr,
                                           JokeCharset charset = JokeCharset::kAuto);
 

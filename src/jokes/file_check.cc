@@ -262,7 +262,7 @@ void FileChecker::endLine(bool hasNewline) {
     jokeRows_ += rowsTaken(chars_, hasNewline);
     jokeVisible_ = jokeVisible_ || visible_;
     if (percentOnly_ && chars_ == 1) ++percentLines_;
-    if (chars_ >= kPieceWidth) report(lineNo_, true, rowsOf(chars_, hasNewline));
+    if (rowsTaken(chars_, hasNewline) > 1) report(lineNo_, true, rowsOf(chars_, hasNewline));
     if (tabs_ > 0) {
       report(lineNo_, true,
              firstOf(tabs_, firstTab_, "tab", "tabs") +

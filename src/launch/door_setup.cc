@@ -30,6 +30,25 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     }
     s.inFd = s.outFd = drop->handle;
     s.socket = true;
+  } else if (around.stdinIsSocket != around.stdoutIsSocket) {
+    // Half a connection: the door would read the caller from one place and draw to another,
+    // and with standard output a socket and input not, it ends at once, drawing nothing.
+    result.error = sysopMessage(
+        around.stdinIsSocket
+            ? "standard input is a socket but standard output is not; a caller's connection "
+              "must be both"
+            : "standard output is a socket but standard input is not; a caller's connection "
+              "must be both");
+    return result;
+  }
+  // Telnet on a sysop's own terminal or a pipe shows the negotiation as stray characters and
+  // swallows the Enter after a typed 0xFF. A board's pty may carry its caller's telnet stream
+  // untouched, so with a drop file it is the sysop's call.
+  if (options.telnet && !drop && !s.socket) {
+    result.error = sysopMessage(
+        "--telnet needs the caller's connection (a socket) on standard input and "
+        "output, or a board's drop file");
+    return result;
   }
 
   // Boards translate character sets for their callers, so a board gets the

@@ -16,7 +16,8 @@ inline constexpr int kDefaultBoardIdleSeconds = 300;
 
 /// What the descriptors and the locale are, as probed; tests fill it by hand.
 struct Surroundings {
-  bool stdinIsSocket = false;
+  bool stdinIsSocket = false;   ///< Standard input is a connected stream socket.
+  bool stdoutIsSocket = false;  ///< Standard output is a connected stream socket.
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
   bool utf8Locale = false;
   /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.

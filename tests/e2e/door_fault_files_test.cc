@@ -2,7 +2,9 @@
 // still get through to the animation with flat memory, and drop files it must
 // refuse with one clear line before it draws anything.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +38,9 @@ std::string allHighBytes() {
 
 struct JokeFileCase {
   const char* name;
-  enum { kFile, kMissing, kDirectory } kind;
+  // Not a regular file: a FIFO nobody writes to (blocks in open and read), a device that never
+  // ends, a socket; each reads as a file that is not there.
+  enum { kFile, kMissing, kDirectory, kFifo, kDevice, kSocket } kind;
   std::string content;
   int frameRow;                    // where the animation must appear
   std::vector<std::string> shown;  // pieces drawn, in order
@@ -44,11 +48,24 @@ struct JokeFileCase {
   bool tenMiB = false;             // held to the memory of the small files
 };
 
+// A Unix socket bound at `path`.
+UniqueFd boundUnixSocket(const std::filesystem::path& path) {
+  UniqueFd fd(checked(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket"));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  checked(bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), "bind");
+  return fd;
+}
+
 std::vector<JokeFileCase> jokeFileCases() {
   const std::string tenMiBLine = std::string(kTenMiB, 'x') + "\n";
   return {
       {"missing", JokeFileCase::kMissing, "", 3, {}, "No such file or directory"},
       {"a directory", JokeFileCase::kDirectory, "", 3, {}, "Is a directory"},
+      {"a FIFO", JokeFileCase::kFifo, "", 3, {}, "not a regular file"},
+      {"/dev/zero", JokeFileCase::kDevice, "", 3, {}, "not a regular file"},
+      {"a socket", JokeFileCase::kSocket, "", 3, {}, "not a regular file"},
       {"empty", JokeFileCase::kFile, "", 3, {}, ""},
       {"only separators", JokeFileCase::kFile, "_____\n_____\n_____\n", 4, {}, ""},
       // A piece ends at its NUL, as a C string does; the next line comes next.
@@ -110,8 +127,12 @@ TEST(DoorFaultFilesTest, BrokenJokeFileStillGetsToTheAnimationWithFlatMemory) {
     const JokeFileCase& c = cases[i];
     const TempDir dir;
     if (c.kind == JokeFileCase::kFile) dir.write("zrb-joke.txt", c.content);
-    if (c.kind == JokeFileCase::kDirectory)
-      std::filesystem::create_directory(dir.path() / "zrb-joke.txt");
+    const std::filesystem::path joke = dir.path() / "zrb-joke.txt";
+    if (c.kind == JokeFileCase::kDirectory) std::filesystem::create_directory(joke);
+    if (c.kind == JokeFileCase::kFifo) checked(mkfifo(joke.c_str(), 0600), "mkfifo");
+    if (c.kind == JokeFileCase::kDevice) std::filesystem::create_symlink("/dev/zero", joke);
+    UniqueFd listener;
+    if (c.kind == JokeFileCase::kSocket) listener = boundUnixSocket(joke);
     DoorSpawn s;
     s.workDir = dir.path();
     s.args = {"1", "0", "5"};

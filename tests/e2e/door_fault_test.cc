@@ -168,23 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Channels, DoorFaultHangUpTest,
                          ::testing::Values(Channel::kPty, Channel::kSocket),
                          [](const auto& p) { return channelName(p.param); });
 
-// A terminal unlike the default in every group of fields, so that a restore which only gets
-// the usual flags right still shows.
-termios unusualSettings() {
-  termios t = freshPtySettings();
-  t.c_iflag |= ICRNL | IXON | IXANY | IMAXBEL;
-  t.c_oflag |= OPOST | ONLCR | TAB3;
-  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
-  t.c_cc[VMIN] = 5;
-  t.c_cc[VTIME] = 3;
-  t.c_cc[VINTR] = 0x18;
-  t.c_cc[VERASE] = 0x08;
-  cfsetispeed(&t, B2400);
-  cfsetospeed(&t, B2400);
-  return t;
-}
-
 struct SignalCase {
   int signal;
   const char* phase;
@@ -207,7 +190,7 @@ TEST_F(DoorFaultTest, StopSignalInEveryPhaseEndsALocalRunCleanly) {
     std::string output;
   };
   std::vector<Outcome> outcomes(cases.size());
-  const termios before = unusualSettings();
+  const termios before = unusualPtySettings();
   runInParallel(cases.size(), 12, [&](size_t i) {
     // Long enough pauses that the signal lands in the phase it is meant for.
     auto door = DoorProcess::onPty(spawn({}, 150, 100), &before);
@@ -232,7 +215,7 @@ TEST_F(DoorFaultTest, StopSignalInEveryPhaseEndsALocalRunCleanly) {
     screen.feed(o.output);
     EXPECT_EQ(untidyEnd(screen), "") << printable(lastBytes(o.output, 60));
   }
-  EXPECT_EQ(termiosDifference(before, unusualSettings()), "");  // the pattern itself is stable
+  EXPECT_EQ(termiosDifference(before, unusualPtySettings()), "");  // the pattern itself is stable
 }
 
 // A caller whose connection is full: the test never reads. Small buffers fill at once.
@@ -245,12 +228,6 @@ void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
 
 class DoorFaultStalledTest : public DoorFaultTest,
                              public ::testing::WithParamInterface<StalledCase> {};
-
-// Bytes waiting in the test's end of the connection, unread.
-int unread(int fd) {
-  int bytes = 0;
-  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
-}
 
 TEST_P(DoorFaultStalledTest, DoorBlockedOnAFullConnectionStillEnds) {
   const StalledCase& c = GetParam();
@@ -273,9 +250,9 @@ TEST_P(DoorFaultStalledTest, DoorBlockedOnAFullConnectionStillEnds) {
   // Full: nothing more arrives for a while though the door has more to send.
   int queued = -1;
   for (auto until = Clock::now() + kHangGuard; Clock::now() < until;) {
-    const int before = unread(caller.get());
+    const int before = unreadBytes(caller.get());
     std::this_thread::sleep_for(Ms{100});
-    queued = unread(caller.get());
+    queued = unreadBytes(caller.get());
     if (queued > 0 && queued == before) break;
   }
   ASSERT_GT(queued, 0);

@@ -153,6 +153,72 @@ INSTANTIATE_TEST_SUITE_P(
                       NotSocketCase{"DatagramSocket", kHandle, NotSocketCase::kDatagram}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Channels that cannot carry a caller, refused with exit 2 and one line before anything is
+// drawn: half a connection, and telnet where no caller's telnet can be.
+struct MixUpCase {
+  const char* name;
+  enum { kSocketInPipeOut, kPipeInSocketOut, kTelnetOnPty, kTelnetOnPipe } what;
+  const char* says;
+};
+void PrintTo(const MixUpCase& c, std::ostream* os) { *os << c.name; }
+
+class DoorChannelMixUpTest : public DoorSocketTest,
+                             public ::testing::WithParamInterface<MixUpCase> {};
+
+TEST_P(DoorChannelMixUpTest, IsRefusedBeforeDrawing) {
+  const MixUpCase& c = GetParam();
+  DoorSpawn s;
+  s.workDir = dir_.path();
+  s.args = {"1", "0", "50"};
+  const bool telnet = c.what == MixUpCase::kTelnetOnPty || c.what == MixUpCase::kTelnetOnPipe;
+  if (telnet) s.args.insert(s.args.begin(), "--telnet");
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  UniqueFd caller(ends[0]), doors(ends[1]);
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+  std::unique_ptr<DoorProcess> door;
+  switch (c.what) {
+    case MixUpCase::kSocketInPipeOut:
+      s.fds[0] = doors.get();  // stdout stays the harness's captured pipe
+      break;
+    case MixUpCase::kPipeInSocketOut:
+      s.fds[0] = readEnd.get();
+      s.fds[1] = doors.get();
+      break;
+    case MixUpCase::kTelnetOnPipe:
+      s.fds[0] = readEnd.get();
+      break;
+    case MixUpCase::kTelnetOnPty:
+      s.stderrApart = true;
+      door = DoorProcess::onPty(s);
+      break;
+  }
+  if (!door) door = DoorProcess::start(std::move(s), std::move(caller));
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 2);
+  EXPECT_EQ(door->stderrText(), std::string("gagspinner: ") + c.says + "\n");
+  EXPECT_EQ(printable(door->output() + door->stdoutText()), "") << "drawn before the refusal";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channels, DoorChannelMixUpTest,
+    ::testing::Values(
+        MixUpCase{"SocketInPipeOut", MixUpCase::kSocketInPipeOut,
+                  "standard input is a socket but standard output is not; a caller's connection "
+                  "must be both"},
+        MixUpCase{"PipeInSocketOut", MixUpCase::kPipeInSocketOut,
+                  "standard output is a socket but standard input is not; a caller's connection "
+                  "must be both"},
+        MixUpCase{"TelnetOnALocalTerminal", MixUpCase::kTelnetOnPty,
+                  "--telnet needs the caller's connection (a socket) on standard input and "
+                  "output, or a board's drop file"},
+        MixUpCase{"TelnetOnAPipe", MixUpCase::kTelnetOnPipe,
+                  "--telnet needs the caller's connection (a socket) on standard input and "
+                  "output, or a board's drop file"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(DoorSocketTest, LocalTypeUsesStdioEvenWhenLineTwoNamesALiveSocket) {
   int decoy[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, decoy), 0);

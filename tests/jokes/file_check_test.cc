@@ -152,6 +152,7 @@ TEST(FileCheck, CleanFilesHaveNoWarnings) {
       kSep + " _ not a separator\n" + std::string(75, 'x') + "\n",
       kSep + "caf\xc3\xa9 \xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\n",
       kSep + "last line without newline",
+      kSep + std::string(76, 'x'),  // 76 and the end of the file: one row
       kSep + "\x82 CP437 art: \xdb\xb2\xb1\xb0 \xc8\xbc\n",
   };
   for (const auto& text : clean) {

@@ -64,6 +64,45 @@ TEST(DoorSetup, SocketHandleThatIsNoSocketIsAnError) {
             "socket");
 }
 
+// What cannot work is refused before anything is drawn; what a board may mean is not.
+TEST(DoorSetup, ChannelsThatCannotWorkAreRefused) {
+  const std::string halfIn =
+      "gagspinner: standard input is a socket but standard output is not; a caller's "
+      "connection must be both";
+  const std::string halfOut =
+      "gagspinner: standard output is a socket but standard input is not; a caller's "
+      "connection must be both";
+  const std::string telnetNeeds =
+      "gagspinner: --telnet needs the caller's connection (a socket) on standard input and "
+      "output, or a board's drop file";
+  struct Case {
+    const char* name;
+    bool telnet;
+    std::optional<DropFile> drop;
+    bool stdinSocket, stdoutSocket, terminal;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"stdin a socket, stdout a pipe", false, std::nullopt, true, false, false, halfIn},
+      {"stdout a socket, stdin a pipe", false, std::nullopt, false, true, false, halfOut},
+      {"half a socket with a stdio drop file", false, door32(0, -1), true, false, false, halfIn},
+      {"half a socket, but the drop file's socket", false, door32(2, 5), true, false, false, ""},
+      {"telnet on a local terminal", true, std::nullopt, false, false, true, telnetNeeds},
+      {"telnet on a pipe", true, std::nullopt, false, false, false, telnetNeeds},
+      {"telnet on a socket (inetd)", true, std::nullopt, true, true, false, ""},
+      {"telnet on a board's pty", true, door32(2, -1), false, false, true, ""},
+      {"telnet on the drop file's socket", true, door32(2, 5), false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.telnet = c.telnet;
+    Surroundings around = c.terminal ? terminal(false) : pipe();
+    around.stdinIsSocket = c.stdinSocket;
+    around.stdoutIsSocket = c.stdoutSocket;
+    EXPECT_EQ(decideSetup(options, c.drop, around).error, c.error) << c.name;
+  }
+}
+
 TEST(DoorSetup, LocalOptionIgnoresTheDropFile) {
   HostOptions options;
   options.local = true;
@@ -103,7 +142,7 @@ TEST(DoorSetup, CharsetAndLineEnds) {
 
 TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
   Surroundings inetd = pipe();
-  inetd.stdinIsSocket = true;
+  inetd.stdinIsSocket = inetd.stdoutIsSocket = true;
   struct Case {
     const char* name;
     bool telnet;
@@ -156,7 +195,7 @@ TEST(DoorSetup, Limits) {
     EXPECT_EQ(r.setup.timeLimitMinutes, c.time) << c.name;
   }
   Surroundings inetd = pipe();
-  inetd.stdinIsSocket = true;
+  inetd.stdinIsSocket = inetd.stdoutIsSocket = true;
   EXPECT_EQ(decideSetup(HostOptions{}, std::nullopt, inetd).setup.idleLimitSeconds, 300)
       << "a caller on a socket without a drop file";
 }

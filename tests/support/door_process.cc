@@ -2,10 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -61,6 +65,20 @@ std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
   _exit(127);
 }
 
+// An empty tmpfs over /proc, seen only by this process and what it starts.
+bool hideProc() {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k") == 0;
+}
+
+// The spawn's user and group, and no other groups.
+bool becomeUser(const DoorSpawn& spawn) {
+  const auto gid = static_cast<gid_t>(spawn.runAsGroup >= 0 ? spawn.runAsGroup : spawn.runAsUser);
+  return setgroups(0, nullptr) == 0 && setgid(gid) == 0 &&
+         setuid(static_cast<uid_t>(spawn.runAsUser)) == 0;
+}
+
 // In the child between fork and exec: async-signal-safe calls only.
 [[noreturn]] void execChild(const DoorSpawn& spawn, const std::vector<char*>& argv,
                             const std::vector<char*>& envp, int errorPipe) {
@@ -89,12 +107,49 @@ std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
     if (dup2(parked[i][1], parked[i][0]) < 0) die();
   }
   if (spawn.controllingTerminal && ioctl(0, TIOCSCTTY, 0) != 0) die();
+  for (const auto& [resource, value] : spawn.limits) {
+    const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    if (setrlimit(resource, &limit) != 0) die();
+  }
+  if (spawn.withoutProc && !hideProc()) die();
+  if (spawn.runAsUser >= 0 && !becomeUser(spawn)) die();
   if (!spawn.workDir.empty() && chdir(spawn.workDir.c_str()) != 0) die();
   execve(argv[0], argv.data(), envp.data());
   childFailed(errorPipe);
 }
 
 }  // namespace
+
+std::string cannotSpawn(const DoorSpawn& spawn) {
+  if ((spawn.withoutProc || spawn.runAsUser >= 0) && geteuid() != 0) return "needs root";
+  // Tried in a child of its own, which then ends: the test's own process stays as it is.
+  int status = 0;
+  const pid_t pid = fork();
+  if (pid < 0) return "fork failed";
+  if (pid == 0) {
+    if (spawn.withoutProc && !hideProc()) _exit(1);
+    if (spawn.runAsUser >= 0 && !becomeUser(spawn)) _exit(2);
+    if (access(spawn.program.c_str(), X_OK) != 0) _exit(3);
+    if (!spawn.workDir.empty() && access(spawn.workDir.c_str(), R_OK | X_OK) != 0) _exit(4);
+    _exit(0);
+  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  switch (WIFEXITED(status) ? WEXITSTATUS(status) : -1) {
+    case 0:
+      return "";
+    case 1:
+      return "no mount namespace to hide /proc in";
+    case 2:
+      return "cannot change to the other user";
+    case 3:
+      return spawn.program + " cannot be run by that user (a directory on its path is closed)";
+    case 4:
+      return "the working directory cannot be reached by that user";
+    default:
+      return "the check failed";
+  }
+}
 
 std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller) {
   std::unique_ptr<DoorProcess> door(new DoorProcess());
@@ -164,7 +219,8 @@ std::unique_ptr<DoorProcess> DoorProcess::onPty(DoorSpawn spawn, const termios* 
   UniqueFd masterFd(master), slaveFd(slave);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
-  spawn.fds[0] = spawn.fds[1] = slave;
+  spawn.fds[0] = slave;
+  spawn.fds.try_emplace(1, slave);
   if (!spawn.stderrApart) spawn.fds[2] = slave;
   spawn.controllingTerminal = true;
   termios initial{};
@@ -204,8 +260,8 @@ bool DoorProcess::pump(Ms timeout) {
   std::string* into[3];
   nfds_t count = 0;
   for (auto [fd, text] :
-       {std::pair{caller_.get(), &output_}, std::pair{stdoutPipe_.get(), &stdout_},
-        std::pair{stderrPipe_.get(), &stderr_}}) {
+       {std::pair{callerStalled_ ? -1 : caller_.get(), &output_},
+        std::pair{stdoutPipe_.get(), &stdout_}, std::pair{stderrPipe_.get(), &stderr_}}) {
     if (fd < 0) continue;
     fds[count] = {fd, POLLIN, 0};
     into[count++] = text;
@@ -323,6 +379,7 @@ std::vector<pid_t> DoorProcess::leftBehind() const {
   // that left the group with setpgid is still in the session.
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return found;
+  bool reused = false;
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0) continue;
@@ -339,8 +396,12 @@ std::vector<pid_t> DoorProcess::leftBehind() const {
       continue;
     }
     if (group == pid_ || session == pid_) found.push_back(pid);
+    // Reaped, yet a process by that id: the id went to a stranger (another test's child,
+    // which leads a session of its own), and nothing found can be told from its processes.
+    if (exit_ && pid == pid_) reused = true;
   }
   closedir(proc);
+  if (reused) found.clear();
   return found;
 }
 

@@ -28,8 +28,19 @@ struct DoorSpawn {
   std::map<int, int> fds;            ///< Child descriptor -> test's descriptor put there.
   bool controllingTerminal = false;  ///< Make the child's descriptor 0 its controlling tty.
   bool stderrApart = false;          ///< onPty: stderr goes to a captured pipe, not the pty.
-  int ptyRows = 25;                  ///< onPty: the pty's height (it is 80 columns wide).
+  /// Resource limits set in the child before exec: {RLIMIT_..., soft and hard limit}.
+  std::vector<std::pair<int, long>> limits;
+  /// Run in a mount namespace of its own with an empty tmpfs over /proc (root only).
+  bool withoutProc = false;
+  /// Run as this user and group, with no other groups (root only); -1: as the test.
+  int runAsUser = -1;
+  int runAsGroup = -1;
+  int ptyRows = 25;  ///< onPty: the pty's height (it is 80 columns wide).
 };
+
+/// Why a child cannot be started as `spawn` asks here (not root, no namespaces, a binary the
+/// user cannot reach), or empty when it can; for GTEST_SKIP.
+std::string cannotSpawn(const DoorSpawn& spawn);
 
 /// How the program ended.
 struct DoorExit {
@@ -43,9 +54,9 @@ class DoorProcess {
  public:
   /// Starts `spawn` with `caller` as the test's side (may be empty); throws on failure.
   static std::unique_ptr<DoorProcess> start(DoorSpawn spawn, UniqueFd caller);
-  /// On a new pty of 80 columns and `spawn.ptyRows` rows: the slave is the child's stdin, stdout,
-  /// stderr (unless `spawn.stderrApart`) and controlling terminal, in `settings` if given; the test
-  /// keeps the master and a copy of the slave.
+  /// On a new pty of 80 columns and `spawn.ptyRows` rows: the slave is the child's stdin, stdout
+  /// (unless `spawn.fds` names one), stderr (unless `spawn.stderrApart`) and controlling
+  /// terminal, in `settings` if given; the test keeps the master and a copy of the slave.
   static std::unique_ptr<DoorProcess> onPty(DoorSpawn spawn, const termios* settings = nullptr);
   /// On a socketpair as stdin and stdout; stderr is captured.
   static std::unique_ptr<DoorProcess> onSocketPair(DoorSpawn spawn);
@@ -68,6 +79,9 @@ class DoorProcess {
   bool send(std::string_view bytes);
   /// Closes the test's side of the channel: on a pty, the master (the test's slave copy stays).
   void closeCaller();
+  /// Stops reading the caller's side, so what the program writes there fills it and waits;
+  /// stdout and stderr are still taken.
+  void stallCaller() { callerStalled_ = true; }
   /// Waits up to `timeout` for the program to end, reading all the while; nullopt on timeout.
   std::optional<DoorExit> waitExit(Ms timeout = kHangGuard);
   /// Sends `signal` to the program.
@@ -89,6 +103,8 @@ class DoorProcess {
   termios terminalSettings() const;
   /// The pty's settings as they were just before the program started; pty runs only.
   const termios& initialTerminalSettings() const { return initialSettings_; }
+  /// The test's side of the channel (a pty's master), or -1.
+  int callerFd() const { return caller_.get(); }
   /// The pty's slave descriptor in the test, or -1.
   int slaveFd() const { return slave_.get(); }
   /// When the program was started.
@@ -108,6 +124,7 @@ class DoorProcess {
   UniqueFd stdoutPipe_;
   UniqueFd stderrPipe_;
   bool callerIsSocket_ = false;
+  bool callerStalled_ = false;
   std::string output_;
   std::string stdout_;
   std::string stderr_;

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,6 +120,11 @@ void runInParallel(std::size_t count, unsigned threads,
   if (firstError) std::rethrow_exception(firstError);
 }
 
+int unreadBytes(int fd) {
+  int bytes = 0;
+  return ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
 termios freshPtySettings() {
   int master = -1, slave = -1;
   termios t{};
@@ -127,6 +133,21 @@ termios freshPtySettings() {
     close(master);
     close(slave);
   }
+  return t;
+}
+
+termios unusualPtySettings() {
+  termios t = freshPtySettings();
+  t.c_iflag |= ICRNL | IXON | IXANY | IMAXBEL;
+  t.c_oflag |= OPOST | ONLCR | TAB3;
+  t.c_lflag |= ICANON | ECHO | ECHOE | ECHOK | ISIG | IEXTEN;
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  t.c_cc[VMIN] = 5;
+  t.c_cc[VTIME] = 3;
+  t.c_cc[VINTR] = 0x18;
+  t.c_cc[VERASE] = 0x08;
+  cfsetispeed(&t, B2400);
+  cfsetospeed(&t, B2400);
   return t;
 }
 

@@ -75,8 +75,15 @@ std::string door32Sys(int commType, int handle, int minutesLeft = 60);
 /// both speeds, else what differs.
 std::string termiosDifference(const termios& a, const termios& b);
 
+/// Bytes waiting unread at `fd` (a pipe's or socket's read end, a pty's master), or -1.
+int unreadBytes(int fd);
+
 /// The settings a fresh pty starts with on this machine.
 termios freshPtySettings();
+
+/// A fresh pty's settings with much changed (cooked, echo, flow control, odd control characters,
+/// 2400 baud), as a board might hand over: restoring "raw off" by guess gets it wrong.
+termios unusualPtySettings();
 
 /// A pty as shells and boards hand it over: line editing, echo, signal keys, CR to NL, NL to
 /// CR NL.

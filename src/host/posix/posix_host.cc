@@ -14,6 +14,8 @@
 
 #include "host/closing_notice.h"
 #include "host/door_output.h"
+#include "host/posix/fatal_signals.h"
+#include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
 #include "host/run_limits.h"
 #include "launch/message.h"
@@ -25,11 +27,11 @@ namespace {
 
 using Millis = int64_t;
 
-Millis nowMs() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<Millis>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+Millis nowMs() { return monotonicMs(); }
+
+// Lines read between two looks at the stop signals and limits: a joke file of gigabytes takes
+// seconds to read, with no wait in between to let the signals in.
+constexpr int kLinesPerStopCheck = 4096;
 
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
@@ -37,16 +39,6 @@ constexpr Millis kFinalFlushMs = 2000;
 constexpr Millis kTerminalReportWaitMs = 500;
 
 bool isTerminal(int fd) { return isatty(fd) == 1; }
-
-// The caller's terminal as a descriptor of our own, non-blocking, so that a
-// caller who stops reading cannot wedge a write; the original descriptor,
-// shared with the board, keeps its flags.
-int ownNonBlockingCopy(int fd, int flags) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  const int own = open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  return own >= 0 ? own : fd;
-}
 
 }  // namespace
 
@@ -66,13 +58,7 @@ PosixHost::PosixHost(DoorSetup setup, RunLog* log)
       return;
     }
   }
-  if (!setup_.socket) {
-    struct stat st {};
-    if (fstat(setup_.outFd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
-      const int own = ownNonBlockingCopy(setup_.outFd, O_WRONLY);
-      if (own != setup_.outFd) ownedOutFd_ = setup_.outFd = own;
-    }
-  }
+  if (setup_.socket || isTerminal(setup_.outFd)) rememberCallerOutput(setup_.outFd, setup_.socket);
   if (isTerminal(setup_.inFd)) {
     terminal_.enter(setup_.inFd, RawModeOptions{.keepSignalKeys = !setup_.board});
   }
@@ -84,7 +70,7 @@ PosixHost::PosixHost(DoorSetup setup, RunLog* log)
 
 PosixHost::~PosixHost() {
   terminal_.restore();
-  if (ownedOutFd_ >= 0) close(ownedOutFd_);
+  rememberCallerOutput(-1, false);
   uninstallStopSignals();
 }
 
@@ -136,17 +122,20 @@ void PosixHost::endSession(EndReason reason) {
   callerGone_ = false;
   // Output still waiting when a limit ran out: the caller had stopped reading.
   const bool callerReads = wire_.empty();
+  // One budget for every last write: a caller who stops reading costs the door that much at
+  // most, beside a notice held for one who reads.
+  const Millis giveUpAt = nowMs() + kFinalFlushMs;
   try {
     if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
       emit("\x1b[0m");
       hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
       emit("\x1b[2K");
       emit(notice);
-      if (!flushUntil(nowMs() + kFinalFlushMs)) return;
+      if (!flushUntil(giveUpAt)) return;
       if (callerReads) holdNotice();
     }
     if (lowestRow_ > 0) leaveScreen(localTerminal);
-    flushUntil(nowMs() + kFinalFlushMs);
+    flushUntil(giveUpAt);
   } catch (const SessionEnded&) {
   }
 }
@@ -222,8 +211,9 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   auto reader = TextReader::open(path, &error, setup_.jokeCharset);
   if (!reader) {
     if (!reportedOpenFailure_) {
-      tellSysop(sysopMessage(std::string("cannot read the joke file ") + path + ": " +
-                             std::strerror(error)));
+      tellSysop(sysopMessage(
+          std::string("cannot read the joke file ") + path + ": " +
+          (error == TextReader::kNotRegularFile ? "not a regular file" : std::strerror(error))));
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;
@@ -234,6 +224,11 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
 }
 
 char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
+  if (++linesSinceStopCheck_ == kLinesPerStopCheck) {
+    linesSinceStopCheck_ = 0;
+    takeStopSignals();
+    checkStops();
+  }
   if (lastReader_ == nullptr || file != lastFile_) {
     const auto found = files_.find(file);
     if (found == files_.end()) return nullptr;
@@ -281,15 +276,12 @@ void PosixHost::checkStops() {
 }
 
 void PosixHost::pumpInput(Millis timeoutMs) {
-  pollfd fd{setup_.inFd, POLLIN, 0};
-  const int timeout = static_cast<int>(std::min<Millis>(timeoutMs, 60000));
-  const int ready = pollWithStopSignals(&fd, inputOpen_ ? 1 : 0, timeout);
-  if (ready <= 0 || fd.revents == 0) return;
   char bytes[4096];
-  const ssize_t n = setup_.socket ? recv(setup_.inFd, bytes, sizeof bytes, MSG_DONTWAIT)
-                                  : read(setup_.inFd, bytes, sizeof bytes);
-  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  if (n <= 0) {
+  const int timeout = static_cast<int>(std::min<Millis>(timeoutMs, 60000));
+  const ChannelRead got = channel_.read(bytes, sizeof bytes, timeout, inputOpen_);
+  if (got.count == 0) return;
+  const ssize_t n = got.count;
+  if (n < 0) {
     // End of input: nobody can press Enter any more. An Enter that came
     // before the end still counts, so a scripted caller ends normally.
     inputOpen_ = false;
@@ -316,36 +308,26 @@ void PosixHost::flush() {
   while (!flushUntil(nextLimitAt())) checkStops();
 }
 
+void PosixHost::recordUntil(Millis until) {
+  // A recording waits no longer than a caller's last notice would.
+  recorder_->flush(nowMs(), std::min(until, nowMs() + kFinalFlushMs));
+  if (!recorder_->stopReason().empty()) {
+    tellSysop(sysopMessage("the recording to " + setup_.recordPath + " stopped: " +
+                           recorder_->stopReason() + "; it ends at its last whole event"));
+    recorder_.reset();
+  }
+}
+
 bool PosixHost::flushUntil(Millis until) {
-  if (recorder_) recorder_->flush(nowMs());  // one event per write, timed as it starts
-  size_t done = 0;
-  while (done < wire_.size()) {
-    if (callerGone_) throw SessionEnded(EndReason::kHangUp);
-    const char* data = wire_.data() + done;
-    const size_t left = wire_.size() - done;
-    const ssize_t n = setup_.socket ? send(setup_.outFd, data, left, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                    : write(setup_.outFd, data, left);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The caller is not reading: wait for room, but not past a limit, a
-      // signal or the caller's going.
-      const Millis now = nowMs();
-      if (now >= until) break;
-      pollfd fd{setup_.outFd, POLLOUT, 0};
-      pollWithStopSignals(&fd, 1, static_cast<int>(std::min<Millis>(until - now, 60000)));
-      if (caughtStopSignal() != 0) break;
-      if (fd.revents & (POLLERR | POLLHUP)) callerGone_ = true;
-      continue;
-    }
-    callerGone_ = true;  // EPIPE, EIO, ECONNRESET: the caller hung up
+  if (recorder_) recordUntil(until);
+  if (callerGone_ && !wire_.empty()) throw SessionEnded(EndReason::kHangUp);
+  const ChannelWrite sent = channel_.write(wire_, until);
+  wire_.erase(0, sent.written);
+  if (sent.end == ChannelEnd::kGone) {
+    callerGone_ = true;
     wire_.clear();
     throw SessionEnded(EndReason::kHangUp);
   }
-  wire_.erase(0, done);
   return wire_.empty();
 }
 

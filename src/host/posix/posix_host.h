@@ -11,8 +11,9 @@
 #include <string>
 
 #include "host/host_services.h"
-#include "host/posix/run_log.h"
 #include "host/pause_schedule.h"
+#include "host/posix/caller_channel.h"
+#include "host/posix/run_log.h"
 #include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
@@ -68,6 +69,8 @@ class PosixHost : public HostServices {
   void flush();
   /// Writes what it can until `until`; true when nothing is left.
   bool flushUntil(Millis until);
+  /// Writes the recording's pending event; a recording that fails or stalls stops here.
+  void recordUntil(Millis until);
   /// Waits up to `timeoutMs` for the caller's input and takes what came.
   void pumpInput(Millis timeoutMs);
   /// Throws SessionEnded when a signal came or a limit is up.
@@ -85,11 +88,11 @@ class PosixHost : public HostServices {
   void leaveScreen(bool mayScroll);
 
   DoorSetup setup_;
+  CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
   OutputEncoder encoder_;
   std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   bool recordFailed_ = false;  // --record could not open its file: the door does not run
-  int ownedOutFd_ = -1;        // the non-blocking copy of the caller's terminal or pipe
   std::string wire_;           // bytes for the caller, after every translation
   KeyInput keys_;
   RawTerminal terminal_;
@@ -107,6 +110,7 @@ class PosixHost : public HostServices {
   // took a tenth of the time of reading the file.
   TextHandle lastFile_ = kNoTextFile;
   TextReader* lastReader_ = nullptr;
+  int linesSinceStopCheck_ = 0;
   bool reportedOpenFailure_ = false;
   LinearCongruential generator_;
   RunLog* log_ = nullptr;

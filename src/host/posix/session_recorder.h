@@ -28,14 +28,22 @@ class SessionRecorder {
   void take(std::string_view doorBytes);
   /// Appends what was taken since the last event as one event stamped `nowMillis`; on disk
   /// before it returns, so a run that dies leaves a playable file. Nothing when nothing was taken.
-  void flush(int64_t nowMillis);
+  /// A write that fails, or that waits (a FIFO's reader) past the monotonic `untilMillis` or a
+  /// stop signal, stops the recording: the file is cut back to its last whole event.
+  void flush(int64_t nowMillis, int64_t untilMillis = INT64_MAX);
+  /// Why the recording stopped, or empty while it goes on.
+  const std::string& stopReason() const { return stopReason_; }
 
  private:
   SessionRecorder(int fd, int64_t startMillis);
   /// Writes `line` whole; after a failed write the recording stops and the door goes on.
-  void writeLine(const std::string& line);
+  void writeLine(const std::string& line, int64_t untilMillis);
+  /// Stops the recording for `reason`, leaving only whole lines in the file.
+  void stop(std::string reason);
 
   int fd_;
+  int64_t committed_ = 0;  // bytes of whole lines in the file
+  std::string stopReason_;
   int64_t startMillis_;
   OutputEncoder encoder_{EncoderOptions{.utf8 = true, .crlf = true, .clearOnFormFeed = true}};
 };

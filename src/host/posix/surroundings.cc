@@ -32,6 +32,7 @@ bool descriptorIsSocket(int fd) {
 Surroundings probeSurroundings() {
   Surroundings around;
   around.stdinIsSocket = descriptorIsSocket(0);
+  around.stdoutIsSocket = descriptorIsSocket(1);
   around.stdoutIsTerminal = isatty(1) == 1;
   // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
   // tables is a good part of the door's start-up and memory when nothing asks for them.

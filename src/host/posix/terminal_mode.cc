@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "host/posix/fatal_signals.h"
+
 namespace gag {
 
 namespace {
@@ -72,12 +74,14 @@ bool RawTerminal::enter(int fd, RawModeOptions options) {
     if (errno != EINTR) return false;
   }
   fd_ = fd;
+  rememberTerminal(fd, saved_);
   if (options.keepSignalKeys) catchTerminalStop(fd, saved_, settings);
   return true;
 }
 
 void RawTerminal::restore() {
   if (fd_ < 0) return;
+  forgetTerminal();
   releaseTerminalStop();
   // TCSADRAIN would wait for a caller who no longer reads; the settings
   // must come back even then.

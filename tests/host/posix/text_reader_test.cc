@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -298,6 +299,13 @@ TEST_F(TextReaderTest, UnopenablePathsGiveNoReader) {
   EXPECT_EQ(TextReader::open(nullptr, &error), nullptr);
   EXPECT_EQ(error, EINVAL);
   EXPECT_EQ(TextReader::open((dir_ + "/missing").c_str()), nullptr);
+  // Neither waits: a FIFO with no writer, a device with no end.
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+    EXPECT_EQ(TextReader::open(path.c_str(), &error), nullptr) << path;
+    EXPECT_EQ(error, TextReader::kNotRegularFile) << path;
+  }
 }
 
 // Reading this process's memory from address 0 fails with EIO: a read error must end the file

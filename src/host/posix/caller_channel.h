@@ -1,0 +1,55 @@
+// The caller's channel as the door uses it: a socket, or a terminal, pty or
+// pipe shared with the board. Nothing here waits past a deadline or a stop
+// signal, whoever owns the descriptors and whether /proc is there or not: a
+// socket is sent to without blocking; anything else gets a poll first (the
+// wait, with the stop signals let in) and then a read or write under the
+// slice timer, since the board's descriptor is blocking and its flags are the
+// board's, not ours to change.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace gag {
+
+/// How a write to the caller ended.
+enum class ChannelEnd {
+  kAll,         ///< Everything went out.
+  kDeadline,    ///< The deadline passed first.
+  kStopSignal,  ///< A stop signal came first.
+  kGone,        ///< The caller hung up or the channel failed.
+};
+
+/// What a write did: how many bytes went out, and why it stopped.
+struct ChannelWrite {
+  size_t written = 0;
+  ChannelEnd end = ChannelEnd::kAll;
+};
+
+/// What a read got: bytes (count > 0), nothing yet (0), or the end of input (-1).
+struct ChannelRead {
+  long count = 0;
+};
+
+class CallerChannel {
+ public:
+  /// The channel on `inFd` and `outFd` (the same descriptor for a socket).
+  CallerChannel(int inFd, int outFd, bool socket) : inFd_(inFd), outFd_(outFd), socket_(socket) {}
+
+  /// Writes `bytes` until all are out, the monotonic clock reaches `untilMs`, a stop signal
+  /// comes, or the caller is gone.
+  ChannelWrite write(std::string_view bytes, int64_t untilMs) const;
+  /// Waits up to `timeoutMs` (stop signals let in) for input and reads up to `size` bytes;
+  /// `watchInput` false: only waits.
+  ChannelRead read(char* buffer, size_t size, int timeoutMs, bool watchInput) const;
+
+  int outFd() const { return outFd_; }
+
+ private:
+  int inFd_;
+  int outFd_;
+  bool socket_;
+};
+
+}  // namespace gag

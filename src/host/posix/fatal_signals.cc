@@ -1,0 +1,147 @@
+#include "host/posix/fatal_signals.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "launch/message.h"
+
+namespace gag {
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+
+// Kept ready before anything can go wrong: a handler may read these, never build them.
+volatile sig_atomic_t terminalFd = -1;
+termios savedSettings{};
+volatile sig_atomic_t callerFd = -1;
+volatile sig_atomic_t callerIsSocket = 0;
+volatile sig_atomic_t reasonGiven = 0;
+
+constexpr char kPlainColours[] = "\x1b[0m\r\n";
+
+void writeAll(int fd, const char* text, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, text, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// One line on standard error, once: std::terminate's reason and then its SIGABRT give one.
+void giveReason(const char* what, const char* detail) {
+  if (reasonGiven != 0) return;
+  reasonGiven = 1;
+  // Built by hand: a handler cannot allocate, and sysopMessage does.
+  char line[256];
+  size_t at = kMessagePrefix.copy(line, kMessagePrefix.size());
+  const char* parts[] = {what, detail};
+  for (const char* part : parts) {
+    // One line whatever an exception's text holds.
+    for (; *part != '\0' && at + 1 < sizeof line; ++part) line[at++] = *part == '\n' ? ' ' : *part;
+  }
+  line[at++] = '\n';
+  writeAll(2, line, at);
+}
+
+const char* signalName(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "SIGSEGV (a fault in the door)";
+    case SIGBUS:
+      return "SIGBUS (a fault in the door, or a file cut short under it)";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGFPE:
+      return "SIGFPE (a fault in the door)";
+    default:
+      return "SIGILL (a fault in the door)";
+  }
+}
+
+void onFatalSignal(int signal) {
+  rescueTerminal();
+  giveReason("ended by ", signalName(signal));
+  // SA_RESETHAND has put the default action back: the signal now ends the door as it would
+  // have, core dump and all, and the board sees which signal it was.
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+}
+
+[[noreturn]] void onTerminate() {
+  rescueTerminal();
+  // With no exception at hand, the run-time could not even allocate the one being thrown.
+  const char* what = "std::terminate with no exception (out of memory?)";
+  if (const std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+  }
+  giveReason("internal error: ", what);
+  std::abort();
+}
+
+}  // namespace
+
+void installFatalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = onFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int s : kFatalSignals) sigaction(s, &action, nullptr);
+  std::set_terminate(onTerminate);
+}
+
+void rememberTerminal(int fd, const termios& saved) {
+  terminalFd = -1;
+  savedSettings = saved;
+  terminalFd = fd;
+}
+
+void forgetTerminal() { terminalFd = -1; }
+
+void rememberCallerOutput(int fd, bool socket) {
+  callerIsSocket = socket ? 1 : 0;
+  callerFd = fd;
+}
+
+void rescueTerminal() {
+  const int savedErrno = errno;
+  // The colours first, while the terminal is still raw and sends them as they are.
+  if (const int fd = callerFd; fd >= 0) {
+    callerFd = -1;
+    // Only what goes out at once: a caller who stopped reading must not hold a dying door.
+    if (callerIsSocket != 0) {
+      // SIGPIPE is ignored while the door runs.
+      [[maybe_unused]] const ssize_t n =
+          ::send(fd, kPlainColours, sizeof kPlainColours - 1, MSG_DONTWAIT);
+    } else {
+      pollfd room{fd, POLLOUT, 0};
+      if (poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0) {
+        writeAll(fd, kPlainColours, sizeof kPlainColours - 1);
+      }
+    }
+  }
+  if (const int fd = terminalFd; fd >= 0) {
+    terminalFd = -1;
+    tcsetattr(fd, TCSANOW, &savedSettings);
+  }
+  errno = savedErrno;
+}
+
+}  // namespace gag

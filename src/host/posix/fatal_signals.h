@@ -1,0 +1,28 @@
+// The ways a run dies that no code of the door's returns from: a fatal
+// signal (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) or std::terminate. Each
+// puts the terminal's settings and colours back first, says why in one line
+// on standard error, and ends the door with a non-zero status.
+#pragma once
+
+#include <termios.h>
+
+namespace gag {
+
+/// The exit status of a run that failed on its own account: out of memory, an internal error.
+inline constexpr int kFailedRunStatus = 1;
+
+/// Installs the handlers; main calls it first of all.
+void installFatalHandlers();
+
+/// The terminal on `fd` to put back to `saved` if the door dies now.
+void rememberTerminal(int fd, const termios& saved);
+/// The terminal was put back by the door itself: nothing to do for it any more.
+void forgetTerminal();
+
+/// The caller's output (`socket` when it is one), where colours are reset if the door dies.
+void rememberCallerOutput(int fd, bool socket);
+
+/// Puts the terminal and its colours back now; async-signal-safe, and safe to call again.
+void rescueTerminal();
+
+}  // namespace gag
