@@ -165,13 +165,14 @@ void FileChecker::onLineChar(const ShownChar& c) {
   // A dropped mark leaves no byte for the door: the next character starts the line.
   if (!c.dropped) {
     if (chars_ == 0) {
-      separator_ = c.cp437 == '_';
+      if (!continues_) separator_ = c.cp437 == '_';
       percentOnly_ = c.cp437 == '%';
     } else {
       percentOnly_ = false;
     }
     ++chars_;
     if (c.cp437 != ' ') visible_ = true;
+    if (c.cp437 == 0) lastNul_ = chars_;
   }
   // Only what the door shows matters: the heading and separator lines are never sent.
   if (separator_ || jokes_ == 0) return;
@@ -278,7 +279,9 @@ void FileChecker::endLine(bool hasNewline) {
       // The door hands a piece on as a C string.
       report(lineNo_, true,
              firstOf(nuls_, firstNul_, "NUL byte", "NUL bytes") +
-                 ": the door shows each 76-character row only up to its first NUL");
+                 ": the door shows each 76-character row only up to its first NUL, and after "
+                 "one in a line's last row it takes the next line as more of this one (a "
+                 "separator there does not count); remove it");
     }
     if (loneCrs_ > 0) {
       report(lineNo_, true,
@@ -324,9 +327,16 @@ void FileChecker::endLine(bool hasNewline) {
                  "--telnet");
     }
   }
+  // The door hands each piece on as a C string and asks whether it ends its line by the byte
+  // before its NUL: a NUL in the piece that holds the line end makes the next line a
+  // continuation of this one, never a separator of its own.
+  const uint64_t lastPieceFrom = chars_ / kPieceWidth * kPieceWidth;
+  continues_ = hasNewline && chars_ % kPieceWidth != 0 && lastNul_ > lastPieceFrom;
   ++lineNo_;
   chars_ = 0;
-  separator_ = visible_ = percentOnly_ = false;
+  lastNul_ = 0;
+  separator_ = continues_ && separator_;
+  visible_ = percentOnly_ = false;
   heldCount_ = 0;
   tabs_ = controls_ = nuls_ = loneCrs_ = utf8Looks_ = noGlyph_ = telnetBytes_ = malformed_ = 0;
 }

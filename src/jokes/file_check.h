@@ -70,7 +70,9 @@ class FileChecker {
   // The line in hand.
   uint64_t chars_ = 0;  // characters as the door counts them (a lone CR included)
   bool separator_ = false;
-  bool visible_ = false;  // holds something other than blanks
+  bool continues_ = false;  // the door takes this line as more of the one before
+  uint64_t lastNul_ = 0;    // column of the line's last NUL, 0 for none
+  bool visible_ = false;    // holds something other than blanks
   bool percentOnly_ = false;
   uint64_t tabs_ = 0, firstTab_ = 0;
   uint64_t controls_ = 0, firstControl_ = 0;

@@ -183,6 +183,18 @@ TEST(FileCheck, JokeHeightCountsEveryPiece) {
   EXPECT_EQ(missingInOrder(warnings[1], {"joke 1 takes 21 rows"}), "");
 }
 
+// As in the door: a NUL in a line's last piece makes the next line more of it, so a separator
+// there counts for nothing, while a NUL in an earlier piece does not.
+TEST(FileCheck, NulInTheLastPieceJoinsTheNextLine) {
+  const std::string nul(1, '\0');
+  EXPECT_EQ(
+      missingInOrder(checked(kSep + "ab" + nul + "cd\n" + kSep + "two\n").back(), {"1 joke "}), "");
+  EXPECT_EQ(
+      missingInOrder(checked(kSep + nul + std::string(80, 'x') + "\n" + kSep + "two\n").back(),
+                     {"2 jokes "}),
+      "");
+}
+
 TEST(FileCheck, SeparatorsAfterCtrlZDoNotCount) {
   EXPECT_EQ(missingInOrder(checked(joke(1) + "\x1a" + joke(1)).back(), {"1 joke "}), "");
 }
