@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <immintrin.h>
+#endif
 
 #include "host/file_io.h"
 
@@ -79,42 +82,176 @@ std::size_t findLineBreak(const char* p, std::size_t length) {
   return cr != nullptr ? static_cast<std::size_t>(cr - p) : beforeLf;
 }
 
-// Offset of the first '_' among the `length` bytes at `p` that begins a line: after an LF, or at
-// `p` itself when `lineStart`; `length` when none does.
-std::size_t findSeparator(const char* p, std::size_t length, bool lineStart) {
-  if (length == 0) return 0;
-  if (lineStart && p[0] == '_') return 0;
-  std::size_t at = 1;
+// Adds the set bits of `hits` to `found` up to `want`: the bit of the want-th, or 64 when it is
+// not among them.
+inline std::size_t takeHits(uint64_t hits, std::size_t& found, std::size_t want) {
+  const auto count = static_cast<std::size_t>(std::popcount(hits));
+  if (found + count < want) {
+    found += count;
+    return 64;
+  }
+  for (; found + 1 < want; ++found) hits &= hits - 1;
+  ++found;
+  return static_cast<std::size_t>(std::countr_zero(hits));
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+// Sixty-four bytes a step where the processor has AVX2, picked once at run time: the joke file's
+// passes over hundreds of megabytes are bound by these two loops and the kernel's copy.
+#define GAG_TEXT_AVX2 1
+
+bool haveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have;
+}
+
+// Passes over whole 64-byte blocks from `at` while no byte is ^Z; gathers the NUL and high bits.
+__attribute__((target("avx2"))) std::size_t scanBlocksAvx2(const char* p, std::size_t length,
+                                                           std::size_t at, bool& nul, bool& high) {
+  const __m256i zero = _mm256_setzero_si256(), dosEnd = _mm256_set1_epi8(kDosEndOfFile);
+  __m256i nuls = zero, highs = zero;
+  for (; at + 64 <= length; at += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32));
+    const __m256i ends =
+        _mm256_or_si256(_mm256_cmpeq_epi8(a, dosEnd), _mm256_cmpeq_epi8(b, dosEnd));
+    if (_mm256_movemask_epi8(ends) != 0) break;
+    nuls = _mm256_or_si256(nuls,
+                           _mm256_or_si256(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)));
+    highs = _mm256_or_si256(highs, _mm256_or_si256(a, b));
+  }
+  nul = nul || _mm256_movemask_epi8(nuls) != 0;
+  high = high || _mm256_movemask_epi8(highs) != 0;
+  return at;
+}
+
+// Counts the '_' after an LF in whole 64-byte blocks from `at` (at least 1) into `found`, up to
+// `want`: the offset of the want-th, or `length` with `at` left where the blocks ended. Every
+// block is counted without a branch on what it holds: a separator every few blocks, at random,
+// would cost a mispredicted branch each.
+__attribute__((target("avx2"))) std::size_t separatorBlocksAvx2(const char* p, std::size_t length,
+                                                                std::size_t& atInOut,
+                                                                std::size_t& foundInOut,
+                                                                std::size_t want) {
+  const __m256i lf = _mm256_set1_epi8('\n'), underscore = _mm256_set1_epi8('_');
+  std::size_t at = atInOut, found = foundInOut;
+  std::size_t hit = length;
+  for (; at + 64 <= length; at += 64) {
+    const auto* q = reinterpret_cast<const __m256i*>(p + at);
+    const auto* before = reinterpret_cast<const __m256i*>(p + at - 1);
+    const __m256i lowPairs = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), underscore),
+                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(before), lf));
+    const __m256i highPairs =
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), underscore),
+                         _mm256_cmpeq_epi8(_mm256_loadu_si256(before + 1), lf));
+    const uint64_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(lowPairs)) |
+                          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(highPairs))} << 32;
+    const auto count = static_cast<std::size_t>(std::popcount(hits));
+    if (found + count >= want) {
+      hit = at + takeHits(hits, found, want);
+      break;
+    }
+    found += count;
+  }
+  atInOut = at;
+  foundInOut = found;
+  return hit;
+}
+#endif
+
+// What one read brought: where a ^Z stands (or `length`), whether any byte is a NUL or above 0x7F.
+struct ChunkFacts {
+  std::size_t dosEnd;
+  bool nul;
+  bool high;
+};
+
+ChunkFacts scanChunk(const char* p, std::size_t length) {
+  ChunkFacts facts{length, false, false};
+  std::size_t at = 0;
+#if defined(GAG_TEXT_AVX2)
+  if (haveAvx2()) at = scanBlocksAvx2(p, length, at, facts.nul, facts.high);
+#endif
 #if defined(__SSE2__)
-  // Each pair of neighbouring bytes tested at once, sixteen pairs a step: the LF before and the
-  // '_' at each place. Joke text has an LF every forty bytes or so, so stopping at each (as a
-  // search for LF would) costs more than the test.
+  // The three questions in one pass over the bytes, while they are fresh in the cache: three
+  // separate library searches would each read the whole read again.
+  const __m128i zero = _mm_setzero_si128(), dosEnd = _mm_set1_epi8(kDosEndOfFile);
+  __m128i nul = zero, high = zero;
+  for (; at + 32 <= length; at += 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(a, dosEnd), _mm_cmpeq_epi8(b, dosEnd));
+    if (_mm_movemask_epi8(ends) != 0) break;  // the rest byte by byte, from this block
+    nul = _mm_or_si128(nul, _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)));
+    high = _mm_or_si128(high, _mm_or_si128(a, b));
+  }
+  facts.nul = facts.nul || _mm_movemask_epi8(nul) != 0;
+  facts.high = facts.high || _mm_movemask_epi8(high) != 0;
+#endif
+  for (; at < length; ++at) {
+    if (p[at] == kDosEndOfFile) {
+      facts.dosEnd = at;
+      break;
+    }
+    facts.nul = facts.nul || p[at] == '\0';
+    facts.high = facts.high || static_cast<unsigned char>(p[at]) >= 0x80;
+  }
+  return facts;
+}
+
+// Where a run of bytes holds separators: how many of the '_' that begin a line (after an LF, or
+// at the first byte when that starts a line) it counted, up to `want`, and the offset of the
+// want-th, or the run's length when it holds fewer.
+struct SeparatorCount {
+  std::size_t found;
+  std::size_t at;
+};
+
+SeparatorCount countSeparators(const char* p, std::size_t length, bool lineStart,
+                               std::size_t want) {
+  std::size_t found = 0;
+  if (length == 0) return {0, 0};
+  if (lineStart && p[0] == '_' && ++found == want) return {found, 0};
+  std::size_t at = 1;
+#if defined(GAG_TEXT_AVX2)
+  if (haveAvx2()) {
+    const std::size_t hit = separatorBlocksAvx2(p, length, at, found, want);
+    if (hit < length) return {found, hit};
+  }
+#endif
+#if defined(__SSE2__)
+  // Thirty-two pairs of neighbouring bytes a step, the LF before and the '_' at each place, and
+  // every step counted without a branch on what it holds (see the AVX2 loop).
   const __m128i lf = _mm_set1_epi8('\n'), underscore = _mm_set1_epi8('_');
   for (; at + 32 <= length; at += 32) {
     const auto* q = reinterpret_cast<const __m128i*>(p + at);
     const auto* before = reinterpret_cast<const __m128i*>(p + at - 1);
-    const __m128i low = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(before), lf),
-                                      _mm_cmpeq_epi8(_mm_loadu_si128(q), underscore));
-    const __m128i high = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(before + 1), lf),
-                                       _mm_cmpeq_epi8(_mm_loadu_si128(q + 1), underscore));
-    const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(low)) |
-                      static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
-    if (hits != 0) return at + static_cast<std::size_t>(std::countr_zero(hits));
+    const __m128i lowPairs = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), underscore),
+                                           _mm_cmpeq_epi8(_mm_loadu_si128(before), lf));
+    const __m128i highPairs = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q + 1), underscore),
+                                            _mm_cmpeq_epi8(_mm_loadu_si128(before + 1), lf));
+    const uint64_t hits = static_cast<uint32_t>(_mm_movemask_epi8(lowPairs)) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(highPairs)) << 16;
+    const auto count = static_cast<std::size_t>(std::popcount(hits));
+    if (found + count >= want) {
+      const std::size_t bit = takeHits(hits, found, want);
+      return {found, at + bit};
+    }
+    found += count;
   }
 #endif
-  // Underscores are rare in joke text: each one found is checked for the LF before it, and one
-  // that is not at a line start rules out the rest of its line (a rule of underscores is
-  // passed in one step).
+  // Underscores are rare in joke text: each one found is checked for the LF before it, and the
+  // rest of its line holds none (a rule of underscores is passed in one step).
   while (at < length) {
     const auto* mark = static_cast<const char*>(std::memchr(p + at, '_', length - at));
-    if (mark == nullptr) return length;
-    const auto found = static_cast<std::size_t>(mark - p);
-    if (p[found - 1] == '\n') return found;
-    const auto* lineEnd = static_cast<const char*>(std::memchr(mark, '\n', length - found));
-    if (lineEnd == nullptr) return length;
+    if (mark == nullptr) break;
+    const auto offset = static_cast<std::size_t>(mark - p);
+    if (p[offset - 1] == '\n' && ++found == want) return {found, offset};
+    const auto* lineEnd = static_cast<const char*>(std::memchr(mark, '\n', length - offset));
+    if (lineEnd == nullptr) break;
     at = static_cast<std::size_t>(lineEnd - p) + 1;
   }
-  return length;
+  return {found, length};
 }
 
 // memcpy for a piece: reads and writes no byte outside the `length` at each end.
@@ -175,6 +312,7 @@ TextReader::Fill TextReader::refill() {
   end_ -= begin_;
   rawEnd_ = kept;
   begin_ = 0;
+  hasNul_ = std::memchr(buffer_, '\0', kept) != nullptr;
   const std::size_t before = end_;
   while (end_ == before) {
     if (atEnd_) return Fill::kEnd;
@@ -194,14 +332,19 @@ TextReader::Fill TextReader::readMore() {
     failed_ = true;
     return Fill::kError;
   }
-  std::size_t raw = rawEnd_ + static_cast<std::size_t>(got);
+  const ChunkFacts facts = scanChunk(buffer_ + rawEnd_, static_cast<std::size_t>(got));
   // A DOS program reading in text mode stops at ^Z; editors of the time put one at the end.
-  if (const auto* eof = static_cast<const char*>(
-          std::memchr(buffer_ + rawEnd_, kDosEndOfFile, static_cast<std::size_t>(got)))) {
-    raw = static_cast<std::size_t>(eof - buffer_);
-    atEnd_ = true;
+  const std::size_t raw = rawEnd_ + facts.dosEnd;
+  if (got == 0 || facts.dosEnd < static_cast<std::size_t>(got)) atEnd_ = true;
+  hasNul_ = hasNul_ || facts.nul;
+  // ASCII reads the same in every charset: only the start (a BOM), bytes above 0x7F, a character
+  // cut short last time and the end need the decoder.
+  if ((!facts.high || decoder_.charset() == JokeCharset::kCp437) && started_ && rawEnd_ == end_ &&
+      !atEnd_) {
+    end_ = rawEnd_ = raw;
+    return Fill::kData;
   }
-  if (got == 0) atEnd_ = true;
+  started_ = true;
   const JokeDecoder::Step step =
       decoder_.decode(buffer_ + end_, raw - end_, buffer_ + end_, atEnd_);
   const std::size_t left = raw - end_ - step.consumed;
@@ -325,16 +468,15 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
     if (begin_ < searchEnd) {
       const char* start = buffer_ + begin_;
       const std::size_t length = searchEnd - begin_;
-      const std::size_t at = findSeparator(start, length, lineStart);
-      if (at == length) {
-        lineStart = start[length - 1] == '\n';
-        begin_ = searchEnd;
-        continue;
+      const SeparatorCount counted =
+          countSeparators(start, length, lineStart, static_cast<std::size_t>(limit - found));
+      found += static_cast<int32_t>(counted.found);
+      if (counted.at < length) {
+        begin_ += counted.at;
+        break;
       }
-      begin_ += at;
-      if (++found == limit) break;
-      ++begin_;
-      lineStart = false;
+      lineStart = start[length - 1] == '\n';
+      begin_ = searchEnd;
       continue;
     }
     // A NUL before the next LF: one piece, cut where the add-on's piece of this line ends.

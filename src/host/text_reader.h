@@ -58,6 +58,8 @@ class TextReader {
   std::size_t carriedLineBytes_ = 0;  // bytes of the current line before buffer_[0]
   bool atEnd_ = false;
   bool failed_ = false;
+  bool started_ = false;  // the decoder has seen the file's first bytes
+  bool hasNul_ = false;   // whether [0, rawEnd_) may hold a NUL
   JokeDecoder decoder_;
   char buffer_[kBufferSize];
 };
