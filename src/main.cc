@@ -17,10 +17,8 @@
 
 namespace {
 
-int runDoor(int argc, char** argv) {
-  const gag::OptionsResult parsed = gag::parseOptions(argc, argv);
+int runLogged(const gag::OptionsResult& parsed, gag::RunLog& log, char** argv) {
   const gag::HostOptions& options = parsed.options;
-  gag::RunLog log(options.logPath, !options.dropFile.empty() && !options.local);
   if (!parsed.error.empty()) return log.refuse(parsed.error);
   if (options.help) return std::printf("%s", gag::usageText(argv[0]).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", GAG_VERSION) < 0;
@@ -54,10 +52,30 @@ int runDoor(int argc, char** argv) {
   return status;
 }
 
+// A run that fails on its own account: the host has put the terminal back on the way out, and
+// the sysop's line goes where the run log sends every other.
+int failRun(gag::RunLog& log, const std::string& why) {
+  log.report(why);
+  log.releaseHeld();
+  return gag::kFailedRunStatus;
+}
+
+int runDoor(int argc, char** argv) {
+  const gag::OptionsResult parsed = gag::parseOptions(argc, argv);
+  gag::RunLog log(parsed.options.logPath,
+                  !parsed.options.dropFile.empty() && !parsed.options.local);
+  try {
+    return runLogged(parsed, log, argv);
+  } catch (const std::bad_alloc&) {
+    return failRun(log, "out of memory");
+  } catch (const std::exception& e) {
+    return failRun(log, std::string("internal error: ") + e.what());
+  }
+}
+
 }  // namespace
 
-// What escapes the run has already put the terminal back on its way out (the host's destructor);
-// the sysop gets one line and a status that is not a run's.
+// What fails before the run log exists, or in it, gets standard error.
 int main(int argc, char** argv) {
   gag::installFatalHandlers();
   try {

@@ -76,6 +76,20 @@ TEST_F(DoorDeathTest, FatalSignalPutsTheTerminalBackAndEndsByThatSignal) {
   }
 }
 
+// A board's pty handed over as standard error too: the caller's screen is no place for the line.
+TEST_F(DoorDeathTest, FatalSignalSaysNothingOnTheCallersScreen) {
+  DoorSpawn s = spawn({"-D", dir_.write("door32.sys", door32Sys(0, -1)).string()});
+  s.stderrApart = false;
+  auto door = DoorProcess::onPty(s);
+  ASSERT_TRUE(door->readUntil(kPark, kHangGuard, kAnimating)) << printable(door->output());
+  door->kill(SIGSEGV);
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->signal, SIGSEGV);
+  EXPECT_TRUE(door->output().ends_with(kPlainColours)) << printable(lastBytes(door->output(), 60));
+  EXPECT_EQ(countOf(door->output(), "gagspinner"), 0) << printable(lastBytes(door->output(), 60));
+}
+
 // Address-space limits around what the door needs (the exact figure moves with the build): a
 // limit that is enough runs the door to Enter; one that is not must still put the terminal back
 // and say why, whether the allocation fails in the door's code or in the run-time's.

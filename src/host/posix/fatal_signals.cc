@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,7 @@ termios savedSettings{};
 volatile sig_atomic_t callerFd = -1;
 volatile sig_atomic_t callerIsSocket = 0;
 volatile sig_atomic_t reasonGiven = 0;
+volatile sig_atomic_t reasonFd = 2;  // where the one line goes, or -1 for nowhere
 
 constexpr char kPlainColours[] = "\x1b[0m\r\n";
 
@@ -50,7 +52,7 @@ void giveReason(const char* what, const char* detail) {
     for (; *part != '\0' && at + 1 < sizeof line; ++part) line[at++] = *part == '\n' ? ' ' : *part;
   }
   line[at++] = '\n';
-  writeAll(2, line, at);
+  if (const int fd = reasonFd; fd >= 0) writeAll(fd, line, at);
 }
 
 const char* signalName(int signal) {
@@ -118,6 +120,14 @@ void forgetTerminal() { terminalFd = -1; }
 void rememberCallerOutput(int fd, bool socket) {
   callerIsSocket = socket ? 1 : 0;
   callerFd = fd;
+  // Standard error that is the caller's own channel (the socket under inetd, a board's pty
+  // handed over as all three) is no place for the sysop's line: the exit status has to do.
+  struct stat err {
+  }, out{};
+  const bool same = fd >= 0 && ::fstat(2, &err) == 0 && ::fstat(fd, &out) == 0 &&
+                    ((err.st_dev == out.st_dev && err.st_ino == out.st_ino) ||
+                     (S_ISCHR(err.st_mode) && S_ISCHR(out.st_mode) && err.st_rdev == out.st_rdev));
+  reasonFd = same ? -1 : 2;
 }
 
 void rescueTerminal() {

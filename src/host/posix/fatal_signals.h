@@ -19,7 +19,8 @@ void rememberTerminal(int fd, const termios& saved);
 /// The terminal was put back by the door itself: nothing to do for it any more.
 void forgetTerminal();
 
-/// The caller's output (`socket` when it is one), where colours are reset if the door dies.
+/// The caller's output (`socket` when it is one), where colours are reset if the door dies; when
+/// standard error is that same channel, the reason goes nowhere rather than to the caller.
 void rememberCallerOutput(int fd, bool socket);
 
 /// Puts the terminal and its colours back now; async-signal-safe, and safe to call again.
