@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "host/closing_notice.h"
+#include "host/door_output.h"
+#include "host/run_limits.h"
 
 namespace gag {
 
@@ -153,26 +154,14 @@ void WindowsHost::emit(std::string_view bytes) {
 }
 
 void WindowsHost::hostPrint(const char* format, const char* argument) {
-  std::string_view f(format);
-  const size_t at = argument != nullptr ? f.find("%s") : f.npos;
-  if (at == f.npos) {
-    emit(f);
-    return;
-  }
-  emit(f.substr(0, at));
-  emit(argument);
-  emit(f.substr(at + 2));
+  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
 }
 
 void WindowsHost::hostGotoXY(int16_t column, int16_t row) {
   const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
   lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
-  char sequence[24] = "\x1b[";
-  char* end = std::to_chars(sequence + 2, std::end(sequence), r).ptr;
-  *end++ = ';';
-  end = std::to_chars(end, std::end(sequence), c).ptr;
-  *end++ = 'H';
-  emit(std::string_view(sequence, static_cast<size_t>(end - sequence)));
+  CursorText text;
+  emit(cursorPosition(text, c, r));
 }
 
 void WindowsHost::hostDelay(int32_t count) {
@@ -232,12 +221,7 @@ void WindowsHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
 int16_t WindowsHost::hostRandom() { return generator_.next(); }
 
 WindowsHost::Millis WindowsHost::nextLimitAt() const {
-  Millis at = INT64_MAX;
-  if (setup_.idleLimitSeconds)
-    at = std::min(at, lastInputAt_ + *setup_.idleLimitSeconds * Millis{1000});
-  if (setup_.timeLimitMinutes)
-    at = std::min(at, startedAt_ + *setup_.timeLimitMinutes * Millis{60000});
-  return at;
+  return gag::nextLimitAt(setup_, startedAt_, lastInputAt_);
 }
 
 void WindowsHost::checkStops() {
@@ -252,10 +236,9 @@ void WindowsHost::checkStops() {
       break;
   }
   if (callerGone_) throw SessionEnded(EndReason::kHangUp);
-  if (nowMs() < nextLimitAt()) return;
-  const bool timeUp =
-      setup_.timeLimitMinutes && nowMs() >= startedAt_ + *setup_.timeLimitMinutes * Millis{60000};
-  throw SessionEnded(timeUp ? EndReason::kTimeLimit : EndReason::kIdleLimit);
+  if (const auto limit = limitReached(setup_, startedAt_, lastInputAt_, nowMs())) {
+    throw SessionEnded(*limit);
+  }
 }
 
 void WindowsHost::pumpInput(Millis timeoutMs) {
