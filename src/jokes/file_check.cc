@@ -137,6 +137,11 @@ void FileChecker::feed(std::string_view bytes) {
 }
 
 void FileChecker::onChar(const ShownChar& c) {
+  // A mark the door drops leaves no byte between a CR and what follows it.
+  if (pendingCr_ && c.dropped) {
+    onLineChar(c);
+    return;
+  }
   if (pendingCr_) {
     pendingCr_ = false;
     if (c.cp437 == '\n' && c.exact) {
@@ -240,7 +245,9 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
 }
 
 void FileChecker::endLine(bool hasNewline) {
-  if (separator_) {
+  if (separator_ && continues_) {
+    // More of a separator line: never shown, no joke of its own.
+  } else if (separator_) {
     if (jokes_ == 0 && headingLines_ > 0) {
       const std::string lines =
           headingFirst_ == headingLast_

@@ -3,6 +3,7 @@
 // says are too tall are what the door's text reader makes of the same file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -58,6 +59,9 @@ Tally fromDoor(const std::string& path, JokeCharset charset) {
   auto endJoke = [&] {
     if (tally.jokes > 0 && jokeRows + 4 > 24) tally.tallJokes[tally.jokes] = jokeRows;
   };
+  // Cleared before each read: a piece holds an LF only as its last byte, so one in the buffer says
+  // the piece ends a line of the file, even where a NUL inside it hides that from the door.
+  std::memset(piece, 0, sizeof piece);
   while (reader->readLine(piece, sizeof piece) != nullptr) {
     if (atLineStart) {
       inSeparator = piece[0] == '_';
@@ -70,12 +74,12 @@ Tally fromDoor(const std::string& path, JokeCharset charset) {
     ++linePieces;
     if (!inSeparator && tally.jokes > 0) ++jokeRows;
     atLineStart = HostServices::endsLine(piece);
-    const bool lastPiece = atLineStart;
-    if (lastPiece) {
+    if (std::memchr(piece, '\n', sizeof piece) != nullptr) {
       if (!inSeparator && tally.jokes > 0 && linePieces > 1) tally.splitLines[line] = linePieces;
       ++line;
       linePieces = 0;
     }
+    std::memset(piece, 0, sizeof piece);
   }
   if (linePieces > 1 && !inSeparator && tally.jokes > 0) tally.splitLines[line] = linePieces;
   endJoke();
@@ -99,12 +103,13 @@ TEST(DoorAgreement, CountsSplitsAndHeightsMatchTheDoorsReader) {
                                            "\xef\xbb\xbf",
                                            "\t",
                                            "%",
+                                           std::string(1, '\0'),
                                            std::string(70, 'x'),
                                            std::string(76, 'y'),
                                            "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"};
   std::mt19937 random(9);
   TempDir dir;
-  for (int file = 0; file < 400; ++file) {
+  for (int file = 0; file < 1500; ++file) {
     std::string bytes = random() % 4 == 0 ? "\xef\xbb\xbf" : "";
     const int count = static_cast<int>(random() % 200);
     for (int i = 0; i < count; ++i) bytes += pieces[random() % pieces.size()];
