@@ -95,6 +95,7 @@ TEST_F(DoorDeathTest, FatalSignalSaysNothingOnTheCallersScreen) {
 // and say why, whether the allocation fails in the door's code or in the run-time's.
 TEST_F(DoorDeathTest, OutOfMemoryPutsTheTerminalBackAndSaysSo) {
   if (GAG_SANITIZED) GTEST_SKIP() << "the sanitizers' shadow memory needs terabytes of addresses";
+  if (doorEmulated()) GTEST_SKIP() << "an address-space limit binds the emulator, not the door";
   constexpr long kLowestKb = 3000, kStepKb = 20, kCount = 81;
   struct Outcome {
     std::optional<DoorExit> end;

@@ -163,12 +163,12 @@ TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
       continue;
     }
     ASSERT_EQ(static_cast<int>(o.times.size()), o.want) << printable(lastBytes(o.output, 300));
-    const long span = std::chrono::duration_cast<Ms>(o.times.back() - o.times.front()).count();
-    const long nominal = static_cast<long>(o.want - 1) * pause;
+    const Ms::rep span = std::chrono::duration_cast<Ms>(o.times.back() - o.times.front()).count();
+    const Ms::rep nominal = static_cast<Ms::rep>(o.want - 1) * pause;
     // Loose both ways, for the first step may be seen late and each pause may run long on a
     // busy machine; still no pause, a few milliseconds and seconds are told apart.
-    EXPECT_GE(span, nominal * 3 / 4 - 20);
-    EXPECT_LT(span, nominal + 2000);
+    EXPECT_GE(span, nominal * 3 / 4 - 20 * kSlowdown);
+    EXPECT_LT(span, nominal + 2000 * kSlowdown);
   }
 }
 

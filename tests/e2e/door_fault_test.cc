@@ -30,7 +30,7 @@ constexpr int kFadeParks = 12;
 constexpr int kFirstFramePark = kHeaderParks + kFadeParks + 1;
 // The most that may pass between a hang-up and the last process gone: one frame pause, and a
 // margin that a loaded two-core machine needs now and then. The worst case measured is printed.
-constexpr Ms kHangUpBound{kFramePause + 200};
+constexpr Ms kHangUpBound{kFramePause + 200 * kSlowdown};
 
 // Where a board leaves the caller's socket.
 constexpr int kHandle = 5;
@@ -276,13 +276,13 @@ TEST_P(DoorFaultStalledTest, DoorBlockedOnAFullConnectionStillEnds) {
     case StalledCase::kIdleLimit:
       // The limit, then at most the two seconds a last notice may wait to go out.
       EXPECT_GE(sinceStart, Ms{1000});
-      EXPECT_LT(sinceStart, Ms{1000 + 2000 + 1000});
+      EXPECT_LT(sinceStart, Ms{1000 + 2000 + 1000 * kSlowdown});
       break;
     case StalledCase::kHangUp:
       EXPECT_LT(took, kHangUpBound);
       break;
     case StalledCase::kSignal:
-      EXPECT_LT(took, Ms{2000 + 1000});
+      EXPECT_LT(took, Ms{2000 + 1000 * kSlowdown});
       break;
   }
   EXPECT_EQ(door->leftBehind(), std::vector<pid_t>{});

@@ -105,7 +105,7 @@ TEST_F(DoorPtyTest, EnterEndsTheRunWithinOneFrameAndRestoresTheTerminal) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
   // A hang guard, not a timing check: one frame pause plus a machine's worth of slack.
-  EXPECT_LT(end->at - pressed, Ms{200 + 800});
+  EXPECT_LT(end->at - pressed, Ms{200 + 800 * kSlowdown});
   expectRestored(*door);
   // A local run leaves the shell prompt below the animation, in plain colours.
   const std::string& out = door->output();
@@ -185,7 +185,7 @@ TEST_F(DoorPtyTest, IdleLimitEndsAnUnattendedAnimationWithANotice) {
   EXPECT_EQ(end->code, 0);
   // Held for the caller to read before the door hands back.
   EXPECT_GE(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs});
-  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs + 4000});
+  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs + 4000 * kSlowdown});
   EXPECT_EQ(missingInOrder(door->output(), {frame(0), frame(1), notice}), "");
   EXPECT_TRUE(door->output().ends_with(notice + leave)) << printable(door->output());
   expectRestored(*door);
@@ -237,8 +237,11 @@ std::vector<std::string> tracedPayloads(const std::string& path, int fd) {
 TEST_F(DoorPtyTest, EachAnimationFrameGoesOutInOneWrite) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
   const std::string trace = (dir_.path() / "trace.txt").string();
-  DoorSpawn s = spawn({"-f", "-qq", "-xx", "-s", "16", "-e", "trace=write,sendto", "-o", trace,
-                       GAG_BINARY, "1", "0", "20"});
+  std::vector<std::string> args = {"-f", "-qq", "-xx", "-s", "16", "-e", "trace=write,sendto",
+                                   "-o", trace};
+  for (const std::string& word : doorCommand()) args.push_back(word);
+  args.insert(args.end(), {"1", "0", "20"});
+  DoorSpawn s = spawn(args);
   s.program = "/usr/bin/strace";
   s.env = {"ASAN_OPTIONS=detect_leaks=0"};  // LeakSanitizer cannot run under a tracer
   auto door = DoorProcess::onSocketPair(s);

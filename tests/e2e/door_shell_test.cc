@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "door_process.h"
 #include "test_support.h"
 
 namespace gag::test {
@@ -88,7 +89,7 @@ TEST(DoorShell, CtrlZAndFgFromAJobControlShell) {
   dir.write("zrb-joke.txt", "_\nWhy did the sysop cross the road?\n");
   TmuxShell shell(dir);
   ASSERT_TRUE(shell.waitFor("gag$")) << shell.screen();
-  shell.type("stty -g > before; " GAG_BINARY " 1 0 40");
+  shell.type("stty -g > before; " + doorCommandLine() + " 1 0 40");
   shell.press("Enter");
   ASSERT_TRUE(shell.waitFor("Why did the sysop cross the road?")) << shell.screen();
   ASSERT_TRUE(shell.waitFor("TAKE 0FF")) << shell.screen();

@@ -99,7 +99,7 @@ TEST_P(DoorSocketHangUpTest, CallerHangingUpEndsTheRunWithinOneFrame) {
   const auto end = door->waitExit();
   ASSERT_TRUE(end) << "the door went on after its caller left";
   EXPECT_EQ(end->code, 0);
-  EXPECT_LT(end->at - hungUp, Ms{200 + 800});  // a hang guard only
+  EXPECT_LT(end->at - hungUp, Ms{200 + 800 * kSlowdown});  // a hang guard only
   EXPECT_EQ(door->stderrText(), "");
 }
 

@@ -84,16 +84,10 @@ TEST(Recording, HeaderHasTheCallersRows) {
     const fs::path cast = dir.path() / "run.cast";
     test::DoorSpawn spawn;
     spawn.program = "/bin/sh";
-    spawn.args = {"-c",
-                  "stty rows " + std::to_string(rows) + " cols 80 && exec \"$0\" \"$@\"",
-                  GAG_BINARY,
-                  "--dir",
-                  dir.path().string(),
-                  "--record",
-                  cast.string(),
-                  "1",
-                  "0",
-                  "0"};
+    spawn.args = {"-c", "stty rows " + std::to_string(rows) + " cols 80 && exec \"$0\" \"$@\""};
+    for (const std::string& word : test::doorCommand()) spawn.args.push_back(word);
+    spawn.args.insert(spawn.args.end(),
+                      {"--dir", dir.path().string(), "--record", cast.string(), "1", "0", "0"});
     auto door = test::DoorProcess::onPty(spawn);
     ASSERT_TRUE(door->readUntil(test::kFrameAt, kRunDeadline));
     door->send("\r");

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace gag::test {
@@ -118,7 +120,48 @@ bool becomeUser(const DoorSpawn& spawn) {
   childFailed(errorPipe);
 }
 
+std::mutex forkLock;
+
+// qemu-user reports a program a signal ended ("qemu: uncaught target signal 11 (Segmentation
+// fault) - core dumped") on the same standard error; the program itself never wrote that line.
+void dropEmulatorReport(std::string& text) {
+  const size_t at = text.rfind("qemu: uncaught target signal ");
+  if (at == std::string::npos || (at > 0 && text[at - 1] != '\n')) return;
+  const size_t end = text.find('\n', at);
+  text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+}
+
+// Whether the child behind `errorPipe` exec'd or failed (the pipe closed or spoke) in time.
+bool execReported(int errorPipe) {
+  pollfd p{errorPipe, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, 10000);
+  } while (ready < 0 && errno == EINTR);
+  return ready != 0;
+}
+
 }  // namespace
+
+std::vector<std::string> commandFor(const std::string& program) {
+  std::vector<std::string> words;
+  if (program.starts_with(GAG_BUILD_DIR)) {
+    std::istringstream emulator(GAG_DOOR_EMULATOR);
+    for (std::string word; emulator >> word;) words.push_back(word);
+  }
+  words.push_back(program);
+  return words;
+}
+
+std::vector<std::string> doorCommand() { return commandFor(GAG_BINARY); }
+
+std::string doorCommandLine() {
+  std::string line;
+  for (const std::string& word : doorCommand()) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
+bool doorEmulated() { return std::string_view(GAG_DOOR_EMULATOR) != ""; }
 
 std::string cannotSpawn(const DoorSpawn& spawn) {
   if ((spawn.withoutProc || spawn.runAsUser >= 0) && geteuid() != 0) return "needs root";
@@ -170,7 +213,7 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   capture(1, door->stdoutPipe_, outWrite);
   capture(2, door->stderrPipe_, errWrite);
 
-  std::vector<std::string> argStrings = {spawn.program};
+  std::vector<std::string> argStrings = commandFor(spawn.program);
   argStrings.insert(argStrings.end(), spawn.args.begin(), spawn.args.end());
   std::vector<std::string> envStrings = environmentFor(spawn.env);
   std::vector<char*> argv, envp;
@@ -180,13 +223,28 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   envp.push_back(nullptr);
 
   int errorPipe[2];
-  checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");
-  door->startedAt_ = Clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) failWithErrno("fork");
-  if (pid == 0) execChild(spawn, argv, envp, errorPipe[1]);
-  door->pid_ = pid;
-  ::close(errorPipe[1]);
+  for (int attempt = 1;; ++attempt) {
+    checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");
+    door->startedAt_ = Clock::now();
+    pid_t pid;
+    {
+      const std::scoped_lock oneForkAtATime(forkLock);
+      pid = fork();
+    }
+    if (pid < 0) failWithErrno("fork");
+    if (pid == 0) execChild(spawn, argv, envp, errorPipe[1]);
+    ::close(errorPipe[1]);
+    if (!doorEmulated() || attempt == 3 || execReported(errorPipe[0])) {
+      door->pid_ = pid;
+      break;
+    }
+    // qemu-user now and then leaves a child forked from a test with several threads hung
+    // before its exec; that child never started the program, so it is dropped and forked anew.
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::close(errorPipe[0]);
+  }
   int childErrno = 0;
   ssize_t got;
   do {
@@ -356,6 +414,10 @@ std::optional<DoorExit> DoorProcess::waitExit(Ms timeout) {
   // What the program wrote just before it ended may still be on its way
   // through the pty or the socket.
   while (pump(Ms{50})) {
+  }
+  if (doorEmulated()) {
+    dropEmulatorReport(stderr_);
+    dropEmulatorReport(output_);
   }
   return exit_;
 }

@@ -18,10 +18,23 @@
 
 namespace gag::test {
 
+/// The command that runs `program`: behind the emulator (GAG_DOOR_EMULATOR) when a cross build
+/// made it (it lies in GAG_BUILD_DIR), else `program` alone.
+std::vector<std::string> commandFor(const std::string& program);
+
+/// commandFor(GAG_BINARY): the command that runs the door.
+std::vector<std::string> doorCommand();
+
+/// doorCommand() as one line for a shell.
+std::string doorCommandLine();
+
+/// Whether the door runs under an emulator, where it is many times slower than native.
+bool doorEmulated();
+
 /// How the program is started. Descriptors 0-2 not named in `fds` get /dev/null for 0 and a
 /// captured pipe for 1 and 2.
 struct DoorSpawn {
-  std::string program = GAG_BINARY;
+  std::string program = GAG_BINARY;  ///< Run as commandFor(program).
   std::vector<std::string> args;     ///< Arguments after the program name.
   std::vector<std::string> env;      ///< "NAME=value", over a small fixed base environment.
   std::filesystem::path workDir;     ///< Empty: the test's own working directory.

@@ -20,8 +20,12 @@ namespace gag::test {
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
+/// How many times the slack in a wait is stretched: 1, or more when the door and the tests run
+/// under an emulator (a cross build's GAG_DOOR_EMULATOR), which also slows the door's start-up.
+inline constexpr int kSlowdown = sizeof(GAG_DOOR_EMULATOR) > 1 ? 5 : 1;
+
 /// The longest any single wait in these tests may take; only a hang guard.
-inline constexpr Ms kHangGuard{10000};
+inline constexpr Ms kHangGuard{10000 * kSlowdown};
 
 /// `result`, or throws std::runtime_error naming `what` and errno when `result` is negative.
 int checked(int result, const char* what);

@@ -8,15 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "host/closing_notice.h"
+#include "host/door_output.h"
 #include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
+#include "host/run_limits.h"
 #include "launch/message.h"
 #include "launch/terminal_type.h"
 
@@ -173,15 +174,7 @@ void PosixHost::toWire(std::string_view bytes) {
 }
 
 void PosixHost::hostPrint(const char* format, const char* argument) {
-  std::string_view f(format);
-  const size_t at = argument != nullptr ? f.find("%s") : f.npos;
-  if (at == f.npos) {
-    emit(f);
-    return;
-  }
-  emit(f.substr(0, at));
-  emit(argument);
-  emit(f.substr(at + 2));
+  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
 }
 
 void PosixHost::hostGotoXY(int16_t column, int16_t row) {
@@ -189,14 +182,8 @@ void PosixHost::hostGotoXY(int16_t column, int16_t row) {
   // as given, below the screen or not.
   const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
   lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
-  // Spelled out rather than formatted by snprintf: this runs twice a frame, and printf's
-  // machinery is a lot of code to bring back into the cache after every pause.
-  char sequence[24] = "\x1b[";
-  char* end = std::to_chars(sequence + 2, std::end(sequence), r).ptr;
-  *end++ = ';';
-  end = std::to_chars(end, std::end(sequence), c).ptr;
-  *end++ = 'H';
-  emit(std::string_view(sequence, static_cast<size_t>(end - sequence)));
+  CursorText text;
+  emit(cursorPosition(text, c, r));
 }
 
 void PosixHost::hostDelay(int32_t count) {
@@ -221,7 +208,7 @@ int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
 
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error, setup_.jokeCharset);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_);
   if (!reader) {
     if (!reportedOpenFailure_) {
       tellSysop(sysopMessage(
@@ -274,12 +261,7 @@ void PosixHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
 int16_t PosixHost::hostRandom() { return generator_.next(); }
 
 PosixHost::Millis PosixHost::nextLimitAt() const {
-  Millis at = INT64_MAX;
-  if (setup_.idleLimitSeconds)
-    at = std::min(at, lastInputAt_ + *setup_.idleLimitSeconds * Millis{1000});
-  if (setup_.timeLimitMinutes)
-    at = std::min(at, startedAt_ + *setup_.timeLimitMinutes * Millis{60000});
-  return at;
+  return gag::nextLimitAt(setup_, startedAt_, lastInputAt_);
 }
 
 void PosixHost::checkStops() {
@@ -288,10 +270,9 @@ void PosixHost::checkStops() {
     throw SessionEnded(signal == SIGHUP ? EndReason::kHangUp : EndReason::kSignal);
   }
   if (callerGone_) throw SessionEnded(EndReason::kHangUp);
-  if (nowMs() < nextLimitAt()) return;
-  const bool timeUp =
-      setup_.timeLimitMinutes && nowMs() >= startedAt_ + *setup_.timeLimitMinutes * Millis{60000};
-  throw SessionEnded(timeUp ? EndReason::kTimeLimit : EndReason::kIdleLimit);
+  if (const auto limit = limitReached(setup_, startedAt_, lastInputAt_, nowMs())) {
+    throw SessionEnded(*limit);
+  }
 }
 
 void PosixHost::pumpInput(Millis timeoutMs) {

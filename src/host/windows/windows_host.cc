@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "host/closing_notice.h"
+#include "host/door_output.h"
+#include "host/run_limits.h"
+#include "launch/terminal_type.h"
 
 namespace gag {
 
@@ -19,6 +21,9 @@ Millis nowMs() { return static_cast<Millis>(GetTickCount64()); }
 
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
+
+// How long the first screen waits for a telnet client's window size and terminal type.
+constexpr Millis kTerminalReportWaitMs = 500;
 
 DWORD waitMs(Millis ms) { return static_cast<DWORD>(std::clamp<Millis>(ms, 0, 60000)); }
 
@@ -52,13 +57,16 @@ WindowsHost::WindowsHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(s
   }
   if (setup_.telnet) {
     telnet_ = std::make_unique<TelnetCodec>([this](std::string_view bytes) { wire_ += bytes; });
-    telnet_->start();
+    telnet_->start(setup_.askTerminal);
   }
-  // A board's console is the sysop's, but a local caller's screen is the console too: CP437 is
-  // shown as such only once the console's code page says so.
-  console_.enter(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-                 ConsoleModeOptions{.keepSignalKeys = !setup_.board,
-                                    .cp437Output = !setup_.socket && !setup_.encoding.utf8});
+  // With the caller on a socket, the console (if any) is the board's or the sysop's: left as it
+  // is. Otherwise it is the caller's screen, where CP437 shows as such only once the console's
+  // code page says so.
+  if (!setup_.socket) {
+    console_.enter(
+        in_, out_,
+        ConsoleModeOptions{.keepSignalKeys = !setup_.board, .cp437Output = !setup_.encoding.utf8});
+  }
 }
 
 WindowsHost::~WindowsHost() {
@@ -75,6 +83,8 @@ int WindowsHost::run(const std::function<int(HostServices&)>& door) {
     return 2;
   }
   try {
+    checkStops();  // no time left: nothing is drawn before the notice
+    if (telnet_) awaitTerminalReports();
     door(*this);
     // The door leaves the cursor on row 2; a local prompt goes below everything drawn.
     if (!setup_.board && lowestRow_ > 0 && outIsConsole_) leaveScreen(true);
@@ -86,6 +96,19 @@ int WindowsHost::run(const std::function<int(HostServices&)>& door) {
   socket_.close();
   consoleRestored();
   return 0;
+}
+
+void WindowsHost::awaitTerminalReports() {
+  // The first screen needs the caller's rows and character set. A client answers within a
+  // round trip; one that never does costs this wait once.
+  const Millis until = nowMs() + kTerminalReportWaitMs;
+  while (telnet_->awaitingTerminal() && nowMs() < until) {
+    if (!wire_.empty()) flush();  // the requests, and answers to the client's own
+    checkStops();
+    pumpInput(until - nowMs());
+  }
+  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
+  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
 }
 
 void WindowsHost::endSession(EndReason reason) {
@@ -134,6 +157,12 @@ void WindowsHost::leaveScreen(bool mayScroll) {
 }
 
 int16_t WindowsHost::hostScreenRows() {
+  // What the caller's telnet client reported comes first, as on POSIX.
+  if (telnet_) {
+    if (const auto window = telnet_->window(); window && window->rows > 0) {
+      return static_cast<int16_t>(std::min(window->rows, 0x7fff));
+    }
+  }
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (outIsConsole_ && GetConsoleScreenBufferInfo(out_, &info)) {
     const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
@@ -153,26 +182,14 @@ void WindowsHost::emit(std::string_view bytes) {
 }
 
 void WindowsHost::hostPrint(const char* format, const char* argument) {
-  std::string_view f(format);
-  const size_t at = argument != nullptr ? f.find("%s") : f.npos;
-  if (at == f.npos) {
-    emit(f);
-    return;
-  }
-  emit(f.substr(0, at));
-  emit(argument);
-  emit(f.substr(at + 2));
+  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
 }
 
 void WindowsHost::hostGotoXY(int16_t column, int16_t row) {
   const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
   lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
-  char sequence[24] = "\x1b[";
-  char* end = std::to_chars(sequence + 2, std::end(sequence), r).ptr;
-  *end++ = ';';
-  end = std::to_chars(end, std::end(sequence), c).ptr;
-  *end++ = 'H';
-  emit(std::string_view(sequence, static_cast<size_t>(end - sequence)));
+  CursorText text;
+  emit(cursorPosition(text, c, r));
 }
 
 void WindowsHost::hostDelay(int32_t count) {
@@ -232,12 +249,7 @@ void WindowsHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
 int16_t WindowsHost::hostRandom() { return generator_.next(); }
 
 WindowsHost::Millis WindowsHost::nextLimitAt() const {
-  Millis at = INT64_MAX;
-  if (setup_.idleLimitSeconds)
-    at = std::min(at, lastInputAt_ + *setup_.idleLimitSeconds * Millis{1000});
-  if (setup_.timeLimitMinutes)
-    at = std::min(at, startedAt_ + *setup_.timeLimitMinutes * Millis{60000});
-  return at;
+  return gag::nextLimitAt(setup_, startedAt_, lastInputAt_);
 }
 
 void WindowsHost::checkStops() {
@@ -252,10 +264,9 @@ void WindowsHost::checkStops() {
       break;
   }
   if (callerGone_) throw SessionEnded(EndReason::kHangUp);
-  if (nowMs() < nextLimitAt()) return;
-  const bool timeUp =
-      setup_.timeLimitMinutes && nowMs() >= startedAt_ + *setup_.timeLimitMinutes * Millis{60000};
-  throw SessionEnded(timeUp ? EndReason::kTimeLimit : EndReason::kIdleLimit);
+  if (const auto limit = limitReached(setup_, startedAt_, lastInputAt_, nowMs())) {
+    throw SessionEnded(*limit);
+  }
 }
 
 void WindowsHost::pumpInput(Millis timeoutMs) {

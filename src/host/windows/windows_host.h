@@ -72,6 +72,8 @@ class WindowsHost : public HostServices {
   void checkStops();
   Millis nextLimitAt() const;
   void endSession(EndReason reason);
+  /// Waits briefly for the telnet client's window size and terminal type, and takes its charset.
+  void awaitTerminalReports();
   /// Keeps a notice on the screen for a while; a key, a stop or a hang-up cuts it short.
   void holdNotice();
   /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last

@@ -1,0 +1,65 @@
+# What `cmake --install` puts on a Linux machine, and the Debian package
+# (tools/package) CPack makes of exactly that. Included from the top
+# CMakeLists.txt for every build but the Windows one.
+include(GNUInstallDirs)
+install(TARGETS gagspinner gagspinner-jokes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES jokes/zrb-joke.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/gagspinner)
+
+# Manual pages and the changelog go out compressed, as man and Debian expect;
+# -n keeps the file's name and time out, so the same page gives the same bytes.
+set(gag_compressed)
+foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog)
+  get_filename_component(name ${doc} NAME)
+  set(out ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
+    COMMAND gzip -9n < ${CMAKE_SOURCE_DIR}/${doc} > ${out}
+    DEPENDS ${doc} VERBATIM)
+  list(APPEND gag_compressed ${out})
+endforeach()
+add_custom_target(gag_compressed_docs ALL DEPENDS ${gag_compressed})
+install(FILES ${CMAKE_BINARY_DIR}/compressed/gagspinner.1.gz
+              ${CMAKE_BINARY_DIR}/compressed/gagspinner-jokes.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES packaging/deb/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# lintian's overrides, each with its reason, and on 32-bit targets one more: the
+# binaries' code uses 64-bit file offsets (_FILE_OFFSET_BITS=64), but the
+# static C++ runtime's std::random_device opens /dev/urandom with plain open(),
+# which is never a large file.
+file(READ packaging/deb/lintian-overrides gag_overrides)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  string(APPEND gag_overrides
+    "# random_device in the static C++ runtime opens /dev/urandom with open(); our code is LFS.\n"
+    "gagspinner: binary-file-built-without-LFS-support [usr/bin/gagspinner]\n"
+    "gagspinner: binary-file-built-without-LFS-support [usr/bin/gagspinner-jokes]\n")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides "${gag_overrides}")
+install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME gagspinner)
+
+# The package: tools/package sets the build flags and strips; see there.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME gagspinner)
+set(CPACK_PACKAGE_VENDOR "The Gag Spinner developers")
+set(CPACK_PACKAGE_CONTACT "Gag Spinner developers <gagspinner@example.org>" CACHE STRING
+    "Maintainer of the Debian package")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door that tells a joke and loops an ANSI animation")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_SOURCE_DIR}/packaging/deb/description.txt)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# dpkg names the target's architecture, not CPack's build machine.
+set(gag_deb_arch_of_x86_64 amd64)
+set(gag_deb_arch_of_aarch64 arm64)
+set(gag_deb_arch_of_armv7l armhf)
+if(DEFINED gag_deb_arch_of_${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${gag_deb_arch_of_${CMAKE_SYSTEM_PROCESSOR}})
+endif()
+include(CPack)

@@ -1,0 +1,78 @@
+#include "host/posix/caller_channel.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/posix/monotonic_clock.h"
+#include "host/posix/stop_signals.h"
+#include "test_support.h"
+
+namespace gag {
+namespace {
+
+// A blocking pipe, as a board hands one over, filled until only `room` bytes are left: a
+// write that reports room (POLLOUT) and still blocks, since it is larger than the room.
+class CallerChannelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    readEnd_ = test::UniqueFd(ends[0]);
+    writeEnd_ = test::UniqueFd(ends[1]);
+    ASSERT_EQ(fcntl(writeEnd_.get(), F_SETPIPE_SZ, 2 * 4096), 2 * 4096);
+    // One page of two taken: poll reports room, yet a write of more than a page blocks.
+    ASSERT_EQ(write(writeEnd_.get(), std::string(4096, 'x').data(), 4096), 4096);
+    installStopSignals();
+  }
+  void TearDown() override { uninstallStopSignals(); }
+
+  test::UniqueFd readEnd_, writeEnd_;
+};
+
+TEST_F(CallerChannelTest, WriteLargerThanTheRoomEndsAtTheDeadline) {
+  const CallerChannel channel(readEnd_.get(), writeEnd_.get(), false);
+  const std::string bytes(64 * 1024, 'y');
+  const int64_t start = monotonicMs();
+  const ChannelWrite sent = channel.write(bytes, start + 300);
+  const int64_t took = monotonicMs() - start;
+  EXPECT_EQ(sent.end, ChannelEnd::kDeadline);
+  EXPECT_EQ(sent.written, 4096u) << "what the room took, and no more";
+  EXPECT_GE(took, 300);
+  EXPECT_LT(took, 300 + 2 * kBlockingSliceMs + 200);
+}
+
+TEST_F(CallerChannelTest, StopSignalEndsABlockedWrite) {
+  const CallerChannel channel(readEnd_.get(), writeEnd_.get(), false);
+  // Another process sends it, so that it lands while this one is inside the write.
+  const pid_t parent = getpid();
+  const pid_t sender = fork();
+  ASSERT_GE(sender, 0);
+  if (sender == 0) {
+    usleep(200 * 1000);
+    kill(parent, SIGTERM);
+    _exit(0);
+  }
+  const int64_t start = monotonicMs();
+  const ChannelWrite sent = channel.write(std::string(64 * 1024, 'y'), start + 10000);
+  const int64_t took = monotonicMs() - start;
+  waitpid(sender, nullptr, 0);
+  EXPECT_EQ(sent.end, ChannelEnd::kStopSignal);
+  EXPECT_EQ(caughtStopSignal(), SIGTERM);
+  EXPECT_GE(took, 150);
+  EXPECT_LT(took, 200 + 2 * kBlockingSliceMs + 300);
+}
+
+TEST_F(CallerChannelTest, ReaderGoneIsTheCallerGone) {
+  const CallerChannel channel(readEnd_.get(), writeEnd_.get(), false);
+  readEnd_.reset();
+  const ChannelWrite sent = channel.write("after the hang-up", monotonicMs() + 10000);
+  EXPECT_EQ(sent.end, ChannelEnd::kGone);
+}
+
+}  // namespace
+}  // namespace gag
