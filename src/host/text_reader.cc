@@ -377,9 +377,12 @@ TextReader::Fill TextReader::readMore() {
 char* TextReader::readLine(char* buffer, int size) {
   char* piece = readPiece(buffer, size);
   if (piece == nullptr) return nullptr;
-  // Counted as the add-on counts, so a later skip knows how many separators lie behind it.
+  // Counted as the add-on counts, so a later skip knows how many separators lie behind it: the
+  // add-on sees a piece up to its first NUL, which only a buffer flagged for one can hold.
   if (lastEndedLine_ && piece[0] == '_') ++separatorsBehind_;
-  lastEndedLine_ = HostServices::endsLine(piece);
+  const std::size_t length = pieceLength_;
+  lastEndedLine_ = piece[length - 1] == '\n' &&
+                   (!pieceMayHoldNul_ || std::memchr(piece, '\0', length) == nullptr);
   return piece;
 }
 
@@ -389,6 +392,7 @@ char* TextReader::readPiece(char* buffer, int size) {
   // Nearly every piece is in the buffer whole, with the byte after it, and ends in LF or CR LF
   // or fills the room: it is found and copied in one go. Anything else, from where the piece
   // starts, is for the general loop.
+  pieceMayHoldNul_ = hasNul_;
   if (end_ - begin_ > room) {
     const char* start = buffer_ + begin_;
     // The bytes before the LF or CR; the add-on's 77-byte pieces take the 80-byte look.
@@ -402,12 +406,14 @@ char* TextReader::readPiece(char* buffer, int size) {
       copyPiece(buffer, start, room);
       buffer[room] = '\0';
       begin_ += room;
+      pieceLength_ = room;
       return buffer;
     }
     if (start[plain] == '\n') {
       copyPiece(buffer, start, plain + 1);
       buffer[plain + 1] = '\0';
       begin_ += plain + 1;
+      pieceLength_ = plain + 1;
       return buffer;
     }
     if (start[plain + 1] == '\n') {  // CR LF reads as LF, and its CR takes no room
@@ -415,6 +421,7 @@ char* TextReader::readPiece(char* buffer, int size) {
       buffer[plain] = '\n';
       buffer[plain + 1] = '\0';
       begin_ += plain + 2;
+      pieceLength_ = plain + 1;
       return buffer;
     }
   }
@@ -456,6 +463,8 @@ char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
   }
   if (out == 0) return nullptr;
   buffer[out] = '\0';
+  pieceLength_ = out;
+  pieceMayHoldNul_ = true;  // its bytes may come from more than one read
   return buffer;
 }
 

@@ -91,6 +91,8 @@ class TextReader {
   uint64_t filePos_ = 0;          // offset in the file of the next read
   int32_t separatorsBehind_ = 0;  // separator lines before begin_, as the add-on counts them
   bool lastEndedLine_ = true;     // whether the last piece handed out ended its line, to the add-on
+  std::size_t pieceLength_ = 0;   // bytes of the last piece readPiece gave
+  bool pieceMayHoldNul_ = false;  // whether that piece may hold a NUL
   SeparatorIndex* index_;
   JokeDecoder decoder_;
   char buffer_[kBufferSize];
