@@ -223,8 +223,10 @@ def end_with_enter(doors, timeout=30):
 # The figures
 
 
-def scan_time(door, big, runs):
-    argv = [door, "--dir", big, "1", "0", "0"]
+def scan_time(door, big, runs, joke_count="1"):
+    """Median wall times of the door on the big file (the Enter waiting) and of `wc -l` on it;
+    joke_count "1" shows joke 1 and passes over the rest, "0" counts the jokes first."""
+    argv = [door, "--dir", big, joke_count, "0", "0"]
     wc = ["/usr/bin/wc", "-l", os.path.join(big, "zrb-joke.txt")]
     # Check first that the waiting Enter ends the run at the first poll: one frame, status 0.
     with tempfile.NamedTemporaryFile() as out:
@@ -452,7 +454,14 @@ def main():
     ratio = door_s / wc_s
     row(f"scan the {big_mib} MiB file (joke 1 chosen, rest read, Enter waiting)",
         f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
-        f"{ratio:.2f} × (≤ 2 ×) {met(ratio <= 2)}")
+        f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
+
+    log("count of the big file ...")
+    door_s, wc_s = scan_time(door, args.big, 3 if quick else 9, "0")
+    ratio = door_s / wc_s
+    row(f"count and scan the {big_mib} MiB file (JOKE_COUNT 0: counted, then a joke drawn and shown)",
+        f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
+        f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
 
     log("peak memory ...")
     runs = 3 if quick else 9

@@ -3,10 +3,15 @@
 // shows. Both run on the same file through TextReader, and everything each
 // draws is recorded and compared, as are the joke counts.
 //
+// The door's run is followed: the jokes are counted first, leaving the marks
+// the host keeps, and the joke is then shown from them; the piece-by-piece
+// loop reads without marks.
+//
 // Input: byte 0 picks the joke (1 to 16, low four bits) and the charset (bits
-// 4-5: auto, cp437, utf-8, auto); with bit 6 set the file starts with 64 KiB
-// less 1 to 4 bytes (bit 7, and bit 0 of byte 1) of filler jokes, so the rest
-// lies across the reader's first and second reads. The rest is the file.
+// 4-5: auto, cp437, utf-8, auto); with bit 6 set the file starts with 1 to 4
+// times 64 KiB (bits 1-2 of byte 1), less 1 to 4 bytes (bit 7, and bit 0 of
+// byte 1), of filler jokes, so the rest lies across a read's end, with marks
+// before it. The rest is the file.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,8 +32,8 @@ namespace {
 // Serves one file through TextReader and records every cursor move and print.
 class ScanHost : public gag::HostServices {
  public:
-  ScanHost(std::string path, gag::JokeCharset charset)
-      : path_(std::move(path)), charset_(charset) {}
+  ScanHost(std::string path, gag::JokeCharset charset, gag::SeparatorIndex* index = nullptr)
+      : path_(std::move(path)), charset_(charset), index_(index) {}
 
   void hostPrint(const char* format, const char* argument) override {
     shown_ += format;
@@ -50,7 +55,7 @@ class ScanHost : public gag::HostServices {
 
   gag::TextHandle hostOpenText(const char* path, const char*) override {
     FUZZ_CHECK(!reader_ && path_ == path);
-    reader_ = gag::TextReader::open(path, nullptr, charset_);
+    reader_ = gag::TextReader::open(path, nullptr, charset_, index_);
     FUZZ_CHECK(reader_);
     return 1;
   }
@@ -74,14 +79,16 @@ class ScanHost : public gag::HostServices {
  private:
   std::string path_;
   gag::JokeCharset charset_;
+  gag::SeparatorIndex* index_;
   std::unique_ptr<gag::TextReader> reader_;
   std::string shown_;
 };
 
 // Runs `read` on joke `target` of the file; what it drew and the row it ended on.
 template <typename Read>
-std::string showJoke(const std::string& path, gag::JokeCharset charset, int16_t target, Read read) {
-  ScanHost host(path, charset);
+std::string showJoke(const std::string& path, gag::JokeCharset charset, int16_t target, Read read,
+                     gag::SeparatorIndex* index = nullptr) {
+  ScanHost host(path, charset, index);
   gag::RunState run;
   run.jokePath = path;
   run.targetJoke = target;
@@ -108,23 +115,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::string joke = std::string(80, '_') + "\nfiller joke\n" + std::string(100, 'f') +
                                "\n_\n" + std::string(70, '.') + "\n";
       std::string text;
-      while (text.size() < gag::TextReader::kBufferSize) text += joke;
+      while (text.size() < 4 * gag::TextReader::kBufferSize) text += joke;
       return text;
     }();
     const std::size_t before = 1 + ((control >> 7) & 1) + 2 * (data[1] & 1);
-    file = kFiller.substr(0, gag::TextReader::kBufferSize - before);
+    const std::size_t reads = 1 + ((data[1] >> 1) & 3);
+    file = kFiller.substr(0, reads * gag::TextReader::kBufferSize - before);
   }
   file.append(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const std::string path = rewriteMemoryFile(file);
 
-  const std::string fast = showJoke(path, charset, target, gag::readChosenJoke);
+  gag::SeparatorIndex index;
+  ScanHost counter(path, charset, &index);
+  const int16_t counted = gag::countJokes(counter, path.c_str());
+  ScanHost plainCounter(path, charset);
+  FUZZ_CHECK(counted == gag::test::countJokesPieceByPiece(plainCounter, path.c_str()));
+
+  const std::string fast = showJoke(path, charset, target, gag::readChosenJoke, &index);
   const std::string reference =
       showJoke(path, charset, target, gag::test::readChosenJokePieceByPiece);
   FUZZ_CHECK(fast == reference);
-
-  ScanHost counter(path, charset);
-  FUZZ_CHECK(gag::countJokes(counter, path.c_str()) ==
-             gag::test::countJokesPieceByPiece(counter, path.c_str()));
   return 0;
 }

@@ -3,7 +3,9 @@
 // src/joke reaches the outside world only through this interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace gag {
 
@@ -65,9 +67,8 @@ class HostServices {
 
   /// Whether a NUL-terminated piece from hostReadLine ends its line (with a newline).
   static bool endsLine(const char* piece) {
-    const char* end = piece;
-    while (*end != '\0') ++end;
-    return end != piece && end[-1] == '\n';
+    const std::size_t length = std::strlen(piece);
+    return length != 0 && piece[length - 1] == '\n';
   }
 };
 

@@ -273,7 +273,8 @@ inline void copyPiece(char* to, const char* from, std::size_t length) {
 
 }  // namespace
 
-std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, JokeCharset charset) {
+std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, JokeCharset charset,
+                                             SeparatorIndex* index) {
   auto fail = [errnoOut](int error) {
     if (errnoOut != nullptr) *errnoOut = error;
     return std::unique_ptr<TextReader>();
@@ -293,11 +294,29 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, Jo
     ::close(fd);
     return fail(error);
   }
+  if (index != nullptr) {
+    // The marks hold only for the very file they were taken from, as it was then.
+#ifdef _WIN32
+    const std::array<int64_t, 5> identity = {info.st_dev, info.st_ino, info.st_size, info.st_mtime,
+                                             0};
+#else
+    const std::array<int64_t, 5> identity = {static_cast<int64_t>(info.st_dev),
+                                             static_cast<int64_t>(info.st_ino), info.st_size,
+                                             info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+#endif
+    if (index->identity != identity || index->asked != charset || index->stride == 0) {
+      *index = SeparatorIndex{};
+      index->identity = identity;
+      index->asked = charset;
+      index->stride = kBufferSize;
+    }
+  }
   if (errnoOut != nullptr) *errnoOut = 0;
-  return std::unique_ptr<TextReader>(new TextReader(fd, charset));
+  return std::unique_ptr<TextReader>(new TextReader(fd, charset, index));
 }
 
-TextReader::TextReader(int fd, JokeCharset charset) : fd_(fd), decoder_(charset) {}
+TextReader::TextReader(int fd, JokeCharset charset, SeparatorIndex* index)
+    : fd_(fd), index_(index), decoder_(charset) {}
 
 TextReader::~TextReader() { ::close(fd_); }
 
@@ -332,6 +351,7 @@ TextReader::Fill TextReader::readMore() {
     failed_ = true;
     return Fill::kError;
   }
+  filePos_ += static_cast<uint64_t>(got);
   const ChunkFacts facts = scanChunk(buffer_ + rawEnd_, static_cast<std::size_t>(got));
   // A DOS program reading in text mode stops at ^Z; editors of the time put one at the end.
   const std::size_t raw = rawEnd_ + facts.dosEnd;
@@ -355,11 +375,24 @@ TextReader::Fill TextReader::readMore() {
 }
 
 char* TextReader::readLine(char* buffer, int size) {
+  char* piece = readPiece(buffer, size);
+  if (piece == nullptr) return nullptr;
+  // Counted as the add-on counts, so a later skip knows how many separators lie behind it: the
+  // add-on sees a piece up to its first NUL, which only a buffer flagged for one can hold.
+  if (lastEndedLine_ && piece[0] == '_') ++separatorsBehind_;
+  const std::size_t length = pieceLength_;
+  lastEndedLine_ = piece[length - 1] == '\n' &&
+                   (!pieceMayHoldNul_ || std::memchr(piece, '\0', length) == nullptr);
+  return piece;
+}
+
+char* TextReader::readPiece(char* buffer, int size) {
   if (buffer == nullptr || size < 2 || failed_) return nullptr;
   const std::size_t room = static_cast<std::size_t>(size) - 1;
   // Nearly every piece is in the buffer whole, with the byte after it, and ends in LF or CR LF
   // or fills the room: it is found and copied in one go. Anything else, from where the piece
   // starts, is for the general loop.
+  pieceMayHoldNul_ = hasNul_;
   if (end_ - begin_ > room) {
     const char* start = buffer_ + begin_;
     // The bytes before the LF or CR; the add-on's 77-byte pieces take the 80-byte look.
@@ -373,12 +406,14 @@ char* TextReader::readLine(char* buffer, int size) {
       copyPiece(buffer, start, room);
       buffer[room] = '\0';
       begin_ += room;
+      pieceLength_ = room;
       return buffer;
     }
     if (start[plain] == '\n') {
       copyPiece(buffer, start, plain + 1);
       buffer[plain + 1] = '\0';
       begin_ += plain + 1;
+      pieceLength_ = plain + 1;
       return buffer;
     }
     if (start[plain + 1] == '\n') {  // CR LF reads as LF, and its CR takes no room
@@ -386,6 +421,7 @@ char* TextReader::readLine(char* buffer, int size) {
       buffer[plain] = '\n';
       buffer[plain + 1] = '\0';
       begin_ += plain + 2;
+      pieceLength_ = plain + 1;
       return buffer;
     }
   }
@@ -427,6 +463,8 @@ char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
   }
   if (out == 0) return nullptr;
   buffer[out] = '\0';
+  pieceLength_ = out;
+  pieceMayHoldNul_ = true;  // its bytes may come from more than one read
   return buffer;
 }
 
@@ -445,14 +483,31 @@ std::size_t TextReader::lineBytes() const {
 int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart) {
   if (limit < 1 || buffer == nullptr || size < 2) return 0;
   const auto room = static_cast<std::size_t>(size) - 1;
+  const int32_t behind = separatorsBehind_;
   int32_t found = 0;
   bool lineStart = atLineStart;
   bool stale = true;          // whether searchEnd must be worked out again
   std::size_t nul = 0;        // the first NUL at or after begin_, or end_
   std::size_t searchEnd = 0;  // the search may go up to here: past the last LF before the NUL
+  auto finish = [&](bool readSeparator) {
+    separatorsBehind_ = behind + found;
+    lastEndedLine_ = readSeparator ? HostServices::endsLine(buffer) : lineStart;
+    return found;
+  };
   while (found < limit) {
     if (begin_ == end_) {
-      if (refill() != Fill::kData) return found;
+      // At a read's start with nothing held back: a mark may be taken here, or a later one
+      // gone to.
+      if (index_ != nullptr && rawEnd_ == end_ && started_ && !atEnd_ && !failed_) {
+        separatorsBehind_ = behind + found;
+        if (jumpToMark(int64_t{behind} + limit)) {
+          found = separatorsBehind_ - behind;
+          lineStart = lastEndedLine_;
+        } else {
+          noteMark(lineStart);
+        }
+      }
+      if (refill() != Fill::kData) return finish(false);
       stale = true;
     }
     if (stale || nul < begin_) {
@@ -481,14 +536,56 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
     }
     // A NUL before the next LF: one piece, cut where the add-on's piece of this line ends.
     const std::size_t cut = room - lineBytes() % room;
-    if (readLine(buffer, static_cast<int>(cut + 1)) == nullptr) return found;
+    if (readPiece(buffer, static_cast<int>(cut + 1)) == nullptr) return finish(false);
     stale = true;  // the read may have moved the buffer
-    if (lineStart && buffer[0] == '_' && ++found == limit) return found;  // a whole piece
+    if (lineStart && buffer[0] == '_' && ++found == limit) return finish(true);  // a whole piece
     lineStart = HostServices::endsLine(buffer);
   }
   // A read error just here leaves an empty piece rather than the one before.
-  if (readLine(buffer, size) == nullptr) buffer[0] = '\0';
-  return found;
+  if (readPiece(buffer, size) == nullptr) buffer[0] = '\0';
+  return finish(true);
+}
+
+// Takes a mark for the read about to be made, when it is far enough past the last one.
+void TextReader::noteMark(bool lineStart) {
+  SeparatorIndex& index = *index_;
+  if (index.count > 0 && filePos_ < index.marks[index.count - 1].filePos + index.stride) return;
+  if (index.count == SeparatorIndex::kCapacity) {
+    // Full: every other mark goes and the marks lie twice as far apart from now on.
+    for (std::size_t i = 0; i < index.count / 2; ++i) index.marks[i] = index.marks[2 * i + 1];
+    index.count /= 2;
+    index.stride *= 2;
+    if (filePos_ < index.marks[index.count - 1].filePos + index.stride) return;
+  }
+  index.marks[index.count++] = {filePos_, separatorsBehind_, static_cast<uint32_t>(lineBytes()),
+                                lineStart, decoder_.charset()};
+}
+
+// With the buffer used up: goes on from the last mark ahead that lies before the `wanted`-th
+// separator, as if the reads in between had been made; false when no mark helps.
+bool TextReader::jumpToMark(int64_t wanted) {
+  const SeparatorIndex& index = *index_;
+  const SeparatorIndex::Mark* best = nullptr;
+  for (std::size_t i = index.count; i > 0; --i) {
+    const SeparatorIndex::Mark& mark = index.marks[i - 1];
+    if (mark.filePos <= filePos_) break;
+    if (mark.before < wanted) {
+      best = &mark;
+      break;
+    }
+  }
+  // A mark just ahead saves nothing; and the marks must agree with where this pass stands.
+  if (best == nullptr || best->filePos < filePos_ + index.stride) return false;
+  const off_t to = static_cast<off_t>(best->filePos);
+  if (::lseek(fd_, to, SEEK_SET) != to) return false;
+  filePos_ = best->filePos;
+  begin_ = end_ = rawEnd_ = 0;
+  carriedLineBytes_ = best->lineBytes;
+  hasNul_ = false;
+  decoder_ = JokeDecoder::resumedAs(best->charset);
+  separatorsBehind_ = best->before;
+  lastEndedLine_ = best->lineStart;
+  return true;
 }
 
 }  // namespace gag

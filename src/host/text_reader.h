@@ -4,6 +4,7 @@
 // stays flat however long a line is.
 #pragma once
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,28 @@
 
 namespace gag {
 
+/// Where a pass over one file found itself at some of its reads: how many separator lines lay
+/// before, and all else a reader needs to go on from there. A later reader of the same unchanged
+/// file starts near the separator it looks for instead of at the front. Fixed size.
+struct SeparatorIndex {
+  /// One read's start.
+  struct Mark {
+    uint64_t filePos = 0;    ///< Offset of the read in the file.
+    int32_t before = 0;      ///< Separator lines before it, as the add-on counts them.
+    uint32_t lineBytes = 0;  ///< Bytes of its line before it.
+    bool lineStart = false;  ///< Whether its first byte starts a line, as the add-on sees it.
+    JokeCharset charset = JokeCharset::kAuto;  ///< What the file was read as by then.
+  };
+  static constexpr std::size_t kCapacity = 256;
+
+  /// The file the marks belong to: device, inode, size, modification time, charset asked for.
+  std::array<int64_t, 5> identity{};
+  JokeCharset asked = JokeCharset::kAuto;
+  std::array<Mark, kCapacity> marks{};
+  std::size_t count = 0;
+  uint64_t stride = 0;  ///< Least distance between two marks; doubles when the table fills.
+};
+
 class TextReader {
  public:
   /// The error for a path that is neither a regular file nor a directory (FIFO, device, socket).
@@ -21,7 +44,8 @@ class TextReader {
   /// Opens `path` if it is a regular file, without blocking; null, with errno in *errnoOut if
   /// given, when it cannot (EISDIR for a directory, kNotRegularFile for anything else).
   static std::unique_ptr<TextReader> open(const char* path, int* errnoOut = nullptr,
-                                          JokeCharset charset = JokeCharset::kAuto);
+                                          JokeCharset charset = JokeCharset::kAuto,
+                                          SeparatorIndex* index = nullptr);
 
   /// Next piece: up to size - 1 bytes through a newline, plus NUL; null at end, on error, size < 2.
   char* readLine(char* buffer, int size);
@@ -29,6 +53,7 @@ class TextReader {
   /// Passes over lines to the `limit`-th that begins with '_', counting the line at the reading
   /// position only `atLineStart`; reads that line's first piece into `buffer` as readLine does.
   /// Returns `limit`, or how many it passed when the file (or a read error) ended first.
+  /// With an index from open, it learns the file's marks and starts from them when it can.
   int32_t skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart);
 
   /// The charset the file is read as so far; kAuto while only ASCII has come.
@@ -44,7 +69,10 @@ class TextReader {
  private:
   enum class Fill { kData, kEnd, kError };
 
-  TextReader(int fd, JokeCharset charset);
+  TextReader(int fd, JokeCharset charset, SeparatorIndex* index);
+  char* readPiece(char* buffer, int size);
+  void noteMark(bool lineStart);
+  bool jumpToMark(int64_t wanted);
   Fill refill();
   Fill readMore();
   /// The general case: refills, lone CRs, pieces that run past the bytes read so far.
@@ -58,8 +86,14 @@ class TextReader {
   std::size_t carriedLineBytes_ = 0;  // bytes of the current line before buffer_[0]
   bool atEnd_ = false;
   bool failed_ = false;
-  bool started_ = false;  // the decoder has seen the file's first bytes
-  bool hasNul_ = false;   // whether [0, rawEnd_) may hold a NUL
+  bool started_ = false;          // the decoder has seen the file's first bytes
+  bool hasNul_ = false;           // whether [0, rawEnd_) may hold a NUL
+  uint64_t filePos_ = 0;          // offset in the file of the next read
+  int32_t separatorsBehind_ = 0;  // separator lines before begin_, as the add-on counts them
+  bool lastEndedLine_ = true;     // whether the last piece handed out ended its line, to the add-on
+  std::size_t pieceLength_ = 0;   // bytes of the last piece readPiece gave
+  bool pieceMayHoldNul_ = false;  // whether that piece may hold a NUL
+  SeparatorIndex* index_;
   JokeDecoder decoder_;
   char buffer_[kBufferSize];
 };

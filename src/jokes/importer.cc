@@ -6,6 +6,7 @@ namespace gag::jokes {
 namespace {
 
 constexpr char32_t kEndOfFile = 0x1a;
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
 // Two separators would make an empty joke; 75 characters stay within one piece.
 const std::string kSeparator(75, '_');
@@ -51,7 +52,7 @@ void JokeImporter::startFile() {
   decoder_ = ShownTextDecoder(settings_.charset);
   ended_ = false;
   line_.clear();
-  joke_.clear();
+  endJoke();
 }
 
 void JokeImporter::feed(std::string_view bytes) {
@@ -72,6 +73,8 @@ void JokeImporter::onChar(const ShownChar& c) {
     ended_ = true;
   } else if (!c.dropped) {
     line_.push_back(c);
+    // A file with no line ends (not text at all, most likely) is taken a megabyte at a time.
+    if (line_.size() >= kLongestLine) endLine();
   }
 }
 
@@ -83,7 +86,7 @@ void JokeImporter::endLine() {
     endJoke();
     return;
   }
-  for (TextLine& piece : wrapLine(cleaned, settings_.width - 1)) joke_.push_back(std::move(piece));
+  for (const TextLine& piece : wrapLine(cleaned, settings_.width - 1)) addLine(piece);
 }
 
 void JokeImporter::endFile() {
@@ -98,23 +101,32 @@ void JokeImporter::endFile() {
   out_.clear();
 }
 
-void JokeImporter::endJoke() {
-  // Blank lines at either end would only add empty rows.
-  std::size_t first = 0;
-  std::size_t last = joke_.size();
-  while (first < last && isBlank(joke_[first])) ++first;
-  while (last > first && isBlank(joke_[last - 1])) --last;
-  if (first < last) {
+// Lines go out as they come, so a joke of any length costs no memory; only the number of blank
+// lines since the last line with text is kept, since blank lines at either end of a joke would
+// only add empty rows.
+void JokeImporter::addLine(const TextLine& line) {
+  if (isBlank(line)) {
+    if (inJoke_) ++heldBlanks_;
+    return;
+  }
+  if (!inJoke_) {
+    inJoke_ = true;
     ++jokes_;
     out_ += kSeparator;
     out_ += '\n';
-    for (std::size_t i = first; i < last; ++i) put(joke_[i]);
-    if (out_.size() >= 64 * 1024) {
-      write_(out_);
-      out_.clear();
-    }
   }
-  joke_.clear();
+  out_.append(heldBlanks_, '\n');
+  heldBlanks_ = 0;
+  put(line);
+  if (out_.size() >= 64 * 1024) {
+    write_(out_);
+    out_.clear();
+  }
+}
+
+void JokeImporter::endJoke() {
+  inJoke_ = false;
+  heldBlanks_ = 0;
 }
 
 void JokeImporter::put(const TextLine& line) {

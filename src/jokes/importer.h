@@ -47,6 +47,7 @@ class JokeImporter {
   void onChar(const ShownChar& c);
   void endLine();
   void endJoke();
+  void addLine(const TextLine& line);
   void put(const TextLine& line);
 
   ImportSettings settings_;
@@ -54,7 +55,8 @@ class JokeImporter {
   ShownTextDecoder decoder_;
   bool ended_ = false;  // a ^Z ended the file in hand
   TextLine line_;
-  std::vector<TextLine> joke_;  // the joke in hand, cleaned and wrapped
+  bool inJoke_ = false;         // its separator is written
+  std::size_t heldBlanks_ = 0;  // blank lines since its last line with text
   uint64_t jokes_ = 0;
   std::string out_;
 };

@@ -59,44 +59,41 @@ std::vector<TextLine> wrapLine(const TextLine& line, int most) {
   // Two columns at least: a '_' needs a blank before it.
   const auto limit = static_cast<std::size_t>(std::max(most, 2));
   std::vector<TextLine> lines;
-  TextLine rest = line;
+  std::size_t from = 0;  // where the rest of `line` starts: it is never copied, so a long line
+                         // costs its length, not its length times its rows
   std::size_t indent = 0;
-  while (indent < rest.size() && rest[indent].codePoint == ' ') ++indent;
+  while (indent < line.size() && line[indent].codePoint == ' ') ++indent;
   if (indent >= limit) {
-    rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(indent));
+    from = indent;
     indent = 0;
   }
   const std::size_t keptIndent = indent * 2 < limit ? indent : 0;
-
-  bool first = true;
-  while (true) {
+  for (bool first = true;; first = false) {
+    TextLine head;
     if (!first) {
-      // A continuation starts at its first word, under the line's indent.
-      std::size_t skip = 0;
-      while (skip < rest.size() && rest[skip].codePoint == ' ') ++skip;
-      rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(skip));
-      if (rest.empty()) break;
-      rest.insert(rest.begin(), keptIndent, blank());
+      // A continuation starts at its next word, under the line's indent.
+      while (from < line.size() && line[from].codePoint == ' ') ++from;
+      if (from == line.size()) break;
+      head.assign(keptIndent, blank());
     }
-    if (!rest.empty() && rest.front().codePoint == '_') rest.insert(rest.begin(), blank());
-    if (rest.size() <= limit) {
-      lines.push_back(rest);
+    if (head.empty() && from < line.size() && line[from].cp437 == '_') head.push_back(blank());
+    const std::size_t room = limit - head.size();
+    if (line.size() - from <= room) {
+      head.insert(head.end(), line.begin() + static_cast<std::ptrdiff_t>(from), line.end());
+      lines.push_back(std::move(head));
       break;
     }
-    // The last blank that leaves the line within the limit, past the indent.
-    const std::size_t floor = first ? indent : keptIndent;
-    std::size_t cut = limit;
-    while (cut > floor && rest[cut].codePoint != ' ') --cut;
-    std::size_t next = cut;
-    if (cut == floor) {
-      cut = limit;  // one word wider than the line: cut it
-      next = limit;
-    }
-    TextLine head(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(cut));
+    // The last blank that leaves the line within the limit, past the indent; a word wider than
+    // the line is cut.
+    const std::size_t floor = first ? from + indent : from;
+    std::size_t cut = from + room;
+    while (cut > floor && line[cut].codePoint != ' ') --cut;
+    if (cut == floor) cut = from + room;
+    head.insert(head.end(), line.begin() + static_cast<std::ptrdiff_t>(from),
+                line.begin() + static_cast<std::ptrdiff_t>(cut));
     dropTrailingBlanks(head);
     lines.push_back(std::move(head));
-    rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(next));
-    first = false;
+    from = cut;
   }
   return lines;
 }

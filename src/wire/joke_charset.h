@@ -74,6 +74,13 @@ class JokeDecoder {
   /// A decoder for a file read as `charset`.
   explicit JokeDecoder(JokeCharset charset = JokeCharset::kAuto) : charset_(charset) {}
 
+  /// A decoder that goes on in the middle of a file read so far as `charset`: no BOM looked for.
+  static JokeDecoder resumedAs(JokeCharset charset) {
+    JokeDecoder decoder(charset);
+    decoder.atStart_ = false;
+    return decoder;
+  }
+
   /// What one call to decode took and gave.
   struct Step {
     std::size_t consumed;  ///< Bytes of the input used up.

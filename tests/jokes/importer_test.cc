@@ -94,6 +94,8 @@ TEST(Import, CharsetsOfInputAndOutput) {
 
 TEST(Import, LinesStartingWithUnderscoreAreNotSeparators) {
   EXPECT_EQ(imported("_init()\n"), kHeading + kSep + " _init()\n");
+  // A full-width low line is shown as '_' too.
+  EXPECT_EQ(imported("\xef\xbc\xbfinit()\n"), kHeading + kSep + " _init()\n");
 }
 
 struct WrapCase {

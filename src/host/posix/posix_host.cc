@@ -208,7 +208,7 @@ int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
 
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error, setup_.jokeCharset);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_);
   if (!reader) {
     if (!reportedOpenFailure_) {
       tellSysop(sysopMessage(

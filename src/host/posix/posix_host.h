@@ -104,6 +104,8 @@ class PosixHost : public HostServices {
   ScreenSize screen_;
   PauseSchedule pauses_;
   bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
+  // What a count of the jokes learnt of the file, so the read that shows one starts near it.
+  SeparatorIndex separatorIndex_;
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   // The file read from last: the door reads a file line after line, and a map lookup per line

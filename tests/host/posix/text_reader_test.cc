@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -267,6 +269,75 @@ TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
       EXPECT_TRUE(rest.empty());
     }
   }
+}
+
+// A pass that counts the separators leaves marks; later passes over the same file start from
+// them and must find exactly what a reader without marks finds.
+TEST_F(TextReaderTest, SeparatorIndexGivesTheSameAnswersFromItsMarks) {
+  std::mt19937 random(1031);
+  std::string contents = "heading\n";
+  std::uniform_int_distribution<int> lines(0, 6), width(0, 90);
+  for (int joke = 0; joke < 60000; ++joke) {
+    contents += joke % 7 == 0 ? std::string(80, '_') + "\r\n" : "_\n";
+    for (int n = lines(random); n > 0; --n) contents += std::string(width(random), 'a') + "\n";
+  }
+  const std::string path = write(contents);  // about 7 MiB: many marks
+  SeparatorIndex index;
+  char buffer[77];
+  const int32_t total = TextReader::open(path.c_str(), nullptr, JokeCharset::kAuto, &index)
+                            ->skipToSeparator(buffer, 77, INT32_MAX, true);
+  ASSERT_EQ(total, 60000);
+  ASSERT_GT(index.count, 50u);
+  for (const int32_t limit : {1, 2, 17, 29999, 59999, 60000, 60001}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    auto marked = TextReader::open(path.c_str(), nullptr, JokeCharset::kAuto, &index);
+    auto plain = TextReader::open(path.c_str());
+    char a[77], b[77];
+    ASSERT_EQ(marked->skipToSeparator(a, 77, limit, true),
+              plain->skipToSeparator(b, 77, limit, true));
+    if (limit > total) continue;
+    EXPECT_STREQ(a, b);
+    // A few pieces of the joke, then the rest of the file passed over from the middle of it.
+    for (int i = 0; i < 3; ++i) {
+      const char* pa = marked->readLine(a, 77);
+      const char* pb = plain->readLine(b, 77);
+      ASSERT_EQ(pa == nullptr, pb == nullptr);
+      if (pa != nullptr) {
+        EXPECT_STREQ(a, b);
+      }
+    }
+    EXPECT_EQ(marked->skipToSeparator(a, 77, INT32_MAX, HostServices::endsLine(a)),
+              plain->skipToSeparator(b, 77, INT32_MAX, HostServices::endsLine(b)));
+  }
+}
+
+// The marks hold for the file as it was: rewritten to the same size, its new time stamp makes
+// the next reader read it afresh, and so does another charset.
+TEST_F(TextReaderTest, SeparatorIndexIsForgottenWhenTheFileChanges) {
+  std::string contents;
+  for (int joke = 0; joke < 40000; ++joke) contents += "_\n" + std::string(60, 'j') + "\n";
+  const std::string path = write(contents);
+  SeparatorIndex index;
+  char buffer[77];
+  ASSERT_EQ(TextReader::open(path.c_str(), nullptr, JokeCharset::kAuto, &index)
+                ->skipToSeparator(buffer, 77, INT32_MAX, true),
+            40000);
+  // Every separator line turned into an ordinary one, same length.
+  std::string changed = contents;
+  for (std::size_t at = 0; (at = changed.find("_\n", at)) != std::string::npos; at += 2) {
+    changed[at] = 'x';
+  }
+  const auto stamp = std::filesystem::last_write_time(path);
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << changed; }
+  // An edit moves the time stamp on, if only by the file system's tick; made sure of here.
+  std::filesystem::last_write_time(path, stamp + std::chrono::seconds(1));
+  EXPECT_EQ(TextReader::open(path.c_str(), nullptr, JokeCharset::kAuto, &index)
+                ->skipToSeparator(buffer, 77, INT32_MAX, true),
+            0);
+  // The charset asked for is part of what the marks were taken with.
+  EXPECT_EQ(TextReader::open(path.c_str(), nullptr, JokeCharset::kUtf8, &index)
+                ->skipToSeparator(buffer, 77, INT32_MAX, true),
+            0);
 }
 
 TEST_F(TextReaderTest, SkipFromMidLinePassesTheRestOfIt) {
