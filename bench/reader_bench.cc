@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,6 +74,24 @@ void BM_TextReaderReadLine(benchmark::State& state) {
   reportPieces(state, pieces);
 }
 BENCHMARK(BM_TextReaderReadLine)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// TextReader::skipToSeparator over the whole file, as the door passes over the lines around the
+// joke and counts the jokes (no marks: every pass reads the file).
+void BM_TextReaderSkipToEnd(benchmark::State& state) {
+  const std::string& path = JokeFiles::get().path(false);
+  char buffer[kLineBufferSize];
+  int64_t separators = 0;
+  for (auto _ : state) {
+    auto reader = TextReader::open(path.c_str());
+    separators += reader->skipToSeparator(buffer, kLineBufferSize, INT32_MAX, true);
+    benchmark::DoNotOptimize(buffer);
+  }
+  state.counters["separators/s"] =
+      benchmark::Counter(static_cast<double>(separators), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kFileBytes));
+}
+BENCHMARK(BM_TextReaderSkipToEnd)->Unit(benchmark::kMillisecond);
 
 // The same through PosixHost::hostOpenText / hostReadLine, as the door reads it.
 void BM_PosixHostReadLine(benchmark::State& state) {
