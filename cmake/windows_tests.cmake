@@ -6,3 +6,7 @@ add_executable(board tests/windows/board.cc)
 target_link_libraries(board PRIVATE ws2_32)
 target_link_options(board PRIVATE -static)
 add_dependencies(board gagspinner)
+
+# The Windows runtime's own pieces, run under wine.
+gag_test(host_windows_tests host tests/host/windows/caller_socket_test.cc)
+target_link_libraries(host_windows_tests PRIVATE gag_host_windows)

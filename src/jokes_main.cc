@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "jokes/file_check.h"
@@ -23,6 +25,17 @@ constexpr std::size_t kChunk = 256 * 1024;
 
 bool isStrfileIndex(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0;
+}
+
+// Whether `name` is a file already in `earlier` under another name or the same one: Debian links
+// each fortune file as NAME.u8 too, so a wildcard over the directory names every file twice.
+bool readEarlier(const std::string& name, const std::vector<std::string>& earlier) {
+  if (name == "-") return false;
+  for (const std::string& other : earlier) {
+    std::error_code error;
+    if (other != "-" && std::filesystem::equivalent(other, name, error)) return true;
+  }
+  return false;
 }
 
 void complain(const std::string& name, int error) {
@@ -92,7 +105,7 @@ int import(const gag::jokes::ToolOptions& options) {
   });
   std::vector<std::string> names;
   for (const std::string& name : options.files) {
-    if (!isStrfileIndex(name)) names.push_back(name);
+    if (!isStrfileIndex(name) && !readEarlier(name, names)) names.push_back(name);
   }
   if (names.empty()) {
     std::fprintf(stderr,

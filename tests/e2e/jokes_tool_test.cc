@@ -120,6 +120,19 @@ TEST_F(JokesToolTest, TheSampleJokeFileIsClean) {
   EXPECT_EQ(run.code, 0) << run.out;
 }
 
+// A file named twice, by its own name or a link (Debian links each fortune file as NAME.u8), is
+// imported once: `import /usr/share/games/fortunes/*` must not give every joke twice.
+TEST_F(JokesToolTest, ImportReadsAFileNamedTwiceOnce) {
+  dir_.write("cookies", "one\n%\ntwo\n");
+  dir_.write("more", "three\n");
+  fs::create_symlink("cookies", dir_.path() / "cookies.u8");
+  const ToolRun run = runTool({"import", "cookies", "cookies.u8", "more", "cookies"}, dir_.path());
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(missingInOrder(run.err, {"3 jokes written (JOKE_COUNT 3)"}), "") << run.err;
+  EXPECT_EQ(missingInOrder(run.out, {"from cookies, more.", "\none\n", "\ntwo\n", "\nthree\n"}), "")
+      << run.out;
+}
+
 // Every fortune file Debian ships, imported in one go (strfile's .dat files passed over, the
 // .u8 links left out as the same files again), in both output charsets: check may find jokes
 // too tall for a screen, and nothing else.
