@@ -170,6 +170,26 @@ INSTANTIATE_TEST_SUITE_P(Limits, ScreenNoticeTest,
                                                       "No key for too long: Gag Spinner ends."}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// On a one-door board Enter ends the call too: the caller's client then prints its own
+// "Connection closed" and the shell prompt, which go below the joke rather than over row 2.
+TEST(ScreenEnd, OneDoorBoardEnterLeavesTheCallersScreenTidy) {
+  const TempDir dir;
+  dir.write("zrb-joke.txt", jokeOf(3));
+  DoorSpawn spawn;
+  spawn.workDir = dir.path();
+  spawn.args = {"--telnet", "--charset", "utf8", "1", "0", "20"};
+  auto door = DoorProcess::onSocketPair(spawn);
+  ASSERT_TRUE(door->readUntil("\x1b[7;31H", kHangGuard, 2)) << printable(door->output());
+  ASSERT_TRUE(door->send("\r"));
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  VtScreen screen(25, 80);
+  screen.feed(door->output());
+  EXPECT_EQ(untidyEnd(screen), "") << printable(lastBytes(door->output(), 80));
+  EXPECT_NE(screen.rowText(2).find("Line 1 of"), std::string::npos) << screen.rowText(2);
+}
+
 // A one-door board: the door is the whole call, so the notice says the call ends; the caller
 // hanging up cuts the wait short.
 TEST(ScreenEnd, OneDoorBoardNoticeEndsTheCallAndAHangUpCutsItShort) {
