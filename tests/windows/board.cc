@@ -1,11 +1,12 @@
 // A one-node board for the Windows door's end-to-end tests, run under wine:
-//   board.exe WORKDIR DOOR.EXE [DOOR ARGS...]
+//   board.exe [--minutes=N] WORKDIR DOOR.EXE [DOOR ARGS...]
 // It listens on 127.0.0.1, prints "listening on PORT" and waits for one
 // caller, writes WORKDIR\DOOR32.SYS naming the caller's socket handle, and
 // starts the door with "-D WORKDIR\DOOR32.SYS" and the handle inherited, as
 // Windows boards do. Once the door has ended it sends "board: back at the
 // board" on its own copy of the socket, prints "door exit N" and exits with
 // the door's status, or with 100 + step when a step of its own failed.
+// --minutes gives the caller's time left in the drop file (default 30).
 // Winsock before windows.h, which would otherwise bring in the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -32,8 +33,14 @@ std::string quoted(const std::string& arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string minutes = "30";
+  if (argc > 1 && std::string(argv[1]).starts_with("--minutes=")) {
+    minutes = std::string(argv[1]).substr(10);
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: board WORKDIR DOOR.EXE [ARGS...]\n");
+    std::fprintf(stderr, "usage: board [--minutes=N] WORKDIR DOOR.EXE [ARGS...]\n");
     return 2;
   }
   WSADATA wsa;
@@ -66,7 +73,8 @@ int main(int argc, char** argv) {
     std::ofstream drop(dropFile, std::ios::binary);
     drop << "2\r\n"
          << static_cast<unsigned long long>(caller) << "\r\n"
-         << "38400\r\nTest Board\r\n1\r\nJane Caller\r\nJane\r\n255\r\n30\r\n1\r\n1\r\n";
+         << "38400\r\nTest Board\r\n1\r\nJane Caller\r\nJane\r\n255\r\n"
+         << minutes << "\r\n1\r\n1\r\n";
     if (!drop) return failed(5, "writing DOOR32.SYS");
   }
 

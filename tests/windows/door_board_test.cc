@@ -47,11 +47,13 @@ class WindowsBoardTest : public ::testing::Test {
   void SetUp() override { dir_.write("zrb-joke.txt", "_____\n" + kJoke + "\n"); }
 
   // Starts the board with the door's `options` and connects to it as the caller.
-  std::unique_ptr<DoorProcess> callBoard(const std::vector<std::string>& options) {
+  std::unique_ptr<DoorProcess> callBoard(const std::vector<std::string>& options,
+                                         const std::string& minutesLeft = "30") {
     DoorSpawn spawn;
     spawn.program = GAG_WINE_RUN;
     spawn.args = {GAG_WINE_PREFIX,
                   GAG_WINDOWS_BUILD "/board.exe",
+                  "--minutes=" + minutesLeft,
                   windowsPath(dir_.path()),
                   windowsPath(GAG_WINDOWS_BUILD "/gagspinner.exe"),
                   "--dir",
@@ -137,6 +139,19 @@ TEST_F(WindowsBoardTest, IdleLimitEndsTheDoorWithANotice) {
   ASSERT_TRUE(board->readUntil("No key for too long", kWineGuard)) << printable(board->output());
   EXPECT_GE(Clock::now() - shown, Ms{1000}) << "the limit ran out too early";
   ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+}
+
+// The time left comes from the board's drop file: none left ends the run at once, with the
+// notice and nothing of the door drawn.
+TEST_F(WindowsBoardTest, NoTimeLeftInTheDropFileEndsTheRunAtOnce) {
+  auto board = callBoard({"1", "0", "50"}, "0");
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  EXPECT_NE(board->output().find("Your time is up"), std::string::npos)
+      << printable(board->output());
+  EXPECT_EQ(board->output().find("Gag-spinner"), std::string::npos) << "the banner was drawn";
   const auto end = board->waitExit(kWineGuard);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0) << board->stdoutText();
