@@ -260,13 +260,16 @@ TEST_F(DoorPtyTest, EachAnimationFrameGoesOutInOneWrite) {
   size_t first = 0;
   while (first < payloads.size() && !payloads[first].starts_with(kFrameAt)) ++first;
   ASSERT_LT(first, payloads.size()) << "no traced write starts an animation frame";
-  for (size_t i = first; i < payloads.size(); ++i) {
+  // After the last frame, one write puts the caller's cursor below the drawing.
+  size_t last = payloads.size();
+  if (last > first + 1 && payloads[last - 1].starts_with("\x1b[0m\x1b[")) --last;
+  for (size_t i = first; i < last; ++i) {
     EXPECT_TRUE(payloads[i].starts_with(kFrameAt))
         << "call " << i << ": " << printable(payloads[i]);
   }
   const int frames = countOf(door->output(), kFrameAt);
   EXPECT_GE(frames, 8);
-  EXPECT_EQ(static_cast<int>(payloads.size() - first), frames);
+  EXPECT_EQ(static_cast<int>(last - first), frames);
 }
 
 }  // namespace

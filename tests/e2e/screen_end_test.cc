@@ -170,15 +170,37 @@ INSTANTIATE_TEST_SUITE_P(Limits, ScreenNoticeTest,
                                                       "No key for too long: Gag Spinner ends."}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The door as a one-door board on a socket, a three-line joke in `dir`, with `options` too.
+std::unique_ptr<DoorProcess> oneDoorBoard(const TempDir& dir, std::vector<std::string> options) {
+  dir.write("zrb-joke.txt", jokeOf(3));
+  DoorSpawn spawn;
+  spawn.workDir = dir.path();
+  spawn.args = std::move(options);
+  spawn.args.insert(spawn.args.end(), {"--telnet", "1", "0", "20"});
+  return DoorProcess::onSocketPair(spawn);
+}
+
+// On a one-door board Enter ends the call too: the caller's client then prints its own
+// "Connection closed" and the shell prompt, which go below the joke rather than over row 2.
+TEST(ScreenEnd, OneDoorBoardEnterLeavesTheCallersScreenTidy) {
+  const TempDir dir;
+  auto door = oneDoorBoard(dir, {"--charset", "utf8"});
+  ASSERT_TRUE(door->readUntil("\x1b[7;31H", kHangGuard, 2)) << printable(door->output());
+  ASSERT_TRUE(door->send("\r"));
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  VtScreen screen(25, 80);
+  screen.feed(door->output());
+  EXPECT_EQ(untidyEnd(screen), "") << printable(lastBytes(door->output(), 80));
+  EXPECT_NE(screen.rowText(2).find("Line 1 of"), std::string::npos) << screen.rowText(2);
+}
+
 // A one-door board: the door is the whole call, so the notice says the call ends; the caller
 // hanging up cuts the wait short.
 TEST(ScreenEnd, OneDoorBoardNoticeEndsTheCallAndAHangUpCutsItShort) {
   const TempDir dir;
-  dir.write("zrb-joke.txt", jokeOf(3));
-  DoorSpawn spawn;
-  spawn.workDir = dir.path();
-  spawn.args = {"--telnet", "--idle-limit", "1", "1", "0", "20"};
-  auto door = DoorProcess::onSocketPair(spawn);
+  auto door = oneDoorBoard(dir, {"--idle-limit", "1"});
   ASSERT_TRUE(door->readUntil("Goodbye!")) << printable(lastBytes(door->output(), 200));
   EXPECT_NE(door->output().find("\x1b[0m\x1b[8;1H\x1b[2KNo key for too long: the call ends here."),
             std::string::npos)

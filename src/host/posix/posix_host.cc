@@ -80,9 +80,13 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
     checkStops();  // no time left: nothing is drawn before the notice
     if (telnet_) awaitTerminalReports();
     door(*this);
-    // The door leaves the cursor on row 2; a local shell prompt goes below
-    // everything drawn instead of over the joke.
-    if (!setup_.board && lowestRow_ > 0 && isTerminal(setup_.outFd)) leaveScreen(true);
+    // The door leaves the cursor on row 2; a local shell prompt, or what a one-door
+    // board's caller sees once the call ends, goes below everything drawn instead of
+    // over the joke.
+    const bool localTerminal = isTerminal(setup_.outFd);
+    if (!setup_.board && lowestRow_ > 0 && (localTerminal || setup_.socket)) {
+      leaveScreen(localTerminal);
+    }
     flushUntil(nowMs() + kFinalFlushMs);
   } catch (const SessionEnded& end) {
     endReason_ = end.reason();
