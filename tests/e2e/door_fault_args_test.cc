@@ -124,6 +124,7 @@ TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
     cases.push_back({n, true});
   }
   struct Outcome {
+    Clock::time_point started;             // before the door was started
     std::vector<Clock::time_point> times;  // when each step measured was seen
     int want = 0;                          // how many steps were to be seen
     std::optional<DoorExit> end;
@@ -135,6 +136,7 @@ TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
     const Case& c = cases[i];
     Outcome& o = outcomes[i];
     const int pause = std::max(c.number.value, 0);
+    o.started = Clock::now();
     auto door = DoorProcess::onSocketPair(
         spawn({"1", c.frame ? "0" : c.number.text, c.frame ? c.number.text : "0"}));
     // Short pauses: forty in a row; a long one: one, if it is not past kLongest.
@@ -163,12 +165,16 @@ TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
       continue;
     }
     ASSERT_EQ(static_cast<int>(o.times.size()), o.want) << printable(lastBytes(o.output, 300));
-    const Ms::rep span = std::chrono::duration_cast<Ms>(o.times.back() - o.times.front()).count();
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<Ms>(d).count(); };
     const Ms::rep nominal = static_cast<Ms::rep>(o.want - 1) * pause;
-    // Loose both ways, for the first step may be seen late and each pause may run long on a
-    // busy machine; still no pause, a few milliseconds and seconds are told apart.
-    EXPECT_GE(span, nominal * 3 / 4 - 20 * kSlowdown);
-    EXPECT_LT(span, nominal + 2000 * kSlowdown);
+    // The pauses after the first step seen cannot all have passed before the door was started,
+    // however late this side saw that first step: frames keep to a timetable and catch up after
+    // a late one, so the span between two steps seen may be short of its pauses on a busy
+    // machine, but the span since the start never is.
+    EXPECT_GE(ms(o.times.back() - o.started), nominal);
+    // Each pause may run long on a busy machine; still no pause, a few milliseconds and seconds
+    // are told apart.
+    EXPECT_LT(ms(o.times.back() - o.times.front()), nominal + 2000 * kSlowdown);
   }
 }
 
