@@ -182,7 +182,9 @@ void FileChecker::onLineChar(const ShownChar& c) {
   // Only what the door shows matters: the heading and separator lines are never sent.
   if (separator_ || jokes_ == 0) return;
   const uint64_t column = c.dropped ? chars_ + 1 : chars_;
-  if (c.cp437 == '\t') {
+  if (c.dropped) {
+    // No byte reaches the door for it: no tab, NUL or control byte either.
+  } else if (c.cp437 == '\t') {
     if (tabs_++ == 0) firstTab_ = column;
   } else if (c.cp437 == 0) {
     if (nuls_++ == 0) firstNul_ = column;

@@ -140,6 +140,15 @@ TEST(FileCheck, CharactersWithoutCp437GlyphNameWhatIsShown) {
   EXPECT_EQ(missingInOrder(warnings[0], {"shown as 'A'"}), "");
 }
 
+// A mark the door leaves out (a combining accent, a zero-width space) is named as that, and is
+// no NUL byte, although it leaves no byte behind.
+TEST(FileCheck, DroppedMarksAreNoNulBytes) {
+  const auto warnings = warningsOf(checked(kSep + "cafe\xcc\x81 zero\xe2\x80\x8bwidth\n"));
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+  EXPECT_EQ(
+      missingInOrder(warnings[0], {"2 characters with no CP437 glyph, the first at column 5"}), "");
+}
+
 // What the door takes in its stride is not reported: heading and separator lines however long,
 // CR LF, a trailing ^Z, jokes that just fit a 24-row screen, blanks at the start of a line.
 TEST(FileCheck, CleanFilesHaveNoWarnings) {
