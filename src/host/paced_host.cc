@@ -4,8 +4,10 @@
 #include <ctime>
 #include <utility>
 
+#include "host/closing_notice.h"
 #include "host/door_output.h"
 #include "host/run_limits.h"
+#include "launch/terminal_type.h"
 
 namespace gag {
 
@@ -56,6 +58,53 @@ int16_t PacedHost::hostRandom() { return generator_.next(); }
 
 PacedHost::Millis PacedHost::nextLimitAt() const {
   return gag::nextLimitAt(setup_, startedAt_, lastInputAt_);
+}
+
+void PacedHost::awaitTerminalReports() {
+  // The first screen needs the caller's rows and character set. A client
+  // answers within a round trip; one that never does costs this wait once.
+  const Millis until = nowMs() + kTerminalReportWaitMs;
+  while (telnet_->awaitingTerminal() && nowMs() < until) {
+    if (!wire_.empty()) flush();  // the requests, and answers to the client's own
+    checkStops();
+    pumpInput(until - nowMs());
+  }
+  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
+  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+}
+
+void PacedHost::endSession(EndReason reason) {
+  // A hang-up leaves nobody to tell, except on a local screen, which a hang-up may have reached
+  // while it is still there: the shell gets it back tidy, or the writes fail at once.
+  const bool local = localScreen();
+  if (!local && (callerGone_ || reason == EndReason::kHangUp)) return;
+  callerGone_ = false;
+  // Output still waiting when a limit ran out: the caller had stopped reading.
+  const bool callerReads = wire_.empty();
+  // One budget for every last write: a caller who stops reading costs the door that much at
+  // most, beside a notice held for one who reads.
+  const Millis giveUpAt = nowMs() + kFinalFlushMs;
+  try {
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+      emit("\x1b[0m");
+      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
+      emit("\x1b[2K");
+      emit(notice);
+      if (!flushUntil(giveUpAt)) return;
+      if (callerReads) holdNotice();
+    }
+    if (lowestRow_ > 0) leaveScreen(local);
+    flushUntil(giveUpAt);
+  } catch (const SessionEnded&) {
+  }
+}
+
+void PacedHost::leaveScreen(bool mayScroll) {
+  const int16_t rows = hostScreenRows();
+  const int16_t lowest = std::min(lowestRow_, rows);
+  emit("\x1b[0m");
+  hostGotoXY(1, lowest);
+  if (lowest < rows || mayScroll) emit("\n");
 }
 
 }  // namespace gag

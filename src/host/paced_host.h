@@ -5,15 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/host_services.h"
 #include "host/pause_schedule.h"
 #include "host/random.h"
+#include "host/session_end.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
+#include "wire/telnet_codec.h"
 
 namespace gag {
 
@@ -44,16 +47,39 @@ class PacedHost : public HostServices {
   virtual void pumpInput(Millis timeoutMs) = 0;
   /// Throws SessionEnded when a stop came or a limit is up.
   virtual void checkStops() = 0;
+  /// Writes what it can until `until`; true when nothing is left.
+  virtual bool flushUntil(Millis until) = 0;
+  /// Keeps a notice on the screen for a while; a key, a stop or a hang-up cuts it short.
+  virtual void holdNotice() = 0;
+  /// Whether the caller's screen is the local terminal or console the door was started on.
+  virtual bool localScreen() const = 0;
+
+  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
+  /// takes the character set the terminal's name calls for.
+  void awaitTerminalReports();
+  /// Ends a run the door did not end itself: a notice where the caller can read it, then the
+  /// screen left tidy; nothing when nobody is left to see it.
+  void endSession(EndReason reason);
+  /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
+  /// row the line end that gets there goes out only when `mayScroll`.
+  void leaveScreen(bool mayScroll);
   /// When the idle or time limit next runs out.
   Millis nextLimitAt() const;
+
+  /// How long the last writes may wait, together, for a caller who has stopped reading.
+  static constexpr Millis kFinalFlushMs = 2000;
+  /// How long a one-door board waits for the client's window size and terminal type.
+  static constexpr Millis kTerminalReportWaitMs = 500;
 
   DoorSetup setup_;
   OutputEncoder encoder_;
   std::string wire_;  // bytes for the caller, after every translation
+  std::unique_ptr<TelnetCodec> telnet_;
   KeyInput keys_;
   Millis startedAt_ = 0;
   Millis lastInputAt_ = 0;
   int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
+  bool callerGone_ = false;
 
  private:
   PauseSchedule pauses_;

@@ -31,11 +31,6 @@ using Millis = int64_t;
 // seconds to read, with no wait in between to let the signals in.
 constexpr int kLinesPerStopCheck = 4096;
 
-// How long a last write may wait for a caller who has stopped reading.
-constexpr Millis kFinalFlushMs = 2000;
-// How long a one-door board waits for the client's window size and terminal type.
-constexpr Millis kTerminalReportWaitMs = 500;
-
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace
@@ -94,51 +89,12 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
   return 0;
 }
 
-void PosixHost::awaitTerminalReports() {
-  // The first screen needs the caller's rows and character set. A client
-  // answers within a round trip; one that never does costs this wait once.
-  const Millis until = nowMs() + kTerminalReportWaitMs;
-  while (telnet_->awaitingTerminal() && nowMs() < until) {
-    if (!wire_.empty()) flush();  // the requests, and answers to the client's own
-    checkStops();
-    pumpInput(until - nowMs());
-  }
-  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
-  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
-}
-
 // Never on the caller's screen: the run log routes it where the sysop looks.
 void PosixHost::tellSysop(const std::string& message) {
   if (log_ != nullptr) {
     log_->report(message);
   } else {
     std::fprintf(stderr, "%s\n", message.c_str());
-  }
-}
-
-void PosixHost::endSession(EndReason reason) {
-  // A hang-up leaves nobody to tell, except on a local terminal, which a SIGHUP may have
-  // reached while it is still there: the shell gets it back tidy, or the writes fail at once.
-  const bool localTerminal = !setup_.board && isTerminal(setup_.outFd);
-  if (!localTerminal && (callerGone_ || reason == EndReason::kHangUp)) return;
-  callerGone_ = false;
-  // Output still waiting when a limit ran out: the caller had stopped reading.
-  const bool callerReads = wire_.empty();
-  // One budget for every last write: a caller who stops reading costs the door that much at
-  // most, beside a notice held for one who reads.
-  const Millis giveUpAt = nowMs() + kFinalFlushMs;
-  try {
-    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
-      emit("\x1b[0m");
-      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
-      emit("\x1b[2K");
-      emit(notice);
-      if (!flushUntil(giveUpAt)) return;
-      if (callerReads) holdNotice();
-    }
-    if (lowestRow_ > 0) leaveScreen(localTerminal);
-    flushUntil(giveUpAt);
-  } catch (const SessionEnded&) {
   }
 }
 
@@ -150,14 +106,6 @@ void PosixHost::holdNotice() {
   while (nowMs() < until && lastInputAt_ == inputBefore && caughtStopSignal() == signalBefore) {
     pumpInput(until - nowMs());
   }
-}
-
-void PosixHost::leaveScreen(bool mayScroll) {
-  const int16_t rows = hostScreenRows();
-  const int16_t lowest = std::min(lowestRow_, rows);
-  emit("\x1b[0m");
-  hostGotoXY(1, lowest);
-  if (lowest < rows || mayScroll) emit("\n");
 }
 
 void PosixHost::emit(std::string_view bytes) {
@@ -287,5 +235,7 @@ bool PosixHost::flushUntil(Millis until) {
 }
 
 PosixHost::Millis PosixHost::nowMs() const { return monotonicMs(); }
+
+bool PosixHost::localScreen() const { return !setup_.board && isTerminal(setup_.outFd); }
 
 }  // namespace gag

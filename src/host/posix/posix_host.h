@@ -53,30 +53,20 @@ class PosixHost : public PacedHost {
   void emit(std::string_view bytes) override;
   void toWire(std::string_view bytes);
   void flush() override;
-  /// Writes what it can until `until`; true when nothing is left.
-  bool flushUntil(Millis until);
+  bool flushUntil(Millis until) override;
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);
   void pumpInput(Millis timeoutMs) override;
   void checkStops() override;
-  void endSession(EndReason reason);
-  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
-  /// takes the character set the terminal's name calls for.
-  void awaitTerminalReports();
   void tellSysop(const std::string& message);
-  /// Keeps a notice on the screen for a while; a key, a signal or a hang-up cuts it short.
-  void holdNotice();
-  /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
-  /// row the line end that gets there goes out only when `mayScroll`.
-  void leaveScreen(bool mayScroll);
+  void holdNotice() override;
+  bool localScreen() const override;
 
   CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
-  std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   bool recordFailed_ = false;  // --record could not open its file: the door does not run
   RawTerminal terminal_;
   bool inputOpen_ = true;
-  bool callerGone_ = false;
   ScreenSize screen_;
   // What a count of the jokes learnt of the file, so the read that shows one starts near it.
   SeparatorIndex separatorIndex_;

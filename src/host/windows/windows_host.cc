@@ -17,12 +17,6 @@ namespace {
 
 using Millis = int64_t;
 
-// How long a last write may wait for a caller who has stopped reading.
-constexpr Millis kFinalFlushMs = 2000;
-
-// How long the first screen waits for a telnet client's window size and terminal type.
-constexpr Millis kTerminalReportWaitMs = 500;
-
 DWORD waitMs(Millis ms) { return static_cast<DWORD>(std::clamp<Millis>(ms, 0, 60000)); }
 
 }  // namespace
@@ -96,41 +90,6 @@ int WindowsHost::run(const std::function<int(HostServices&)>& door) {
   return 0;
 }
 
-void WindowsHost::awaitTerminalReports() {
-  // The first screen needs the caller's rows and character set. A client answers within a
-  // round trip; one that never does costs this wait once.
-  const Millis until = nowMs() + kTerminalReportWaitMs;
-  while (telnet_->awaitingTerminal() && nowMs() < until) {
-    if (!wire_.empty()) flush();  // the requests, and answers to the client's own
-    checkStops();
-    pumpInput(until - nowMs());
-  }
-  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
-  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
-}
-
-void WindowsHost::endSession(EndReason reason) {
-  // A hang-up leaves nobody to tell, except in a local console, which gets back tidy.
-  const bool localConsole = !setup_.board && outIsConsole_;
-  if (!localConsole && (callerGone_ || reason == EndReason::kHangUp)) return;
-  callerGone_ = false;
-  // Output still waiting when a limit ran out: the caller had stopped reading.
-  const bool callerReads = wire_.empty();
-  try {
-    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
-      emit("\x1b[0m");
-      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
-      emit("\x1b[2K");
-      emit(notice);
-      if (!flushUntil(nowMs() + kFinalFlushMs)) return;
-      if (callerReads) holdNotice();
-    }
-    if (lowestRow_ > 0) leaveScreen(localConsole);
-    flushUntil(nowMs() + kFinalFlushMs);
-  } catch (const SessionEnded&) {
-  }
-}
-
 void WindowsHost::holdNotice() {
   // Boards clear the screen the moment the door is gone.
   const Millis until = nowMs() + kNoticeHoldMs;
@@ -144,14 +103,6 @@ void WindowsHost::holdNotice() {
       return;
     }
   }
-}
-
-void WindowsHost::leaveScreen(bool mayScroll) {
-  const int16_t rows = hostScreenRows();
-  const int16_t lowest = std::min(lowestRow_, rows);
-  emit("\x1b[0m");
-  hostGotoXY(1, lowest);
-  if (lowest < rows || mayScroll) emit("\n");
 }
 
 int16_t WindowsHost::hostScreenRows() {
@@ -374,5 +325,7 @@ bool WindowsHost::flushUntil(Millis until) {
 }
 
 WindowsHost::Millis WindowsHost::nowMs() const { return static_cast<Millis>(GetTickCount64()); }
+
+bool WindowsHost::localScreen() const { return !setup_.board && outIsConsole_; }
 
 }  // namespace gag

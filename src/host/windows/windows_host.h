@@ -47,23 +47,15 @@ class WindowsHost : public PacedHost {
   Millis nowMs() const override;
   void emit(std::string_view bytes) override;
   void flush() override;
-  /// Writes what it can until `until`; true when nothing is left.
-  bool flushUntil(Millis until);
+  bool flushUntil(Millis until) override;
   void pumpInput(Millis timeoutMs) override;
   /// Moves the caller's waiting input into keys_; throws when the input has ended for good.
   void takeInput();
   void takeConsoleKeys();
   void checkStops() override;
-  void endSession(EndReason reason);
-  /// Waits briefly for the telnet client's window size and terminal type, and takes its charset.
-  void awaitTerminalReports();
-  /// Keeps a notice on the screen for a while; a key, a stop or a hang-up cuts it short.
-  void holdNotice();
-  /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
-  /// row the line end that gets there goes out only when `mayScroll`.
-  void leaveScreen(bool mayScroll);
+  void holdNotice() override;
+  bool localScreen() const override;
 
-  std::unique_ptr<TelnetCodec> telnet_;
   std::string startError_;
   Input input_ = Input::kNone;
   HANDLE in_ = nullptr;
@@ -74,7 +66,6 @@ class WindowsHost : public PacedHost {
   std::unique_ptr<PipeWriter> writer_;  // standard output is a pipe
   RawConsole console_;
   bool inputOpen_ = true;
-  bool callerGone_ = false;
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   bool reportedOpenFailure_ = false;
