@@ -27,8 +27,6 @@ namespace {
 
 using Millis = int64_t;
 
-Millis nowMs() { return monotonicMs(); }
-
 // Lines read between two looks at the stop signals and limits: a joke file of gigabytes takes
 // seconds to read, with no wait in between to let the signals in.
 constexpr int kLinesPerStopCheck = 4096;
@@ -43,7 +41,7 @@ bool isTerminal(int fd) { return isatty(fd) == 1; }
 }  // namespace
 
 PosixHost::PosixHost(DoorSetup setup, RunLog* log)
-    : setup_(std::move(setup)), encoder_(setup_.encoding), screen_(setup_.outFd), log_(log) {
+    : PacedHost(std::move(setup)), screen_(setup_.outFd), log_(log) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
@@ -177,39 +175,6 @@ void PosixHost::toWire(std::string_view bytes) {
   }
 }
 
-void PosixHost::hostPrint(const char* format, const char* argument) {
-  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
-}
-
-void PosixHost::hostGotoXY(int16_t column, int16_t row) {
-  // ANSI counts from 1 and has no negative rows; the row otherwise goes out
-  // as given, below the screen or not.
-  const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
-  lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
-  CursorText text;
-  emit(cursorPosition(text, c, r));
-}
-
-void PosixHost::hostDelay(int32_t count) {
-  flush();
-  const Millis until = pauses_.end(count, nowMs(), polledSincePause_);
-  polledSincePause_ = false;
-  do {
-    checkStops();
-    const Millis wake = std::min(until, nextLimitAt());
-    pumpInput(std::max<Millis>(wake - nowMs(), 0));
-    if (!wire_.empty()) flush();  // telnet answers to the client's negotiation
-  } while (nowMs() < until);
-  checkStops();
-}
-
-int8_t PosixHost::hostPollKey() {
-  polledSincePause_ = true;
-  return keys_.poll();
-}
-
-int16_t PosixHost::hostConvertKey(int16_t key) { return convertKey(key); }
-
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
   auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_);
@@ -252,20 +217,6 @@ int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle fi
 void PosixHost::hostCloseText(TextHandle file) {
   if (file == lastFile_) lastReader_ = nullptr;
   files_.erase(file);
-}
-
-void PosixHost::hostAfterBanner(uint8_t /*value*/) {}
-
-const char* PosixHost::hostDirectory() { return setup_.directory.c_str(); }
-
-int32_t PosixHost::hostClock() { return static_cast<int32_t>(std::time(nullptr)); }
-
-void PosixHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
-
-int16_t PosixHost::hostRandom() { return generator_.next(); }
-
-PosixHost::Millis PosixHost::nextLimitAt() const {
-  return gag::nextLimitAt(setup_, startedAt_, lastInputAt_);
 }
 
 void PosixHost::checkStops() {
@@ -334,5 +285,7 @@ bool PosixHost::flushUntil(Millis until) {
   }
   return wire_.empty();
 }
+
+PosixHost::Millis PosixHost::nowMs() const { return monotonicMs(); }
 
 }  // namespace gag

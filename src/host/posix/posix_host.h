@@ -10,24 +10,21 @@
 #include <optional>
 #include <string>
 
-#include "host/host_services.h"
-#include "host/pause_schedule.h"
+#include "host/paced_host.h"
 #include "host/posix/caller_channel.h"
 #include "host/posix/run_log.h"
 #include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
 #include "host/posix/terminal_mode.h"
-#include "host/random.h"
 #include "host/session_end.h"
 #include "host/text_reader.h"
 #include "launch/door_setup.h"
-#include "wire/key_input.h"
 #include "wire/output_encoder.h"
 #include "wire/telnet_codec.h"
 
 namespace gag {
 
-class PosixHost : public HostServices {
+class PosixHost : public PacedHost {
  public:
   /// `log`, when given, takes the run's messages for the sysop; else they go to stderr.
   explicit PosixHost(DoorSetup setup, RunLog* log = nullptr);
@@ -40,21 +37,11 @@ class PosixHost : public HostServices {
   /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
   std::optional<EndReason> endReason() const { return endReason_; }
 
-  void hostPrint(const char* format, const char* argument) override;
-  void hostGotoXY(int16_t column, int16_t row) override;
-  void hostDelay(int32_t count) override;
-  int8_t hostPollKey() override;
-  int16_t hostConvertKey(int16_t key) override;
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
   int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
                               bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
-  void hostAfterBanner(uint8_t value) override;
-  const char* hostDirectory() override;
-  int32_t hostClock() override;
-  void hostSeedRandom(uint16_t seed) override;
-  int16_t hostRandom() override;
   int16_t hostScreenRows() override { return screen_.rows(); }
 
   /// The caller's rows as the caller's own side reported them (a telnet client's window size);
@@ -62,20 +49,16 @@ class PosixHost : public HostServices {
   void setCallerRows(int rows) { screen_.setReportedRows(rows); }
 
  private:
-  using Millis = int64_t;
-  void emit(std::string_view bytes);
+  Millis nowMs() const override;
+  void emit(std::string_view bytes) override;
   void toWire(std::string_view bytes);
-  /// Writes everything pending; gives up (and throws) when the caller is gone or a limit is up.
-  void flush();
+  void flush() override;
   /// Writes what it can until `until`; true when nothing is left.
   bool flushUntil(Millis until);
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);
-  /// Waits up to `timeoutMs` for the caller's input and takes what came.
-  void pumpInput(Millis timeoutMs);
-  /// Throws SessionEnded when a signal came or a limit is up.
-  void checkStops();
-  Millis nextLimitAt() const;
+  void pumpInput(Millis timeoutMs) override;
+  void checkStops() override;
   void endSession(EndReason reason);
   /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
   /// takes the character set the terminal's name calls for.
@@ -87,23 +70,14 @@ class PosixHost : public HostServices {
   /// row the line end that gets there goes out only when `mayScroll`.
   void leaveScreen(bool mayScroll);
 
-  DoorSetup setup_;
   CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
-  OutputEncoder encoder_;
   std::unique_ptr<TelnetCodec> telnet_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   bool recordFailed_ = false;  // --record could not open its file: the door does not run
-  std::string wire_;           // bytes for the caller, after every translation
-  KeyInput keys_;
   RawTerminal terminal_;
   bool inputOpen_ = true;
   bool callerGone_ = false;
-  Millis startedAt_ = 0;
-  Millis lastInputAt_ = 0;
-  int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
   ScreenSize screen_;
-  PauseSchedule pauses_;
-  bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
   // What a count of the jokes learnt of the file, so the read that shows one starts near it.
   SeparatorIndex separatorIndex_;
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
@@ -114,7 +88,6 @@ class PosixHost : public HostServices {
   TextReader* lastReader_ = nullptr;
   int linesSinceStopCheck_ = 0;
   bool reportedOpenFailure_ = false;
-  LinearCongruential generator_;
   RunLog* log_ = nullptr;
   std::optional<EndReason> endReason_;
 };

@@ -17,8 +17,6 @@ namespace {
 
 using Millis = int64_t;
 
-Millis nowMs() { return static_cast<Millis>(GetTickCount64()); }
-
 // How long a last write may wait for a caller who has stopped reading.
 constexpr Millis kFinalFlushMs = 2000;
 
@@ -29,7 +27,7 @@ DWORD waitMs(Millis ms) { return static_cast<DWORD>(std::clamp<Millis>(ms, 0, 60
 
 }  // namespace
 
-WindowsHost::WindowsHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {
+WindowsHost::WindowsHost(DoorSetup setup) : PacedHost(std::move(setup)) {
   installConsoleStops();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
@@ -181,37 +179,6 @@ void WindowsHost::emit(std::string_view bytes) {
   encoder_.clear();
 }
 
-void WindowsHost::hostPrint(const char* format, const char* argument) {
-  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
-}
-
-void WindowsHost::hostGotoXY(int16_t column, int16_t row) {
-  const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
-  lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
-  CursorText text;
-  emit(cursorPosition(text, c, r));
-}
-
-void WindowsHost::hostDelay(int32_t count) {
-  flush();
-  const Millis until = pauses_.end(count, nowMs(), polledSincePause_);
-  polledSincePause_ = false;
-  do {
-    checkStops();
-    const Millis wake = std::min(until, nextLimitAt());
-    pumpInput(std::max<Millis>(wake - nowMs(), 0));
-    if (!wire_.empty()) flush();  // telnet answers to the client's negotiation
-  } while (nowMs() < until);
-  checkStops();
-}
-
-int8_t WindowsHost::hostPollKey() {
-  polledSincePause_ = true;
-  return keys_.poll();
-}
-
-int16_t WindowsHost::hostConvertKey(int16_t key) { return convertKey(key); }
-
 TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
   auto reader = TextReader::open(path, &error);
@@ -237,20 +204,6 @@ char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
 }
 
 void WindowsHost::hostCloseText(TextHandle file) { files_.erase(file); }
-
-void WindowsHost::hostAfterBanner(uint8_t /*value*/) {}
-
-const char* WindowsHost::hostDirectory() { return setup_.directory.c_str(); }
-
-int32_t WindowsHost::hostClock() { return static_cast<int32_t>(std::time(nullptr)); }
-
-void WindowsHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
-
-int16_t WindowsHost::hostRandom() { return generator_.next(); }
-
-WindowsHost::Millis WindowsHost::nextLimitAt() const {
-  return gag::nextLimitAt(setup_, startedAt_, lastInputAt_);
-}
 
 void WindowsHost::checkStops() {
   switch (caughtConsoleStop()) {
@@ -419,5 +372,7 @@ bool WindowsHost::flushUntil(Millis until) {
   wire_.erase(0, done);
   return wire_.empty();
 }
+
+WindowsHost::Millis WindowsHost::nowMs() const { return static_cast<Millis>(GetTickCount64()); }
 
 }  // namespace gag
