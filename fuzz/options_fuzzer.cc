@@ -1,6 +1,7 @@
 // The command line comes from the board's door set-up, typed by a sysop and
 // sometimes filled in by the board: parseOptions must take any argument list.
 // The input is split at NUL bytes into argv, program name first.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,14 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!options.doorArgs.empty());
   FUZZ_CHECK(options.doorArgs[0] == (argc > 0 ? words[0] : std::string("gagspinner")));
   // The door's arguments are argv's in their order, with the options taken out; without a
-  // "--" none of them can look like an option.
+  // "--" none of them can look like an option. (Whether there is one is asked of all of argv:
+  // the door's arguments may all be matched before it, "-- --dir" leaving "--dir" as the last.)
   std::size_t next = 1;
-  bool endOfOptions = false;
   for (std::size_t w = 1; w < words.size() && next < options.doorArgs.size(); ++w) {
     if (words[w] == options.doorArgs[next]) ++next;
-    if (words[w] == "--") endOfOptions = true;
   }
   FUZZ_CHECK(next == options.doorArgs.size());
+  const bool endOfOptions = std::find(words.begin() + std::min<std::ptrdiff_t>(1, argc),
+                                      words.end(), "--") != words.end();
   for (std::size_t i = 1; i < options.doorArgs.size() && !endOfOptions; ++i) {
     const std::string& arg = options.doorArgs[i];
     FUZZ_CHECK(arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'));
