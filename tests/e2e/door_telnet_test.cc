@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "door_process.h"
@@ -251,6 +252,24 @@ TEST_F(DoorTelnetTest, WindowRowsFromNawsKeepATallJokeOnTheCallersScreen) {
     EXPECT_EQ(lowestRow(out), lowest) << printable(out);
     EXPECT_GT(countOf(out, "Line 10 of"), 0) << printable(out);
   }
+}
+
+TEST_F(DoorTelnetTest, RecordingIsAsTallAsTheWindowTheClientReports) {
+  dir_.write("zrb-joke.txt", "_____\nA joke.\n");
+  const std::filesystem::path cast = dir_.path() / "run.cast";
+  UniqueFd client = listener_.connect();
+  auto door = serve(listener_.accept(), std::move(client), {"--record", cast.string()});
+  ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
+  // The window comes after the recording was opened, before anything is drawn; a player that
+  // took the pty's or the PC's 25 rows would scroll a tall joke and show its lines twice.
+  ASSERT_TRUE(door->send("\xff\xfc\x18" + windowReply(40)));
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << printable(door->output());
+  ASSERT_TRUE(door->send(std::string("\r\0", 2)));
+  ASSERT_TRUE(door->waitExit());
+  const std::string recording = slurp(cast);
+  const std::string header = recording.substr(0, recording.find('\n'));
+  EXPECT_NE(header.find("\"width\": 80, \"height\": 40,"), std::string::npos) << header;
+  EXPECT_EQ(countOf(recording, "\"version\": 2"), 1) << "one header, at the top";
 }
 
 }  // namespace

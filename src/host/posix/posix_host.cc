@@ -41,7 +41,7 @@ PosixHost::PosixHost(DoorSetup setup, RunLog* log)
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
-    // The caller's rows as known now: a pty's size; a telnet client's comes too late for it.
+    // The caller's rows as known now: a pty's size; a telnet client's window comes later.
     recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error,
                                       screen_.rows());
     if (!recorder_) {
@@ -71,7 +71,10 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
   if (recordFailed_) return 2;
   try {
     checkStops();  // no time left: nothing is drawn before the notice
-    if (telnet_) awaitTerminalReports();
+    if (telnet_) {
+      awaitTerminalReports();
+      if (recorder_) recorder_->resize(screen_.rows());
+    }
     door(*this);
     // The door leaves the cursor on row 2; a local shell prompt, or what a one-door
     // board's caller sees once the call ends, goes below everything drawn instead of

@@ -34,7 +34,7 @@ std::unique_ptr<SessionRecorder> SessionRecorder::open(const std::string& path, 
     if (error != nullptr) *error = std::strerror(errno);
     return nullptr;
   }
-  std::unique_ptr<SessionRecorder> recorder(new SessionRecorder(fd, startMillis));
+  std::unique_ptr<SessionRecorder> recorder(new SessionRecorder(fd, unixTime, startMillis, rows));
   recorder->writeLine(asciicastHeader(unixTime, rows), monotonicMs() + kOpenWaitMs);
   if (recorder->fd_ < 0) {
     if (error != nullptr) *error = recorder->stopReason_;
@@ -43,8 +43,8 @@ std::unique_ptr<SessionRecorder> SessionRecorder::open(const std::string& path, 
   return recorder;
 }
 
-SessionRecorder::SessionRecorder(int fd, int64_t startMillis)
-    : fd_(fd), startMillis_(startMillis) {}
+SessionRecorder::SessionRecorder(int fd, int64_t unixTime, int64_t startMillis, int rows)
+    : fd_(fd), unixTime_(unixTime), startMillis_(startMillis), rows_(rows) {}
 
 SessionRecorder::~SessionRecorder() {
   if (fd_ >= 0) ::close(fd_);
@@ -57,6 +57,19 @@ void SessionRecorder::flush(int64_t nowMillis, int64_t untilMillis) {
   if (fd_ >= 0)
     writeLine(asciicastEvent(nowMillis - startMillis_, encoder_.pending()), untilMillis);
   encoder_.clear();
+  eventWritten_ = true;
+}
+
+void SessionRecorder::resize(int rows) {
+  if (fd_ < 0 || rows == rows_ || eventWritten_ || !encoder_.pending().empty()) return;
+  // A player sizes its screen from the header alone: a screen too short for what the caller was
+  // shown scrolls the playback and shows lines twice. A FIFO's reader has the header already.
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return;
+  committed_ = 0;
+  rows_ = rows;
+  writeLine(asciicastHeader(unixTime_, rows), monotonicMs() + kOpenWaitMs);
 }
 
 void SessionRecorder::writeLine(const std::string& line, int64_t untilMillis) {

@@ -31,11 +31,14 @@ class SessionRecorder {
   /// A write that fails, or that waits (a FIFO's reader) past the monotonic `untilMillis` or a
   /// stop signal, stops the recording: the file is cut back to its last whole event.
   void flush(int64_t nowMillis, int64_t untilMillis = INT64_MAX);
+  /// Writes the header again for a screen of `rows` rows, as long as no event is in the file
+  /// yet and the file is a regular one: a telnet client reports its window after the open.
+  void resize(int rows);
   /// Why the recording stopped, or empty while it goes on.
   const std::string& stopReason() const { return stopReason_; }
 
  private:
-  SessionRecorder(int fd, int64_t startMillis);
+  SessionRecorder(int fd, int64_t unixTime, int64_t startMillis, int rows);
   /// Writes `line` whole; after a failed write the recording stops and the door goes on.
   void writeLine(const std::string& line, int64_t untilMillis);
   /// Stops the recording for `reason`, leaving only whole lines in the file.
@@ -44,7 +47,10 @@ class SessionRecorder {
   int fd_;
   int64_t committed_ = 0;  // bytes of whole lines in the file
   std::string stopReason_;
+  int64_t unixTime_;
   int64_t startMillis_;
+  int rows_;
+  bool eventWritten_ = false;
   OutputEncoder encoder_{EncoderOptions{.utf8 = true, .crlf = true, .clearOnFormFeed = true}};
 };
 

@@ -33,6 +33,20 @@ TEST(SessionRecorder, WritesOneEventPerFlushAsAUtf8TerminalGetsIt) {
                                    "[1.000, \"o\", \"\\u000aA\"]\n");
 }
 
+TEST(SessionRecorder, ResizeRewritesTheHeaderOnlyBeforeTheFirstEvent) {
+  test::TempDir dir;
+  const fs::path file = dir.path() / "run.cast";
+  std::string error;
+  auto recorder = SessionRecorder::open(file.string(), 836697600, 0, &error, 25);
+  ASSERT_NE(recorder, nullptr) << error;
+  recorder->resize(40);
+  EXPECT_EQ(test::slurp(file), asciicastHeader(836697600, 40));
+  recorder->take("A");
+  recorder->flush(10);
+  recorder->resize(12);  // too late: a player has the first screen already
+  EXPECT_EQ(test::slurp(file), asciicastHeader(836697600, 40) + asciicastEvent(10, "A"));
+}
+
 TEST(SessionRecorder, OpenFailsWithTheReason) {
   test::TempDir dir;
   std::string error;
