@@ -39,6 +39,16 @@ void PacedHost::hostDelay(int32_t count) {
   checkStops();
 }
 
+void PacedHost::flush() {
+  while (!flushUntil(nextLimitAt())) checkStops();
+}
+
+void PacedHost::takeKeys(std::string_view keys) {
+  if (keys.empty()) return;
+  keys_.feed(keys);
+  lastInputAt_ = nowMs();
+}
+
 int8_t PacedHost::hostPollKey() {
   polledSincePause_ = true;
   return keys_.poll();

@@ -42,7 +42,9 @@ class PacedHost : public HostServices {
   /// Takes bytes as the door printed them, on their way to the caller.
   virtual void emit(std::string_view bytes) = 0;
   /// Writes everything pending; gives up (and throws) when the caller is gone or a limit is up.
-  virtual void flush() = 0;
+  void flush();
+  /// Takes keys the caller typed, decoded from the channel.
+  void takeKeys(std::string_view keys);
   /// Waits up to `timeoutMs` for the caller's input and takes what came.
   virtual void pumpInput(Millis timeoutMs) = 0;
   /// Throws SessionEnded when a stop came or a limit is up.

@@ -204,14 +204,7 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   } else {
     data.assign(bytes, static_cast<size_t>(n));
   }
-  if (!data.empty()) {
-    keys_.feed(data);
-    lastInputAt_ = nowMs();
-  }
-}
-
-void PosixHost::flush() {
-  while (!flushUntil(nextLimitAt())) checkStops();
+  takeKeys(data);
 }
 
 void PosixHost::recordUntil(Millis until) {

@@ -52,7 +52,6 @@ class PosixHost : public PacedHost {
   Millis nowMs() const override;
   void emit(std::string_view bytes) override;
   void toWire(std::string_view bytes);
-  void flush() override;
   bool flushUntil(Millis until) override;
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);

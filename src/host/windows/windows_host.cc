@@ -227,10 +227,7 @@ void WindowsHost::takeInput() {
     telnet_->receive(data, typed);
     data.swap(typed);
   }
-  if (!data.empty()) {
-    keys_.feed(data);
-    lastInputAt_ = nowMs();
-  }
+  takeKeys(data);
   if (ended) {
     // End of input: nobody can press Enter any more. An Enter that came before the end still
     // counts, so a scripted caller ends normally.
@@ -254,15 +251,8 @@ void WindowsHost::takeConsoleKeys() {
       if (records[i].EventType != KEY_EVENT || !key.bKeyDown || key.uChar.AsciiChar == 0) continue;
       data.append(std::max<WORD>(key.wRepeatCount, 1), key.uChar.AsciiChar);
     }
-    if (!data.empty()) {
-      keys_.feed(data);
-      lastInputAt_ = nowMs();
-    }
+    takeKeys(data);
   }
-}
-
-void WindowsHost::flush() {
-  while (!flushUntil(nextLimitAt())) checkStops();
 }
 
 bool WindowsHost::flushUntil(Millis until) {

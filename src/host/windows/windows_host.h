@@ -46,7 +46,6 @@ class WindowsHost : public PacedHost {
 
   Millis nowMs() const override;
   void emit(std::string_view bytes) override;
-  void flush() override;
   bool flushUntil(Millis until) override;
   void pumpInput(Millis timeoutMs) override;
   /// Moves the caller's waiting input into keys_; throws when the input has ended for good.
