@@ -22,6 +22,7 @@
 #include "joke/joke_file.h"
 #include "joke/run_state.h"
 #include "memory_file.h"
+#include "quiet_host.h"
 #include "wire/joke_charset.h"
 
 namespace {
@@ -39,20 +40,9 @@ std::string crLfAsLf(std::string_view file) {
 
 // Serves the file through TextReader, checks each piece against the expected
 // text as it goes, and ignores everything the add-on draws.
-class ReaderHost : public gag::HostServices {
+class ReaderHost : public QuietHost {
  public:
   explicit ReaderHost(const std::string& expected) : expected_(expected) {}
-
-  void hostPrint(const char*, const char*) override {}
-  void hostGotoXY(int16_t, int16_t) override {}
-  void hostDelay(int32_t) override {}
-  int8_t hostPollKey() override { return 0; }
-  int16_t hostConvertKey(int16_t key) override { return key; }
-  void hostAfterBanner(uint8_t) override {}
-  const char* hostDirectory() override { return ""; }
-  int32_t hostClock() override { return 0; }
-  void hostSeedRandom(uint16_t) override {}
-  int16_t hostRandom() override { return 0; }
 
   gag::TextHandle hostOpenText(const char* path, const char*) override {
     FUZZ_CHECK(!reader_);  // the add-on has one file open at a time

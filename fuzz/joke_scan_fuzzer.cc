@@ -25,12 +25,13 @@
 #include "joke/run_state.h"
 #include "memory_file.h"
 #include "piece_by_piece.h"
+#include "quiet_host.h"
 #include "wire/joke_charset.h"
 
 namespace {
 
 // Serves one file through TextReader and records every cursor move and print.
-class ScanHost : public gag::HostServices {
+class ScanHost : public QuietHost {
  public:
   ScanHost(std::string path, gag::JokeCharset charset, gag::SeparatorIndex* index = nullptr)
       : path_(std::move(path)), charset_(charset), index_(index) {}
@@ -44,14 +45,6 @@ class ScanHost : public gag::HostServices {
   void hostGotoXY(int16_t column, int16_t row) override {
     shown_ += "@" + std::to_string(column) + "," + std::to_string(row) + "\n";
   }
-  void hostDelay(int32_t) override {}
-  int8_t hostPollKey() override { return 0; }
-  int16_t hostConvertKey(int16_t key) override { return key; }
-  void hostAfterBanner(uint8_t) override {}
-  const char* hostDirectory() override { return ""; }
-  int32_t hostClock() override { return 0; }
-  void hostSeedRandom(uint16_t) override {}
-  int16_t hostRandom() override { return 0; }
 
   gag::TextHandle hostOpenText(const char* path, const char*) override {
     FUZZ_CHECK(!reader_ && path_ == path);
