@@ -12,6 +12,7 @@
 
 #include "door_process.h"
 #include "host/closing_notice.h"
+#include "drop_file_text.h"
 #include "text_checks.h"
 #include "vterm_screen.h"
 
@@ -127,7 +128,7 @@ TEST_P(ScreenNoticeTest, StandsOnARowOfItsOwnUntilAKey) {
   spawn.ptyRows = c.rows;
   spawn.args = {"--charset", "utf8", "--idle-limit", "1"};
   if (c.board)
-    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32Sys(0, 0))});
+    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32For(0, 0))});
   spawn.args.insert(spawn.args.end(), {"1", "0", "20"});
   auto door = DoorProcess::onPty(spawn);
   ASSERT_TRUE(door->readUntil(c.notice)) << printable(lastBytes(door->output(), 200));

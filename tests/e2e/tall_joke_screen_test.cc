@@ -10,6 +10,7 @@
 
 #include "door/closing_animation.h"
 #include "door_process.h"
+#include "drop_file_text.h"
 #include "text_checks.h"
 #include "vterm_screen.h"
 
@@ -76,7 +77,7 @@ TEST_P(TallJokeScreenTest, NothingScrollsAndTheAnimationCyclesOnTheScreen) {
   spawn.ptyRows = c.rows;
   spawn.args = {"--charset", "utf8"};
   if (c.board)
-    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32Sys(0, 0))});
+    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32For(0, 0))});
   spawn.args.insert(spawn.args.end(), {"1", "0", "5"});
   auto door = DoorProcess::onPty(spawn);
 
