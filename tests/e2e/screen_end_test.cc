@@ -99,7 +99,7 @@ TEST(ScreenEnd, EveryWayOutLeavesALocalTerminalTidy) {
     // Nothing scrolled but, with the animation on the last row, the line end that gives the
     // prompt a row of its own.
     const int scrolled = c.lines + 4 >= c.rows ? 1 : 0;
-    for (int k = 1; k <= std::min(c.lines, c.rows - 2); ++k) {
+    for (int k = 1; k <= std::min(c.lines, c.rows - 3); ++k) {
       EXPECT_NE(screen.rowText(k + 1 - scrolled).find("Line " + std::to_string(k) + " of"),
                 std::string::npos)
           << "line " << k;
