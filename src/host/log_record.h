@@ -27,11 +27,12 @@ struct LogRecord {
   int jokeNumber = 0;       ///< The joke drawn, from 1; 0 when none was.
   int jokeCount = 0;        ///< The count it was drawn from.
   RunEnd end = RunEnd::kEnter;
+  std::string screen;  ///< The caller's screen and where it was learnt; empty before it was.
   std::vector<std::string> problems;  ///< The run's messages for the sysop, in order.
 };
 
-/// `record` as one log line ending in '\n': UTC time, then node=, caller=, joke=, end= and,
-/// when there were any, problem=; no control character from the drop file gets through.
+/// `record` as one log line ending in '\n': UTC time, then node=, caller=, joke=, end=, when
+/// there were any problem=, and screen= once it was learnt; no control character from the drop file gets through.
 std::string formatRunLine(const LogRecord& record);
 
 /// Where a message for the sysop goes.

@@ -11,9 +11,11 @@
 
 #include "door/host_services.h"
 #include "door/random.h"
+#include "host/caller_screen.h"
 #include "host/end_reason.h"
 #include "host/pause_schedule.h"
 #include "launch/door_setup.h"
+#include "wire/cursor_report.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
 #include "wire/telnet_codec.h"
@@ -32,6 +34,12 @@ class PacedHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  /// The caller's rows and columns, from the best side that knows them (chooseScreen).
+  int16_t hostScreenRows() override { return callerScreen().rows; }
+  int16_t hostScreenColumns() override { return callerScreen().columns; }
+
+  /// The caller's screen as known now, and where each half of it was learnt.
+  CallerScreen callerScreen() const;
 
  protected:
   using Millis = int64_t;
@@ -55,10 +63,19 @@ class PacedHost : public HostServices {
   virtual void holdNotice() = 0;
   /// Whether the caller's screen is the local terminal or console the door was started on.
   virtual bool localScreen() const = 0;
+  /// The size of the terminal, pty or console the door writes to; zeros when it is none.
+  virtual ScreenExtent terminalExtent() const = 0;
+  /// Whether a terminal at the other end of the channel could answer (a socket, a terminal);
+  /// never a pipe or a file.
+  virtual bool callerCanAnswer() const = 0;
 
-  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
-  /// takes the character set the terminal's name calls for.
-  void awaitTerminalReports();
+  /// Learns what the first screen needs, in one brief wait: the window size and terminal type
+  /// the telnet codec asked for, and, when nothing else tells the caller's rows, where the
+  /// caller's cursor stops; takes the character set the terminal's name calls for, and hides
+  /// the cursor on a terminal known to take it back.
+  void learnScreen();
+  /// Shows the cursor again if learnScreen hid it; on every way out.
+  void showCursor();
   /// Ends a run the door did not end itself: a notice where the caller can read it, then the
   /// screen left tidy; nothing when nobody is left to see it.
   void endSession(EndReason reason);
@@ -70,7 +87,8 @@ class PacedHost : public HostServices {
 
   /// How long the last writes may wait, together, for a caller who has stopped reading.
   static constexpr Millis kFinalFlushMs = 2000;
-  /// How long a one-door board waits for the client's window size and terminal type.
+  /// How long a run waits for the client's window size and terminal type and for the cursor's
+  /// report, together.
   static constexpr Millis kTerminalReportWaitMs = 500;
 
   DoorSetup setup_;
@@ -84,6 +102,10 @@ class PacedHost : public HostServices {
   bool callerGone_ = false;
 
  private:
+  CursorReportScanner cursor_;
+  bool cursorAsked_ = false;
+  bool scanningCursor_ = false;  // the report may still come among the caller's keys
+  bool cursorHidden_ = false;
   PauseSchedule pauses_;
   bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
   LinearCongruential generator_;

@@ -16,6 +16,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
   s.socket = around.stdinIsSocket;
+  if (s.board && drop->pageLength) s.pageLength = *drop->pageLength;
 
   // Boards fill the comm type and handle loosely: type 0 always means
   // standard input and output, whatever the handle says (one board names its

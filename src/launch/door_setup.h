@@ -41,6 +41,7 @@ struct DoorSetup {
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
   std::string recordPath;
+  int pageLength = 0;  ///< The caller's rows as the board's drop file gives them; 0: not given.
 };
 
 /// The setup, or a one-line message starting "gagspinner: ".

@@ -8,6 +8,7 @@
 
 #include "door_process.h"
 #include "loopback.h"
+#include "wire/cursor_report.h"
 
 namespace gag::test {
 namespace {
@@ -188,8 +189,13 @@ class DoorTelnetTerminalTest : public DoorTelnetTest,
 };
 
 // The lowest row the door moved the cursor to.
-int lowestRow(const std::string& out) {
+// The lowest row the door drew on; the far corner a cursor report is asked from is none.
+int lowestRow(std::string out) {
   static const std::regex position("\x1b\\[([0-9]+);[0-9]+H");
+  for (size_t at = out.find(kCursorReportRequest); at != std::string::npos;
+       at = out.find(kCursorReportRequest)) {
+    out.erase(at, sizeof kCursorReportRequest - 1);
+  }
   int lowest = 0;
   for (std::sregex_iterator it(out.begin(), out.end(), position), end; it != end; ++it) {
     lowest = std::max(lowest, std::stoi((*it)[1]));

@@ -43,7 +43,7 @@ PosixHost::PosixHost(DoorSetup setup, SysopLog* log)
     std::string error;
     // The caller's rows as known now: a pty's size; a telnet client's window comes later.
     recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error,
-                                      screen_.rows());
+                                      hostScreenRows());
     if (!recorder_) {
       // Said before the terminal goes raw, and before anything is drawn.
       tellSysop(sysopMessage("cannot record to " + setup_.recordPath + ": " + error));
@@ -71,11 +71,11 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
   if (recordFailed_) return 2;
   try {
     checkStops();  // no time left: nothing is drawn before the notice
-    if (telnet_) {
-      awaitTerminalReports();
-      if (recorder_) recorder_->resize(screen_.rows());
-    }
+    learnScreen();
+    if (log_ != nullptr) log_->setScreen(callerScreen());
+    if (recorder_) recorder_->resize(hostScreenRows());
     door(*this);
+    showCursor();
     // The door leaves the cursor on row 2; a local shell prompt, or what a one-door
     // board's caller sees once the call ends, goes below everything drawn instead of
     // over the joke.
@@ -200,7 +200,6 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   std::string data;
   if (telnet_) {
     telnet_->receive(std::string_view(bytes, static_cast<size_t>(n)), data);
-    if (const auto window = telnet_->window()) setCallerRows(window->rows);
   } else {
     data.assign(bytes, static_cast<size_t>(n));
   }
@@ -231,6 +230,10 @@ bool PosixHost::flushUntil(Millis until) {
 }
 
 PosixHost::Millis PosixHost::nowMs() const { return monotonicMs(); }
+
+bool PosixHost::callerCanAnswer() const {
+  return setup_.socket || (isTerminal(setup_.inFd) && isTerminal(setup_.outFd));
+}
 
 bool PosixHost::localScreen() const { return !setup_.board && isTerminal(setup_.outFd); }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/caller_screen.h"
 #include "host/log_record.h"
 #include "launch/dropfile.h"
 
@@ -25,6 +26,8 @@ class SysopLog {
   void setChannel(int inFd, int outFd, bool callerIsRemote);
   /// Keeps the drop file's node and caller for the log line.
   void setDropFile(const DropFile& drop);
+  /// Keeps the caller's screen, as the host learnt it, for the log line.
+  void setScreen(const CallerScreen& screen) { record_.screen = describeScreen(screen); }
   /// A message for the sysop, with or without its "gagspinner: " prefix.
   void report(std::string_view message);
   /// Prints the messages held back while the door had the terminal; call once it is restored.
