@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_services.h"
+#include "door/host_services.h"
 
 namespace gag::bench {
 

@@ -15,8 +15,8 @@
 #include "fortune_text.h"
 #include "host/posix/posix_host.h"
 #include "host/text_reader.h"
-#include "joke/joke_file.h"
-#include "joke/run_state.h"
+#include "door/joke_file.h"
+#include "door/door_state.h"
 #include "null_host.h"
 
 namespace gag::bench {
@@ -130,7 +130,7 @@ void BM_ReadChosenJoke(benchmark::State& state) {
   pieces.clear();
   int64_t total = 0;
   for (auto _ : state) {
-    RunState run;
+    DoorState run;
     run.targetJoke = 1;
     run.jokeStream = host.hostOpenText("", "r");
     readChosenJoke(host, run);

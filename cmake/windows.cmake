@@ -23,4 +23,4 @@ add_executable(gagspinner src/main_windows.cc)
 target_compile_definitions(gagspinner PRIVATE GAG_VERSION="${PROJECT_VERSION}")
 # One file for the sysop to copy: no mingw runtime DLLs beside it.
 target_link_options(gagspinner PRIVATE -static)
-target_link_libraries(gagspinner PRIVATE gag_joke gag_host_windows)
+target_link_libraries(gagspinner PRIVATE gag_host_windows)

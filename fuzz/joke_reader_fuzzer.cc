@@ -17,10 +17,10 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "host/host_services.h"
+#include "door/host_services.h"
 #include "host/text_reader.h"
-#include "joke/joke_file.h"
-#include "joke/run_state.h"
+#include "door/joke_file.h"
+#include "door/door_state.h"
 #include "memory_file.h"
 #include "quiet_host.h"
 #include "wire/joke_charset.h"
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = rewriteMemoryFile(file);
 
   ReaderHost host(expected);
-  gag::RunState run;
+  gag::DoorState run;
   run.targetJoke = static_cast<int16_t>(1 + (control & 0x0f));  // the door never picks 0
   run.jokePath = path;
   gag::openJokeFile(host, run);

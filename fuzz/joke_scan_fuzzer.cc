@@ -19,10 +19,10 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "host/host_services.h"
+#include "door/host_services.h"
 #include "host/text_reader.h"
-#include "joke/joke_file.h"
-#include "joke/run_state.h"
+#include "door/joke_file.h"
+#include "door/door_state.h"
 #include "memory_file.h"
 #include "piece_by_piece.h"
 #include "quiet_host.h"
@@ -82,7 +82,7 @@ template <typename Read>
 std::string showJoke(const std::string& path, gag::JokeCharset charset, int16_t target, Read read,
                      gag::SeparatorIndex* index = nullptr) {
   ScanHost host(path, charset, index);
-  gag::RunState run;
+  gag::DoorState run;
   run.jokePath = path;
   run.targetJoke = target;
   gag::openJokeFile(host, run);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "jokes/file_check.h"
-#include "jokes/importer.h"
+#include "jokefile/file_check.h"
+#include "jokefile/importer.h"
 
 namespace {
 

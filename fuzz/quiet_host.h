@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host_services.h"
+#include "door/host_services.h"
 
 class QuietHost : public gag::HostServices {
  public:

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "host/host_services.h"
+#include "door/host_services.h"
 #include "wire/key_input.h"
 #include "wire/telnet_codec.h"
 

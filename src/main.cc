@@ -5,19 +5,19 @@
 #include <optional>
 #include <vector>
 
-#include "app/entry.h"
+#include "door/entry.h"
 #include "host/dropfile_reader.h"
 #include "host/posix/fatal_signals.h"
 #include "host/posix/posix_host.h"
-#include "host/posix/run_log.h"
 #include "host/posix/surroundings.h"
+#include "host/posix/sysop_log.h"
 #include "launch/dropfile.h"
-#include "launch/message.h"
 #include "launch/options.h"
+#include "launch/sysop_message.h"
 
 namespace {
 
-int runLogged(const gag::OptionsResult& parsed, gag::RunLog& log, char** argv) {
+int runLogged(const gag::OptionsResult& parsed, gag::SysopLog& log, char** argv) {
   const gag::HostOptions& options = parsed.options;
   if (!parsed.error.empty()) return log.refuse(parsed.error);
   if (options.help) return std::printf("%s", gag::usageText(argv[0]).c_str()) < 0;
@@ -54,7 +54,7 @@ int runLogged(const gag::OptionsResult& parsed, gag::RunLog& log, char** argv) {
 
 // A run that fails on its own account: the host has put the terminal back on the way out, and
 // the sysop's line goes where the run log sends every other.
-int failRun(gag::RunLog& log, const std::string& why) {
+int failRun(gag::SysopLog& log, const std::string& why) {
   log.report(why);
   log.releaseHeld();
   return gag::kFailedRunStatus;
@@ -62,7 +62,7 @@ int failRun(gag::RunLog& log, const std::string& why) {
 
 int runDoor(int argc, char** argv) {
   const gag::OptionsResult parsed = gag::parseOptions(argc, argv);
-  gag::RunLog log(parsed.options.logPath,
+  gag::SysopLog log(parsed.options.logPath,
                   !parsed.options.dropFile.empty() && !parsed.options.local);
   try {
     return runLogged(parsed, log, argv);

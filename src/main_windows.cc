@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/entry.h"
+#include "door/entry.h"
 #include "host/dropfile_reader.h"
 #include "host/windows/surroundings.h"
 #include "host/windows/windows_host.h"

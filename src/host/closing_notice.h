@@ -2,7 +2,7 @@
 // its own below everything drawn, worded for where the caller goes next.
 #pragma once
 
-#include "host/session_end.h"
+#include "host/end_reason.h"
 #include "launch/door_setup.h"
 
 namespace gag {

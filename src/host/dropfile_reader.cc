@@ -10,7 +10,7 @@
 
 #include "host/file_io.h"
 #include "launch/dropfile_quirks.h"
-#include "launch/message.h"
+#include "launch/sysop_message.h"
 
 namespace gag {
 namespace {

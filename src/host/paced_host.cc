@@ -4,9 +4,9 @@
 #include <ctime>
 #include <utility>
 
+#include "host/caller_limits.h"
 #include "host/closing_notice.h"
-#include "host/door_output.h"
-#include "host/run_limits.h"
+#include "host/print_format.h"
 #include "launch/terminal_type.h"
 
 namespace gag {
@@ -53,6 +53,9 @@ int8_t PacedHost::hostPollKey() {
   polledSincePause_ = true;
   return keys_.poll();
 }
+
+// The codec's Enter is the door's Enter: the wire layer cannot see the door's interface.
+static_assert(kEnterCode == kEnterKey);
 
 int16_t PacedHost::hostConvertKey(int16_t key) { return convertKey(key); }
 

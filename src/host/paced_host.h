@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_services.h"
+#include "door/host_services.h"
+#include "door/random.h"
+#include "host/end_reason.h"
 #include "host/pause_schedule.h"
-#include "host/random.h"
-#include "host/session_end.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"

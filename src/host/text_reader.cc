@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/host_services.h"
+#include "door/host_services.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

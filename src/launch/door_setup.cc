@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "launch/message.h"
+#include "launch/sysop_message.h"
 
 namespace gag {
 

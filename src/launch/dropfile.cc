@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launch/dropfile_quirks.h"
-#include "launch/message.h"
+#include "launch/sysop_message.h"
 
 namespace gag {
 namespace {

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <climits>
 
-#include "launch/message.h"
+#include "launch/sysop_message.h"
 
 namespace gag {
 namespace {

@@ -1,7 +1,5 @@
 #include "wire/key_input.h"
 
-#include "host/host_services.h"
-
 namespace gag {
 
 void KeyInput::feed(std::string_view bytes) {
@@ -32,7 +30,7 @@ int8_t KeyInput::poll() {
   // before it must not cost the caller a frame per byte.
   if (enters_ > 0) {
     --enters_;
-    return static_cast<int8_t>(kEnterKey);
+    return static_cast<int8_t>(kEnterCode);
   }
   if (pending_.empty()) return 0;
   const char byte = pending_.front();
@@ -43,7 +41,7 @@ int8_t KeyInput::poll() {
 int16_t convertKey(int16_t key) {
   // Only the two plain line-end codes are Enter; 141 (0x8D) and -13 are other
   // keys that merely share CR's low seven bits or magnitude.
-  return key == 10 ? kEnterKey : key;
+  return key == 10 ? kEnterCode : key;
 }
 
 }  // namespace gag

@@ -11,6 +11,9 @@
 
 namespace gag {
 
+/// The key code of Enter, whichever line end the caller's terminal sent for it: CR's.
+inline constexpr int16_t kEnterCode = 13;
+
 class KeyInput {
  public:
   /// Most non-Enter bytes kept waiting; older ones are dropped past this.
@@ -29,7 +32,7 @@ class KeyInput {
   bool afterCr_ = false;
 };
 
-/// The door's key code for a polled character: 10 and 13 give kEnterKey, all else unchanged.
+/// The door's key code for a polled character: 10 and 13 give kEnterCode, all else unchanged.
 int16_t convertKey(int16_t key);
 
 }  // namespace gag

@@ -9,8 +9,8 @@
 #include <ctime>
 #include <set>
 
+#include "door/random.h"
 #include "door_process.h"
-#include "host/random.h"
 
 namespace gag::test {
 namespace {

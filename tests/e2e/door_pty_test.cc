@@ -8,10 +8,10 @@
 #include <ostream>
 #include <sstream>
 
+#include "door/closing_animation.h"
+#include "door/display.h"
 #include "door_process.h"
 #include "host/closing_notice.h"
-#include "joke/closing_animation.h"
-#include "joke/display.h"
 
 namespace gag::test {
 namespace {

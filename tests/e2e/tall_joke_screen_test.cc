@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
+#include "door/closing_animation.h"
 #include "door_process.h"
-#include "joke/closing_animation.h"
 #include "text_checks.h"
 #include "vterm_screen.h"
 

@@ -5,15 +5,15 @@
 
 #include <cstdint>
 
-#include "host/host_services.h"
-#include "joke/display.h"
-#include "joke/run_state.h"
+#include "door/display.h"
+#include "door/door_state.h"
+#include "door/host_services.h"
 
 namespace gag::test {
 
 /// readChosenJoke without hostSkipToSeparator: a separator is a piece that starts a line with '_',
 /// and the pieces that continue its line belong to it.
-inline void readChosenJokePieceByPiece(HostServices& host, RunState& run) {
+inline void readChosenJokePieceByPiece(HostServices& host, DoorState& run) {
   int32_t separators = 0;
   bool atLineStart = true;
   bool inSeparatorLine = false;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_services.h"
-#include "host/random.h"
+#include "door/host_services.h"
+#include "door/random.h"
 #include "text_checks.h"
 
 namespace gag::test {

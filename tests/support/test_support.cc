@@ -28,13 +28,6 @@ int checked(int result, const char* what) {
   return result;
 }
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 Ms left(Clock::time_point until) {
   return std::max(Ms{0}, std::chrono::duration_cast<Ms>(until - Clock::now()));
 }
@@ -50,25 +43,6 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
 void UniqueFd::reset() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "gag-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) failWithErrno("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path TempDir::write(const std::string& name, std::string_view content) const {
-  const std::filesystem::path file = path_ / name;
-  std::ofstream out(file, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out.flush()) failWithErrno("writing " + file.string());
-  return file;
 }
 
 std::string door32Sys(int commType, int handle, int minutesLeft) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "temp_dir.h"
 #include "text_checks.h"
 
 namespace gag::test {
@@ -52,25 +53,6 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
-
-/// A fresh directory under the system's temp dir, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  /// The directory.
-  const std::filesystem::path& path() const { return path_; }
-  /// Writes `content` byte for byte to `name` in the directory and gives its path.
-  std::filesystem::path write(const std::string& name, std::string_view content) const;
-
- private:
-  std::filesystem::path path_;
-};
-
-/// The whole of the file at `path`, byte for byte; empty when it cannot be read.
-std::string slurp(const std::filesystem::path& path);
 
 /// An 11-line DOOR32.SYS naming `commType` and `handle`, with `minutesLeft` for the caller.
 std::string door32Sys(int commType, int handle, int minutesLeft = 60);

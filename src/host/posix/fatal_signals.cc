@@ -11,7 +11,7 @@
 #include <cstring>
 #include <exception>
 
-#include "launch/message.h"
+#include "launch/sysop_message.h"
 
 namespace gag {
 

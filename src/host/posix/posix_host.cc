@@ -12,13 +12,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/caller_limits.h"
 #include "host/closing_notice.h"
-#include "host/door_output.h"
 #include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
-#include "host/run_limits.h"
-#include "launch/message.h"
+#include "host/print_format.h"
+#include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
 
 namespace gag {
@@ -35,7 +35,7 @@ bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace
 
-PosixHost::PosixHost(DoorSetup setup, RunLog* log)
+PosixHost::PosixHost(DoorSetup setup, SysopLog* log)
     : PacedHost(std::move(setup)), screen_(setup_.outFd), log_(log) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
+#include "host/end_reason.h"
 #include "host/paced_host.h"
 #include "host/posix/caller_channel.h"
-#include "host/posix/run_log.h"
 #include "host/posix/screen_size.h"
 #include "host/posix/session_recorder.h"
+#include "host/posix/sysop_log.h"
 #include "host/posix/terminal_mode.h"
-#include "host/session_end.h"
 #include "host/text_reader.h"
 #include "launch/door_setup.h"
 #include "wire/output_encoder.h"
@@ -27,7 +27,7 @@ namespace gag {
 class PosixHost : public PacedHost {
  public:
   /// `log`, when given, takes the run's messages for the sysop; else they go to stderr.
-  explicit PosixHost(DoorSetup setup, RunLog* log = nullptr);
+  explicit PosixHost(DoorSetup setup, SysopLog* log = nullptr);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
@@ -77,7 +77,7 @@ class PosixHost : public PacedHost {
   TextReader* lastReader_ = nullptr;
   int linesSinceStopCheck_ = 0;
   bool reportedOpenFailure_ = false;
-  RunLog* log_ = nullptr;
+  SysopLog* log_ = nullptr;
   std::optional<EndReason> endReason_;
 };
 

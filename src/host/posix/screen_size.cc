@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "host/host_services.h"
+#include "door/host_services.h"
 
 namespace gag {
 

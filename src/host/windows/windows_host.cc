@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "host/caller_limits.h"
 #include "host/closing_notice.h"
-#include "host/door_output.h"
-#include "host/run_limits.h"
+#include "host/print_format.h"
 #include "launch/terminal_type.h"
 
 namespace gag {

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "host/end_reason.h"
 #include "host/paced_host.h"
-#include "host/session_end.h"
 #include "host/text_reader.h"
 #include "host/windows/caller_socket.h"
 #include "host/windows/console_mode.h"

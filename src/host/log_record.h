@@ -1,0 +1,55 @@
+// What the sysop is told about one run: where its messages go, and the one
+// line --log appends for it. Portable: the platform's host fills the record
+// and does the writing.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/end_reason.h"
+
+namespace gag {
+
+/// How a run ended, as the log names it.
+enum class RunEnd { kEnter, kHangUp, kIdle, kTime, kSignal, kUsage, kRefused };
+
+/// A run's end from the host's reason; nullopt (the door returned) is Enter, or the usage
+/// notice when no joke was drawn.
+RunEnd runEndFor(const std::optional<EndReason>& reason, bool jokeDrawn);
+
+/// Everything the log says about one run.
+struct LogRecord {
+  std::time_t when = 0;     ///< When the run ended.
+  std::optional<int> node;  ///< From the drop file; nullopt without one.
+  std::string caller;       ///< From the drop file; empty without one.
+  int jokeNumber = 0;       ///< The joke drawn, from 1; 0 when none was.
+  int jokeCount = 0;        ///< The count it was drawn from.
+  RunEnd end = RunEnd::kEnter;
+  std::vector<std::string> problems;  ///< The run's messages for the sysop, in order.
+};
+
+/// `record` as one log line ending in '\n': UTC time, then node=, caller=, joke=, end= and,
+/// when there were any, problem=; no control character from the drop file gets through.
+std::string formatRunLine(const LogRecord& record);
+
+/// Where a message for the sysop goes.
+enum class MessageRoute {
+  kNow,           ///< Standard error, at once: it reaches the sysop, not the caller.
+  kAfterRestore,  ///< Standard error once the terminal is restored: a local terminal.
+  kSyslog,        ///< The system log: standard error is the caller's channel, or closed.
+};
+
+/// Facts about descriptor 2 and the caller's channel, as the platform probed them.
+struct MessageSurroundings {
+  bool stderrOpen = true;
+  bool stderrIsCallerChannel = false;  ///< Descriptor 2 is the caller's socket, pty or pipe.
+  bool stderrIsTerminal = false;
+  bool callerIsRemote = false;  ///< A board's caller or a socket: not the sysop at the keyboard.
+};
+
+/// Where the run's messages go: never where a remote caller sees them.
+MessageRoute routeMessages(const MessageSurroundings& around);
+
+}  // namespace gag

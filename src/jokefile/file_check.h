@@ -1,0 +1,102 @@
+// The checker behind `gagspinner-jokes check`: reads a joke file once, front to
+// back, as the door reads it (pieces of 76 characters, separators as whole
+// lines, CR LF as LF, ^Z as the end, UTF-8 decoded to CP437), and reports every
+// line that will not show the way its text suggests. Memory stays flat: only
+// counters of the line and the joke in hand are kept.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "jokefile/shown_text.h"
+
+namespace gag::jokes {
+
+/// One report about a line of the file.
+struct Finding {
+  uint64_t line = 0;    ///< 1-based line of the file the report is about.
+  bool warning = true;  ///< False for a note, which does not make the check fail.
+  std::string message;  ///< The text after "warning: " or "note: ".
+};
+
+class FileChecker {
+ public:
+  using Sink = std::function<void(const Finding&)>;
+
+  /// A checker reading as `charset`, handing each finding to `sink` as soon as it is known.
+  FileChecker(JokeCharset charset, Sink sink);
+
+  /// Takes the next bytes of the file; any split into calls gives the same findings.
+  void feed(std::string_view bytes);
+  /// Ends the file: reports what only its end decides (the last joke, a file with no joke).
+  void finish();
+
+  /// The summary after finish(): the jokes, the JOKE_COUNT to give, the charset, the warnings.
+  std::string summary() const;
+  /// Warnings reported so far (notes not counted).
+  uint64_t warnings() const { return warnings_; }
+  /// Jokes in the file: its separators.
+  uint64_t jokes() const { return jokes_; }
+  /// The charset the file reads as once finished (kAuto: ASCII only, the same either way).
+  JokeCharset charset() const { return decoder_.charset(); }
+
+ private:
+  void onChar(const ShownChar& c);
+  void onLineChar(const ShownChar& c);
+  void watchForUtf8(unsigned char byte, uint64_t column);
+  void endLine(bool hasNewline);
+  void endJoke();
+  void report(uint64_t line, bool warning, std::string message);
+
+  ShownTextDecoder decoder_;
+  Sink sink_;
+  uint64_t warnings_ = 0;
+  bool forcedCp437_;
+
+  // The file.
+  uint64_t lineNo_ = 1;
+  uint64_t jokes_ = 0;
+  uint64_t headingLines_ = 0;  // lines before the first separator with something on them
+  uint64_t headingFirst_ = 0;
+  uint64_t headingLast_ = 0;
+  uint64_t percentLines_ = 0;  // lines that are just "%", as in a fortune file
+  bool ended_ = false;         // a ^Z was read
+  uint64_t endLine_ = 0;
+  uint64_t afterEnd_ = 0;  // bytes after the ^Z
+  bool pendingCr_ = false;
+
+  // The line in hand.
+  uint64_t chars_ = 0;  // characters as the door counts them (a lone CR included)
+  bool separator_ = false;
+  bool continues_ = false;  // the door takes this line as more of the one before
+  uint64_t lastNul_ = 0;    // column of the line's last NUL, 0 for none
+  bool visible_ = false;    // holds something other than blanks
+  bool percentOnly_ = false;
+  uint64_t tabs_ = 0, firstTab_ = 0;
+  uint64_t controls_ = 0, firstControl_ = 0;
+  unsigned char controlByte_ = 0;
+  uint64_t nuls_ = 0, firstNul_ = 0;
+  uint64_t loneCrs_ = 0, firstLoneCr_ = 0;
+  uint64_t noGlyph_ = 0, firstNoGlyph_ = 0;
+  char32_t noGlyphChar_ = 0;
+  unsigned char noGlyphShown_ = 0;
+  bool noGlyphDropped_ = false;
+  uint64_t telnetBytes_ = 0, firstTelnetByte_ = 0;
+  bool telnetFromUtf8_ = false;
+  uint64_t malformed_ = 0, firstMalformed_ = 0;
+  uint64_t utf8Looks_ = 0, firstUtf8Look_ = 0;
+  char32_t utf8LookChar_ = 0;
+  unsigned char held_[4] = {};  // bytes of a CP437 line that may yet be one UTF-8 character
+  int heldCount_ = 0;
+  uint64_t heldColumn_ = 0;
+  unsigned char malformedByte_ = 0;
+
+  // The joke in hand.
+  uint64_t jokeLine_ = 0;  // its separator's line
+  uint64_t jokeRows_ = 0;  // rows its pieces take
+  bool jokeVisible_ = false;
+};
+
+}  // namespace gag::jokes

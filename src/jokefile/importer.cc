@@ -1,0 +1,145 @@
+#include "jokefile/importer.h"
+
+#include <utility>
+
+namespace gag::jokes {
+namespace {
+
+constexpr char32_t kEndOfFile = 0x1a;
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
+// Two separators would make an empty joke; 75 characters stay within one piece.
+const std::string kSeparator(75, '_');
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xc0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xe0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+    out += static_cast<char>(0x80 | (c & 0x3f));
+  }
+}
+
+}  // namespace
+
+JokeImporter::JokeImporter(ImportSettings settings, Writer write)
+    : settings_(settings), write_(std::move(write)), decoder_(settings.charset) {}
+
+void JokeImporter::writeHeading(const std::vector<std::string>& names) {
+  // The door tells CP437 from UTF-8 by a file's first non-ASCII bytes, and CP437 text can begin
+  // with bytes that also read as UTF-8 (0xC4 0x98 is both "─ÿ" and "Ę"). An "é" in the heading,
+  // written in the file's own charset, comes first and settles it; nobody sees the heading.
+  std::string heading = settings_.utf8Output ? "Jokes (UTF-8: \xc3\xa9)" : "Jokes (CP437: \x82)";
+  heading += " imported by gagspinner-jokes from";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    heading += i == 0 ? " " : ", ";
+    heading += names[i] == "-" ? "standard input" : names[i];
+  }
+  heading += ". Nothing above the first separator is shown.\n";
+  write_(heading);
+}
+
+void JokeImporter::startFile() {
+  decoder_ = ShownTextDecoder(settings_.charset);
+  ended_ = false;
+  line_.clear();
+  endJoke();
+}
+
+void JokeImporter::feed(std::string_view bytes) {
+  ShownChar out[4];
+  for (const char byte : bytes) {
+    if (ended_) return;
+    const int count = decoder_.push(static_cast<unsigned char>(byte), out);
+    for (int i = 0; i < count && !ended_; ++i) onChar(out[i]);
+  }
+}
+
+void JokeImporter::onChar(const ShownChar& c) {
+  if (c.codePoint == '\n') {
+    // CR LF reads as LF; a CR anywhere else goes with the other control bytes.
+    if (!line_.empty() && line_.back().codePoint == '\r') line_.pop_back();
+    endLine();
+  } else if (c.codePoint == kEndOfFile) {
+    ended_ = true;
+  } else if (!c.dropped) {
+    line_.push_back(c);
+    // A file with no line ends (not text at all, most likely) is taken a megabyte at a time.
+    if (line_.size() >= kLongestLine) endLine();
+  }
+}
+
+void JokeImporter::endLine() {
+  const bool delimiter = line_.size() == 1 && line_[0].codePoint == '%';
+  TextLine cleaned = cleanLine(line_);
+  line_.clear();
+  if (settings_.from == ImportSource::kFortune ? delimiter : cleaned.empty()) {
+    endJoke();
+    return;
+  }
+  for (const TextLine& piece : wrapLine(cleaned, settings_.width - 1)) addLine(piece);
+}
+
+void JokeImporter::endFile() {
+  if (!ended_) {
+    ShownChar out[4];
+    const int count = decoder_.finish(out);
+    for (int i = 0; i < count; ++i) onChar(out[i]);
+  }
+  if (!line_.empty()) endLine();
+  endJoke();
+  if (!out_.empty()) write_(out_);
+  out_.clear();
+}
+
+// Lines go out as they come, so a joke of any length costs no memory; only the number of blank
+// lines since the last line with text is kept, since blank lines at either end of a joke would
+// only add empty rows.
+void JokeImporter::addLine(const TextLine& line) {
+  if (isBlank(line)) {
+    if (inJoke_) ++heldBlanks_;
+    return;
+  }
+  if (!inJoke_) {
+    inJoke_ = true;
+    ++jokes_;
+    out_ += kSeparator;
+    out_ += '\n';
+  }
+  out_.append(heldBlanks_, '\n');
+  heldBlanks_ = 0;
+  put(line);
+  if (out_.size() >= 64 * 1024) {
+    write_(out_);
+    out_.clear();
+  }
+}
+
+void JokeImporter::endJoke() {
+  inJoke_ = false;
+  heldBlanks_ = 0;
+}
+
+void JokeImporter::put(const TextLine& line) {
+  for (const ShownChar& c : line) {
+    if (settings_.utf8Output) {
+      // A character the door cannot show is written as the stand-in it would show, so the file
+      // holds what callers see.
+      appendUtf8(out_, c.exact ? c.codePoint : cp437CodePoint(c.cp437));
+    } else {
+      out_ += static_cast<char>(c.cp437);
+    }
+  }
+  out_ += '\n';
+}
+
+}  // namespace gag::jokes

@@ -1,0 +1,64 @@
+// The importer behind `gagspinner-jokes import`: reads fortune cookie files
+// (cookies between lines of "%", as strfile and fortune split them) or plain
+// text (jokes between blank lines) and writes one joke file: a heading line,
+// then a separator before each joke, every line short enough for one row.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jokefile/joke_lines.h"
+#include "jokefile/shown_text.h"
+#include "jokefile/tool_options.h"
+
+namespace gag::jokes {
+
+/// How the importer reads and writes.
+struct ImportSettings {
+  ImportSource from = ImportSource::kFortune;
+  JokeCharset charset = JokeCharset::kAuto;  ///< How the input files are read.
+  int width = 76;                            ///< Lines hold at most width - 1 characters.
+  bool utf8Output = false;                   ///< Write UTF-8 rather than CP437.
+};
+
+class JokeImporter {
+ public:
+  using Writer = std::function<void(std::string_view)>;
+
+  /// An importer handing its output, in order, to `write`.
+  JokeImporter(ImportSettings settings, Writer write);
+
+  /// Writes the heading line that names the input files; call it once, before any joke.
+  void writeHeading(const std::vector<std::string>& names);
+  /// Starts the next input file; its charset is decided afresh.
+  void startFile();
+  /// Takes the next bytes of the file in hand.
+  void feed(std::string_view bytes);
+  /// Ends the file in hand, writing its last joke.
+  void endFile();
+
+  /// Jokes written so far.
+  uint64_t jokes() const { return jokes_; }
+
+ private:
+  void onChar(const ShownChar& c);
+  void endLine();
+  void endJoke();
+  void addLine(const TextLine& line);
+  void put(const TextLine& line);
+
+  ImportSettings settings_;
+  Writer write_;
+  ShownTextDecoder decoder_;
+  bool ended_ = false;  // a ^Z ended the file in hand
+  TextLine line_;
+  bool inJoke_ = false;         // its separator is written
+  std::size_t heldBlanks_ = 0;  // blank lines since its last line with text
+  uint64_t jokes_ = 0;
+  std::string out_;
+};
+
+}  // namespace gag::jokes

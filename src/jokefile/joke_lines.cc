@@ -1,0 +1,101 @@
+#include "jokefile/joke_lines.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace gag::jokes {
+namespace {
+
+constexpr int kTabStop = 8;
+
+ShownChar blank() { return ShownChar{' ', ' ', true, false}; }
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+void dropTrailingBlanks(TextLine& line) {
+  while (!line.empty() && line.back().codePoint == ' ') line.pop_back();
+}
+
+}  // namespace
+
+bool isBlank(const TextLine& line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](const ShownChar& c) { return c.codePoint == ' '; });
+}
+
+TextLine cleanLine(const TextLine& raw) {
+  TextLine out;
+  out.reserve(raw.size());
+  std::size_t at = 0;  // the column the next character lands on, as on a printing terminal
+  for (const ShownChar& c : raw) {
+    if (c.codePoint == '\b') {
+      if (at > 0) --at;
+      continue;
+    }
+    if (c.codePoint == '\t') {
+      const std::size_t to = (at / kTabStop + 1) * kTabStop;
+      while (out.size() < to) out.push_back(blank());
+      at = to;
+      continue;
+    }
+    if (isControl(c.codePoint)) continue;
+    ShownChar put = c;
+    // Wide, thin and no-break spaces are blanks to the door too (and CP437's own no-break space,
+    // 0xFF, is a byte some boards send raw as a telnet command).
+    if (put.cp437 == ' ' || put.codePoint == 0xa0) put = blank();
+    if (at < out.size()) {
+      // Overstruck: nroff underlines with "_ BS X" and bolds with "X BS X"; the letter stays.
+      if (put.codePoint != '_' && put.codePoint != ' ') out[at] = put;
+    } else {
+      out.push_back(put);
+    }
+    ++at;
+  }
+  dropTrailingBlanks(out);
+  return out;
+}
+
+std::vector<TextLine> wrapLine(const TextLine& line, int most) {
+  // Two columns at least: a '_' needs a blank before it.
+  const auto limit = static_cast<std::size_t>(std::max(most, 2));
+  std::vector<TextLine> lines;
+  std::size_t from = 0;  // where the rest of `line` starts: it is never copied, so a long line
+                         // costs its length, not its length times its rows
+  std::size_t indent = 0;
+  while (indent < line.size() && line[indent].codePoint == ' ') ++indent;
+  if (indent >= limit) {
+    from = indent;
+    indent = 0;
+  }
+  const std::size_t keptIndent = indent * 2 < limit ? indent : 0;
+  for (bool first = true;; first = false) {
+    TextLine head;
+    if (!first) {
+      // A continuation starts at its next word, under the line's indent.
+      while (from < line.size() && line[from].codePoint == ' ') ++from;
+      if (from == line.size()) break;
+      head.assign(keptIndent, blank());
+    }
+    if (head.empty() && from < line.size() && line[from].cp437 == '_') head.push_back(blank());
+    const std::size_t room = limit - head.size();
+    if (line.size() - from <= room) {
+      head.insert(head.end(), line.begin() + static_cast<std::ptrdiff_t>(from), line.end());
+      lines.push_back(std::move(head));
+      break;
+    }
+    // The last blank that leaves the line within the limit, past the indent; a word wider than
+    // the line is cut.
+    const std::size_t floor = first ? from + indent : from;
+    std::size_t cut = from + room;
+    while (cut > floor && line[cut].codePoint != ' ') --cut;
+    if (cut == floor) cut = from + room;
+    head.insert(head.end(), line.begin() + static_cast<std::ptrdiff_t>(from),
+                line.begin() + static_cast<std::ptrdiff_t>(cut));
+    dropTrailingBlanks(head);
+    lines.push_back(std::move(head));
+    from = cut;
+  }
+  return lines;
+}
+
+}  // namespace gag::jokes

@@ -1,0 +1,28 @@
+// Turning a line of someone else's text into lines the door shows as written:
+// overstrikes and control bytes resolved, tabs expanded, long lines wrapped at
+// word boundaries.
+#pragma once
+
+#include <vector>
+
+#include "jokefile/shown_text.h"
+
+namespace gag::jokes {
+
+/// A line of text, one column per character, without its line end.
+using TextLine = std::vector<ShownChar>;
+
+/// `raw` as a terminal would leave it: "X BS Y" keeps Y (or X when Y is '_': an underline),
+/// tabs become blanks to the next multiple of 8, other control characters and C1 controls
+/// go, any space (no-break, en, thin...) becomes a blank, trailing blanks are dropped.
+TextLine cleanLine(const TextLine& raw);
+
+/// `line` in lines of at most `most` (2 or more) characters, broken after the last blank that fits
+/// (a word longer than `most` is cut); continuation lines keep the line's indent when it is less
+/// than half of `most`. A line that would start with '_' (a separator) gets a blank first.
+std::vector<TextLine> wrapLine(const TextLine& line, int most);
+
+/// True when `line` is empty or only blanks.
+bool isBlank(const TextLine& line);
+
+}  // namespace gag::jokes

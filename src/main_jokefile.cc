@@ -1,0 +1,159 @@
+// gagspinner-jokes: checks joke files and imports fortune files for the door.
+// Only the files and the standard streams live here; what is read and written
+// is decided in jokes/.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "jokefile/file_check.h"
+#include "jokefile/importer.h"
+#include "jokefile/tool_options.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+bool isStrfileIndex(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0;
+}
+
+// Whether `name` is a file already in `earlier` under another name or the same one: Debian links
+// each fortune file as NAME.u8 too, so a wildcard over the directory names every file twice.
+bool readEarlier(const std::string& name, const std::vector<std::string>& earlier) {
+  if (name == "-") return false;
+  for (const std::string& other : earlier) {
+    std::error_code error;
+    if (other != "-" && std::filesystem::equivalent(other, name, error)) return true;
+  }
+  return false;
+}
+
+void complain(const std::string& name, int error) {
+  std::fprintf(stderr, "gagspinner-jokes: %s: %s\n", name == "-" ? "standard input" : name.c_str(),
+               std::strerror(error));
+}
+
+// Reads the file `name` (standard input for "-") to its end in chunks handed to `take`;
+// false, with the reason on stderr, when it cannot be opened or read. Plain stdio, so the tool
+// builds wherever the door does.
+template <typename Take>
+bool readFile(const std::string& name, Take take) {
+  const bool standardInput = name == "-";
+  std::FILE* file = standardInput ? stdin : std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    complain(name, errno);
+    return false;
+  }
+  static std::vector<char> buffer(kChunk);
+  bool ok = true;
+  while (true) {
+    errno = 0;
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+    if (got > 0) take(std::string_view(buffer.data(), got));
+    if (got < buffer.size()) {
+      if (std::ferror(file)) {
+        complain(name, errno != 0 ? errno : EIO);
+        ok = false;
+      }
+      break;
+    }
+  }
+  if (!standardInput) std::fclose(file);
+  return ok;
+}
+
+int check(const gag::jokes::ToolOptions& options) {
+  bool unreadable = false;
+  bool found = false;
+  for (const std::string& name : options.files) {
+    const std::string shown = name == "-" ? "<stdin>" : name;
+    gag::jokes::FileChecker checker(options.charset, [&](const gag::jokes::Finding& f) {
+      std::printf("%s:%llu: %s: %s\n", shown.c_str(), static_cast<unsigned long long>(f.line),
+                  f.warning ? "warning" : "note", f.message.c_str());
+    });
+    if (!readFile(name, [&](std::string_view bytes) { checker.feed(bytes); })) {
+      unreadable = true;
+      continue;
+    }
+    checker.finish();
+    std::printf("%s: %s\n", shown.c_str(), checker.summary().c_str());
+    found = found || checker.warnings() > 0;
+  }
+  if (std::fflush(stdout) != 0) return 2;
+  return unreadable ? 2 : found ? 1 : 0;
+}
+
+int import(const gag::jokes::ToolOptions& options) {
+  gag::jokes::ImportSettings settings;
+  settings.from = options.from;
+  settings.charset = options.charset;
+  settings.width = options.width;
+  settings.utf8Output = options.utf8Output;
+  bool writeFailed = false;
+  gag::jokes::JokeImporter importer(settings, [&](std::string_view bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) writeFailed = true;
+  });
+  std::vector<std::string> names;
+  for (const std::string& name : options.files) {
+    if (!isStrfileIndex(name) && !readEarlier(name, names)) names.push_back(name);
+  }
+  if (names.empty()) {
+    std::fprintf(stderr,
+                 "gagspinner-jokes: nothing to import: every FILE is a strfile .dat index\n");
+    return 2;
+  }
+  importer.writeHeading(names);
+  bool unreadable = false;
+  for (const std::string& name : names) {
+    importer.startFile();
+    if (!readFile(name, [&](std::string_view bytes) { importer.feed(bytes); })) unreadable = true;
+    importer.endFile();
+  }
+  if (std::fflush(stdout) != 0 || writeFailed) {
+    std::fprintf(stderr, "gagspinner-jokes: cannot write the joke file: %s\n",
+                 std::strerror(errno));
+    return 2;
+  }
+  std::fprintf(
+      stderr, "gagspinner-jokes: %llu jokes written (JOKE_COUNT %llu)\n",
+      static_cast<unsigned long long>(importer.jokes()),
+      static_cast<unsigned long long>(importer.jokes() < 32767 ? importer.jokes() : 32767));
+  return unreadable ? 2 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Joke files are bytes: no CR LF or ^Z handling by the C library on either stream.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  const gag::jokes::ToolOptionsResult parsed = gag::jokes::parseToolOptions(argc, argv);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    return 2;
+  }
+  using Command = gag::jokes::ToolOptions::Command;
+  switch (parsed.options.command) {
+    case Command::kHelp:
+      return std::printf("%s", gag::jokes::toolUsage().c_str()) < 0 ? 2 : 0;
+    case Command::kVersion:
+      return std::printf("gagspinner-jokes %s\n", GAG_VERSION) < 0 ? 2 : 0;
+    case Command::kCheck:
+      return check(parsed.options);
+    case Command::kImport:
+      return import(parsed.options);
+  }
+  return 2;
+}

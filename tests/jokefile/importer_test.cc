@@ -1,0 +1,167 @@
+#include "jokefile/importer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "jokefile/file_check.h"
+#include "jokefile/joke_lines.h"
+#include "text_checks.h"
+
+namespace gag::test {
+namespace {
+
+using jokes::ImportSettings;
+using jokes::ImportSource;
+using jokes::JokeCharset;
+using jokes::JokeImporter;
+using jokes::TextLine;
+
+const std::string kSep = std::string(75, '_') + "\n";
+const std::string kHeading =
+    "Jokes (CP437: \x82) imported by gagspinner-jokes from in. Nothing above the first separator "
+    "is shown.\n";
+const std::string kUtf8Heading =
+    "Jokes (UTF-8: \xc3\xa9) imported by gagspinner-jokes from in. Nothing above the first "
+    "separator is shown.\n";
+
+// The joke file import writes for `input`, fed `chunk` bytes at a time.
+std::string imported(const std::string& input, ImportSettings settings = {},
+                     std::size_t chunk = 0) {
+  std::string out;
+  JokeImporter importer(settings, [&](std::string_view bytes) { out += bytes; });
+  importer.writeHeading({"in"});
+  importer.startFile();
+  if (chunk == 0) chunk = input.size() + 1;
+  for (std::size_t at = 0; at < input.size(); at += chunk) importer.feed(input.substr(at, chunk));
+  importer.endFile();
+  return out;
+}
+
+TextLine line(std::string_view ascii) {
+  TextLine l;
+  for (const char c : ascii) l.push_back({static_cast<char32_t>(c), static_cast<unsigned char>(c)});
+  return l;
+}
+
+std::string text(const TextLine& l) {
+  std::string s;
+  for (const auto& c : l) s += static_cast<char>(c.cp437);
+  return s;
+}
+
+TEST(Import, FortuneCookiesBecomeJokes) {
+  // As strfile splits them: only a line of just "%" ends a cookie; empty cookies vanish;
+  // blank lines at a cookie's ends go, those inside stay.
+  const std::string fortunes =
+      "first\n%\n\nsecond,\n\ntwo lines\n\n%\n%\n%DCL-MEM-BAD, 100%\n%\r\nlast, no newline";
+  EXPECT_EQ(imported(fortunes), kHeading + kSep + "first\n" + kSep + "second,\n\ntwo lines\n" +
+                                    kSep + "%DCL-MEM-BAD, 100%\n" + kSep + "last, no newline\n");
+  for (const std::size_t chunk : {1, 2, 5}) {
+    EXPECT_EQ(imported(fortunes, {}, chunk), imported(fortunes)) << "chunk " << chunk;
+  }
+}
+
+TEST(Import, ParagraphsAreSplitAtBlankLines) {
+  ImportSettings settings;
+  settings.from = ImportSource::kParagraphs;
+  EXPECT_EQ(imported("\n\none\nstill one\n \t \ntwo\n%\n\n\n\nthree\n", settings),
+            kHeading + kSep + "one\nstill one\n" + kSep + "two\n%\n" + kSep + "three\n");
+}
+
+TEST(Import, TerminalTricksAreResolved) {
+  // Overstruck underlines and bold keep the letters, a bell goes, tabs reach the next stop of
+  // 8, trailing blanks go, and a ^Z ends the file as in DOS.
+  EXPECT_EQ(imported("a *___\b\b\bnot* b\x07\n\t-- X\b"
+                     "X\tY   \n\x1a"
+                     "after\n"),
+            kHeading + kSep + "a *not* b\n        -- X    Y\n");
+}
+
+TEST(Import, CharsetsOfInputAndOutput) {
+  const std::string utf8 = "caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d \xc2\xa0nbsp\n";
+  // CP437 by default: é is 0x82, curly quotes straight, the no-break space a blank (its CP437
+  // byte 0xFF is telnet's).
+  EXPECT_EQ(imported(utf8), kHeading + kSep + "caf\x82 \"quoted\"  nbsp\n");
+  ImportSettings keep;
+  keep.utf8Output = true;
+  // UTF-8 kept, but only with what the door can show.
+  EXPECT_EQ(imported(utf8, keep), kUtf8Heading + kSep + "caf\xc3\xa9 \"quoted\"  nbsp\n");
+  // A CP437 input file written as UTF-8.
+  EXPECT_EQ(imported("caf\x82\n", keep), kUtf8Heading + kSep + "caf\xc3\xa9\n");
+}
+
+TEST(Import, LinesStartingWithUnderscoreAreNotSeparators) {
+  EXPECT_EQ(imported("_init()\n"), kHeading + kSep + " _init()\n");
+  // A full-width low line is shown as '_' too.
+  EXPECT_EQ(imported("\xef\xbc\xbfinit()\n"), kHeading + kSep + " _init()\n");
+}
+
+struct WrapCase {
+  const char* name;
+  std::string in;
+  int most;
+  std::vector<std::string> out;
+};
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << c.name; }
+
+class WrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapTest, BreaksAtWordsWithinTheWidth) {
+  std::vector<std::string> got;
+  for (const TextLine& l : jokes::wrapLine(line(GetParam().in), GetParam().most)) {
+    got.push_back(text(l));
+  }
+  EXPECT_EQ(got, GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WrapTest,
+    ::testing::Values(WrapCase{"Fits", "exactly ten", 11, {"exactly ten"}},
+                      WrapCase{"BlankAtTheLimit", "aaaa bbbb cccc", 9, {"aaaa bbbb", "cccc"}},
+                      WrapCase{"BlanksCollapseAtTheBreak", "aaaa    bbbb", 6, {"aaaa", "bbbb"}},
+                      WrapCase{"LongWordIsCut", "abcdefghij kl", 4, {"abcd", "efgh", "ij", "kl"}},
+                      WrapCase{"IndentKept",
+                               "  -- Mark Twain, Pudd'nhead",
+                               16,
+                               {"  -- Mark Twain,", "  Pudd'nhead"}},
+                      WrapCase{"WideIndentDropped", "          ab cd", 12, {"          ab", "cd"}},
+                      WrapCase{"IndentWiderThanTheLine", std::string(30, ' ') + "ab", 12, {"ab"}},
+                      WrapCase{"UnderscoreAfterBreak", "word _under", 6, {"word", " _unde", "r"}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// What import writes, check passes: no line it warns about, whatever the input, at any width.
+TEST(Import, OutputPassesTheCheck) {
+  // The first line: a box line, then bytes that are not UTF-8; in CP437 they are C4 98 80, which
+  // starts like UTF-8.
+  const std::string awkward = "\xe2\x94\x80\x98\x80\n" + std::string(200, 'w') + "\n" +
+                              std::string(300, ' ') + "x\n" + "tab\tin\x1b[31m\x01\r\n" +
+                              "\xef\xbb\xbf"
+                              "bom inside\n" +
+                              "\xf0\x9f\x98\x80 emoji \xc4\x81\xc2\xa0\n" + "_\n%\n\n%\n";
+  for (const int width : {jokes::kMinWidth, 20, 76}) {
+    for (const bool utf8 : {false, true}) {
+      ImportSettings settings;
+      settings.width = width;
+      settings.utf8Output = utf8;
+      const std::string out = imported(awkward, settings);
+      std::vector<std::string> warnings;
+      jokes::FileChecker checker(JokeCharset::kAuto, [&](const jokes::Finding& f) {
+        if (f.warning && f.message.find(" rows; ") == std::string::npos)
+          warnings.push_back(f.message);
+      });
+      checker.feed(out);
+      checker.finish();
+      EXPECT_EQ(warnings, std::vector<std::string>{})
+          << "width " << width << " utf8 " << utf8 << "\n"
+          << printable(out);
+      EXPECT_EQ(checker.jokes(), 1u);
+      // The heading settles the charset the door reads the file as.
+      EXPECT_EQ(checker.charset(), utf8 ? JokeCharset::kUtf8 : JokeCharset::kCp437);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gag::test

@@ -1,0 +1,87 @@
+#include "jokefile/shown_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text_checks.h"
+
+namespace gag::test {
+namespace {
+
+using jokes::JokeCharset;
+using jokes::ShownChar;
+using jokes::ShownTextDecoder;
+
+// What the tool's decoder shows for `bytes`, byte by byte: the CP437 text and the charset.
+std::pair<std::string, JokeCharset> shown(const std::string& bytes, JokeCharset charset) {
+  ShownTextDecoder decoder(charset);
+  std::string text;
+  ShownChar out[4];
+  auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      if (!out[i].dropped) text += static_cast<char>(out[i].cp437);
+    }
+  };
+  for (const char b : bytes) add(decoder.push(static_cast<unsigned char>(b), out));
+  add(decoder.finish(out));
+  return {text, decoder.charset()};
+}
+
+// What the door's reader gets for `bytes`, handed over in `chunk`-byte reads.
+std::pair<std::string, JokeCharset> door(const std::string& bytes, JokeCharset charset,
+                                         std::size_t chunk) {
+  JokeDecoder decoder(charset);
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += chunk)
+    decoder.decode(bytes.substr(at, chunk), text);
+  decoder.finish(text);
+  return {text, decoder.charset()};
+}
+
+// The checker counts what the door shows only if the two decoders agree on every file: random
+// files of the pieces that decide things (a BOM, well-formed and broken sequences, CP437 bytes,
+// combining marks, line ends), in every charset, read in chunks of several sizes.
+TEST(ShownText, AgreesWithTheDoorsDecoderOnRandomFiles) {
+  const std::vector<std::string> pieces = {"a",
+                                           " ",
+                                           "\n",
+                                           "\r\n",
+                                           "_",
+                                           "\xef\xbb\xbf",
+                                           "\xef\xbb",
+                                           "\xc3\xa9",
+                                           "\xc3",
+                                           "\xe2\x94",
+                                           "\xe2\x94\x80",
+                                           "\xf0\x9f\x98\x80",
+                                           "\x80",
+                                           "\xff",
+                                           "\xc0\xaf",
+                                           "\xed\xa0\x80",
+                                           "\xcc\x81",
+                                           "\xe2\x80\x8b",
+                                           "\x82",
+                                           "\xf4\x90"};
+  std::mt19937 random(20261222);
+  for (int file = 0; file < 3000; ++file) {
+    std::string bytes;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) bytes += pieces[random() % pieces.size()];
+    for (const JokeCharset charset :
+         {JokeCharset::kAuto, JokeCharset::kCp437, JokeCharset::kUtf8}) {
+      const auto mine = shown(bytes, charset);
+      for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{64}}) {
+        const auto theirs = door(bytes, charset, chunk);
+        ASSERT_EQ(printable(mine.first), printable(theirs.first))
+            << printable(bytes) << " as " << jokeCharsetName(charset) << ", chunk " << chunk;
+        ASSERT_EQ(mine.second, theirs.second) << printable(bytes);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gag::test

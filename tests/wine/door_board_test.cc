@@ -1,0 +1,161 @@
+// The Windows door under wine, launched the way Windows boards launch doors:
+// board.exe (a one-node board built with mingw, tests/wine/board.cc)
+// accepts this test's connection, writes DOOR32.SYS with the socket handle
+// and starts gagspinner.exe with the handle inherited. This test is the
+// caller on the Linux side of the loopback connection.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <string>
+
+#include "door_process.h"
+#include "text_checks.h"
+#include "vterm_screen.h"
+#include "wire/charset.h"
+
+namespace gag::test {
+namespace {
+
+// wine starts a program in about a second here, but a loaded machine can take far longer;
+// these are hang guards only.
+constexpr Ms kWineGuard{60000};
+const std::string kJoke = "Why did the sysop sleep next to the computer?";
+const std::string kBackAtBoard = "board: back at the board\r\n";
+
+// `path` as a Windows program under wine sees it: the Linux root is drive Z.
+std::string windowsPath(const std::filesystem::path& path) {
+  std::string text = "Z:" + path.string();
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+UniqueFd connectTo(int port) {
+  UniqueFd fd(checked(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), "socket"));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  checked(connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), "connect");
+  return fd;
+}
+
+class WindowsBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.write("zrb-joke.txt", "_____\n" + kJoke + "\n"); }
+
+  // Starts the board with the door's `options` and connects to it as the caller.
+  std::unique_ptr<DoorProcess> callBoard(const std::vector<std::string>& options,
+                                         const std::string& minutesLeft = "30") {
+    DoorSpawn spawn;
+    spawn.program = GAG_WINE_RUN;
+    spawn.args = {GAG_WINE_PREFIX,
+                  GAG_WINDOWS_BUILD "/board.exe",
+                  "--minutes=" + minutesLeft,
+                  windowsPath(dir_.path()),
+                  windowsPath(GAG_WINDOWS_BUILD "/gagspinner.exe"),
+                  "--dir",
+                  windowsPath(dir_.path()) + "\\"};
+    spawn.args.insert(spawn.args.end(), options.begin(), options.end());
+    spawn.env = {"HOME=" + dir_.path().string()};
+    auto board = DoorProcess::start(spawn, UniqueFd());
+    const auto until = Clock::now() + kWineGuard;
+    while (board->stdoutText().find('\n') == std::string::npos && Clock::now() < until &&
+           !board->waitExit(Ms{50})) {
+    }
+    int port = 0;
+    if (std::sscanf(board->stdoutText().c_str(), "listening on %d", &port) != 1) {
+      ADD_FAILURE() << "the board did not listen: " << board->stdoutText() << board->stderrText();
+      return board;
+    }
+    board->connectCaller(connectTo(port));
+    return board;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(WindowsBoardTest, CallerSeesTheDoorEnterEndsItAndTheBoardGoesOn) {
+  auto board = callBoard({"1", "0", "50"});
+  ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard, 3))
+      << printable(board->output()) << board->stdoutText() << board->stderrText();
+  VtScreen screen;
+  std::string utf8;
+  appendCp437AsUtf8(utf8, board->output());
+  screen.feed(utf8);
+  EXPECT_NE(screen.rowText(1).find("Zorbin (TM)  Gag-spinner V1.0"), std::string::npos)
+      << screen.rowText(1);
+  EXPECT_EQ(screen.cell(2, 1).ch, U'\u2588');
+  bool jokeShown = false;
+  for (int row = 2; row <= screen.rows(); ++row) {
+    jokeShown = jokeShown || screen.rowText(row).find(kJoke) != std::string::npos;
+  }
+  EXPECT_TRUE(jokeShown) << printable(board->output());
+  // The screen cleared, the joke with its line end, then the animation.
+  EXPECT_EQ(missingInOrder(board->output(), {"\x1b[H\x1b[2J", kJoke + "\r\n", kFrameAt, kFrameAt}),
+            "");
+
+  ASSERT_TRUE(board->send("\r"));
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+  EXPECT_NE(board->stdoutText().find("door exit 0"), std::string::npos) << board->stdoutText();
+  EXPECT_EQ(board->stderrText(), "");
+}
+
+TEST_F(WindowsBoardTest, TelnetCallerIsAskedForCharacterModeAndEndsWithEnter) {
+  auto board = callBoard({"--telnet", "1", "0", "50"});
+  ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard, 2)) << printable(board->output());
+  const std::string willEcho = "\xff\xfb\x01";
+  EXPECT_TRUE(board->output().starts_with(willEcho)) << printable(board->output());
+  EXPECT_EQ(missingInOrder(board->output(), {"Gag-spinner V1.0", kJoke + "\r\n", kFrameAt}), "");
+  // The client's answer comes with the Enter; only the Enter reaches the door.
+  ASSERT_TRUE(board->send("\xff\xfd\x01\r\n"));
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+}
+
+TEST_F(WindowsBoardTest, HangingUpEndsTheDoorWithinAPause) {
+  auto board = callBoard({"1", "0", "200"});
+  ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard, 2)) << printable(board->output());
+  const auto hungUp = Clock::now();
+  board->closeCaller();
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end) << "the door went on after its caller left";
+  EXPECT_NE(board->stdoutText().find("door exit 0"), std::string::npos) << board->stdoutText();
+  // One pause of 200 ms, and wine's own time to end two processes; a hang guard, not a timing.
+  EXPECT_LT(end->at - hungUp, Ms{200 + 2800});
+}
+
+TEST_F(WindowsBoardTest, IdleLimitEndsTheDoorWithANotice) {
+  auto board = callBoard({"--idle-limit", "2", "1", "0", "50"});
+  ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard)) << printable(board->output());
+  const auto shown = Clock::now();
+  ASSERT_TRUE(board->readUntil("No key for too long", kWineGuard)) << printable(board->output());
+  EXPECT_GE(Clock::now() - shown, Ms{1000}) << "the limit ran out too early";
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+}
+
+// The time left comes from the board's drop file: none left ends the run at once, with the
+// notice and nothing of the door drawn.
+TEST_F(WindowsBoardTest, NoTimeLeftInTheDropFileEndsTheRunAtOnce) {
+  auto board = callBoard({"1", "0", "50"}, "0");
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  EXPECT_NE(board->output().find("Your time is up"), std::string::npos)
+      << printable(board->output());
+  EXPECT_EQ(board->output().find("Gag-spinner"), std::string::npos) << "the banner was drawn";
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+}
+
+}  // namespace
+}  // namespace gag::test
