@@ -1,277 +1,15 @@
 #include "host/text_reader.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
-#include "door/host_services.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#include <immintrin.h>
-#endif
-
 #include "host/file_io.h"
+#include "door/host_services.h"
+#include "host/text_scan.h"
 
 namespace gag {
-
-namespace {
-
-#if defined(__SSE2__)
-// Bit i set when byte i of the sixteen at `p` is an LF or a CR.
-inline uint64_t breakBits(const char* p) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
-  return static_cast<uint32_t>(_mm_movemask_epi8(hits));
-}
-
-// Bit i set when byte i of the sixty-four at `p` is an LF or a CR.
-inline uint64_t blockBreaks(const char* p) {
-  return breakBits(p) | breakBits(p + 16) << 16 | breakBits(p + 32) << 32 | breakBits(p + 48) << 48;
-}
-
-// Offset of the first LF or CR among the first `length` (below 80) of the 80 readable bytes at
-// `p`; `length` when neither occurs there. A bit set at `length` stops the count, and the answer
-// is picked from two counts rather than by a branch on whether the line outgrows 64 bytes,
-// which about one line in five of a joke file does at random.
-inline std::size_t findLineBreakIn80(const char* p, std::size_t length) {
-  const uint64_t sentinel = uint64_t{1} << (length & 63);
-  const uint64_t low = blockBreaks(p) | (length < 64 ? sentinel : 0);
-  const uint64_t high = breakBits(p + 64) | (length >= 64 ? sentinel : 0);
-  const auto lowAt = static_cast<std::size_t>(std::countr_zero(low));
-  const auto highAt = 64 + static_cast<std::size_t>(std::countr_zero(high));
-  return low != 0 ? lowAt : highAt;
-}
-
-#endif
-
-// Offset of the first LF or CR among the `length` bytes at `p`; `length` when neither occurs.
-std::size_t findLineBreak(const char* p, std::size_t length) {
-#if defined(__SSE2__)
-  // Both bytes are sought at once, a 64-byte block tested as a whole: a test per 16 bytes
-  // would be left at a different step for every line length, and the mispredicted branch
-  // costs more than the loads it saves.
-  if (length >= 16) {
-    std::size_t at = 0;
-    for (; at + 64 <= length; at += 64) {
-      if (const uint64_t hits = blockBreaks(p + at)) {
-        return at + static_cast<std::size_t>(std::countr_zero(hits));
-      }
-    }
-    uint64_t hits = 0;
-    std::size_t chunk = at;
-    for (; chunk + 16 <= length; chunk += 16) hits |= breakBits(p + chunk) << (chunk - at);
-    if (chunk < length) {
-      // The rest in one load that ends where the bytes do, never past them; the lanes it shares
-      // with the loads before give the same bits.
-      const std::size_t last = length - 16;
-      const uint64_t bits = breakBits(p + last);
-      hits |= last >= at ? bits << (last - at) : bits >> (at - last);
-    }
-    return hits != 0 ? at + static_cast<std::size_t>(std::countr_zero(hits)) : length;
-  }
-#endif
-  const auto* lf = static_cast<const char*>(std::memchr(p, '\n', length));
-  const std::size_t beforeLf = lf != nullptr ? static_cast<std::size_t>(lf - p) : length;
-  const auto* cr = static_cast<const char*>(std::memchr(p, '\r', beforeLf));
-  return cr != nullptr ? static_cast<std::size_t>(cr - p) : beforeLf;
-}
-
-// Adds the set bits of `hits` to `found` up to `want`: the bit of the want-th, or 64 when it is
-// not among them.
-inline std::size_t takeHits(uint64_t hits, std::size_t& found, std::size_t want) {
-  const auto count = static_cast<std::size_t>(std::popcount(hits));
-  if (found + count < want) {
-    found += count;
-    return 64;
-  }
-  for (; found + 1 < want; ++found) hits &= hits - 1;
-  ++found;
-  return static_cast<std::size_t>(std::countr_zero(hits));
-}
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-// Sixty-four bytes a step where the processor has AVX2, picked once at run time: the joke file's
-// passes over hundreds of megabytes are bound by these two loops and the kernel's copy.
-#define GAG_TEXT_AVX2 1
-
-bool haveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
-  return have;
-}
-
-// Passes over whole 64-byte blocks from `at` while no byte is ^Z; gathers the NUL and high bits.
-__attribute__((target("avx2"))) std::size_t scanBlocksAvx2(const char* p, std::size_t length,
-                                                           std::size_t at, bool& nul, bool& high) {
-  const __m256i zero = _mm256_setzero_si256(), dosEnd = _mm256_set1_epi8(kDosEndOfFile);
-  __m256i nuls = zero, highs = zero;
-  for (; at + 64 <= length; at += 64) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at + 32));
-    const __m256i ends =
-        _mm256_or_si256(_mm256_cmpeq_epi8(a, dosEnd), _mm256_cmpeq_epi8(b, dosEnd));
-    if (_mm256_movemask_epi8(ends) != 0) break;
-    nuls = _mm256_or_si256(nuls,
-                           _mm256_or_si256(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero)));
-    highs = _mm256_or_si256(highs, _mm256_or_si256(a, b));
-  }
-  nul = nul || _mm256_movemask_epi8(nuls) != 0;
-  high = high || _mm256_movemask_epi8(highs) != 0;
-  return at;
-}
-
-// Counts the '_' after an LF in whole 64-byte blocks from `at` (at least 1) into `found`, up to
-// `want`: the offset of the want-th, or `length` with `at` left where the blocks ended. Every
-// block is counted without a branch on what it holds: a separator every few blocks, at random,
-// would cost a mispredicted branch each.
-__attribute__((target("avx2"))) std::size_t separatorBlocksAvx2(const char* p, std::size_t length,
-                                                                std::size_t& atInOut,
-                                                                std::size_t& foundInOut,
-                                                                std::size_t want) {
-  const __m256i lf = _mm256_set1_epi8('\n'), underscore = _mm256_set1_epi8('_');
-  std::size_t at = atInOut, found = foundInOut;
-  std::size_t hit = length;
-  for (; at + 64 <= length; at += 64) {
-    const auto* q = reinterpret_cast<const __m256i*>(p + at);
-    const auto* before = reinterpret_cast<const __m256i*>(p + at - 1);
-    const __m256i lowPairs = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q), underscore),
-                                              _mm256_cmpeq_epi8(_mm256_loadu_si256(before), lf));
-    const __m256i highPairs =
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(q + 1), underscore),
-                         _mm256_cmpeq_epi8(_mm256_loadu_si256(before + 1), lf));
-    const uint64_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(lowPairs)) |
-                          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(highPairs))} << 32;
-    const auto count = static_cast<std::size_t>(std::popcount(hits));
-    if (found + count >= want) {
-      hit = at + takeHits(hits, found, want);
-      break;
-    }
-    found += count;
-  }
-  atInOut = at;
-  foundInOut = found;
-  return hit;
-}
-#endif
-
-// What one read brought: where a ^Z stands (or `length`), whether any byte is a NUL or above 0x7F.
-struct ChunkFacts {
-  std::size_t dosEnd;
-  bool nul;
-  bool high;
-};
-
-ChunkFacts scanChunk(const char* p, std::size_t length) {
-  ChunkFacts facts{length, false, false};
-  std::size_t at = 0;
-#if defined(GAG_TEXT_AVX2)
-  if (haveAvx2()) at = scanBlocksAvx2(p, length, at, facts.nul, facts.high);
-#endif
-#if defined(__SSE2__)
-  // The three questions in one pass over the bytes, while they are fresh in the cache: three
-  // separate library searches would each read the whole read again.
-  const __m128i zero = _mm_setzero_si128(), dosEnd = _mm_set1_epi8(kDosEndOfFile);
-  __m128i nul = zero, high = zero;
-  for (; at + 32 <= length; at += 32) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at + 16));
-    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(a, dosEnd), _mm_cmpeq_epi8(b, dosEnd));
-    if (_mm_movemask_epi8(ends) != 0) break;  // the rest byte by byte, from this block
-    nul = _mm_or_si128(nul, _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)));
-    high = _mm_or_si128(high, _mm_or_si128(a, b));
-  }
-  facts.nul = facts.nul || _mm_movemask_epi8(nul) != 0;
-  facts.high = facts.high || _mm_movemask_epi8(high) != 0;
-#endif
-  for (; at < length; ++at) {
-    if (p[at] == kDosEndOfFile) {
-      facts.dosEnd = at;
-      break;
-    }
-    facts.nul = facts.nul || p[at] == '\0';
-    facts.high = facts.high || static_cast<unsigned char>(p[at]) >= 0x80;
-  }
-  return facts;
-}
-
-// Where a run of bytes holds separators: how many of the '_' that begin a line (after an LF, or
-// at the first byte when that starts a line) it counted, up to `want`, and the offset of the
-// want-th, or the run's length when it holds fewer.
-struct SeparatorCount {
-  std::size_t found;
-  std::size_t at;
-};
-
-SeparatorCount countSeparators(const char* p, std::size_t length, bool lineStart,
-                               std::size_t want) {
-  std::size_t found = 0;
-  if (length == 0) return {0, 0};
-  if (lineStart && p[0] == '_' && ++found == want) return {found, 0};
-  std::size_t at = 1;
-#if defined(GAG_TEXT_AVX2)
-  if (haveAvx2()) {
-    const std::size_t hit = separatorBlocksAvx2(p, length, at, found, want);
-    if (hit < length) return {found, hit};
-  }
-#endif
-#if defined(__SSE2__)
-  // Thirty-two pairs of neighbouring bytes a step, the LF before and the '_' at each place, and
-  // every step counted without a branch on what it holds (see the AVX2 loop).
-  const __m128i lf = _mm_set1_epi8('\n'), underscore = _mm_set1_epi8('_');
-  for (; at + 32 <= length; at += 32) {
-    const auto* q = reinterpret_cast<const __m128i*>(p + at);
-    const auto* before = reinterpret_cast<const __m128i*>(p + at - 1);
-    const __m128i lowPairs = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q), underscore),
-                                           _mm_cmpeq_epi8(_mm_loadu_si128(before), lf));
-    const __m128i highPairs = _mm_and_si128(_mm_cmpeq_epi8(_mm_loadu_si128(q + 1), underscore),
-                                            _mm_cmpeq_epi8(_mm_loadu_si128(before + 1), lf));
-    const uint64_t hits = static_cast<uint32_t>(_mm_movemask_epi8(lowPairs)) |
-                          static_cast<uint32_t>(_mm_movemask_epi8(highPairs)) << 16;
-    const auto count = static_cast<std::size_t>(std::popcount(hits));
-    if (found + count >= want) {
-      const std::size_t bit = takeHits(hits, found, want);
-      return {found, at + bit};
-    }
-    found += count;
-  }
-#endif
-  // Underscores are rare in joke text: each one found is checked for the LF before it, and the
-  // rest of its line holds none (a rule of underscores is passed in one step).
-  while (at < length) {
-    const auto* mark = static_cast<const char*>(std::memchr(p + at, '_', length - at));
-    if (mark == nullptr) break;
-    const auto offset = static_cast<std::size_t>(mark - p);
-    if (p[offset - 1] == '\n' && ++found == want) return {found, offset};
-    const auto* lineEnd = static_cast<const char*>(std::memchr(mark, '\n', length - offset));
-    if (lineEnd == nullptr) break;
-    at = static_cast<std::size_t>(lineEnd - p) + 1;
-  }
-  return {found, length};
-}
-
-// memcpy for a piece: reads and writes no byte outside the `length` at each end.
-inline void copyPiece(char* to, const char* from, std::size_t length) {
-#if defined(__SSE2__)
-  // Five overlapping 16-byte moves cover any piece of 16 to 80 bytes without a branch on its
-  // length; the library's copy picks its way by length and mispredicts on every other line.
-  if (length >= 16 && length <= 80) {
-    for (std::size_t step = 0; step < 80; step += 16) {
-      const std::size_t at = std::min(step, length - 16);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
-    }
-    return;
-  }
-#endif
-  std::memcpy(to, from, length);
-}
-
-}  // namespace
 
 std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, JokeCharset charset,
                                              SeparatorIndex* index) {
@@ -295,21 +33,13 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, Jo
     return fail(error);
   }
   if (index != nullptr) {
-    // The marks hold only for the very file they were taken from, as it was then.
 #ifdef _WIN32
-    const std::array<int64_t, 5> identity = {info.st_dev, info.st_ino, info.st_size, info.st_mtime,
-                                             0};
+    index->adopt({info.st_dev, info.st_ino, info.st_size, info.st_mtime, 0}, charset, kBufferSize);
 #else
-    const std::array<int64_t, 5> identity = {static_cast<int64_t>(info.st_dev),
-                                             static_cast<int64_t>(info.st_ino), info.st_size,
-                                             info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+    index->adopt({static_cast<int64_t>(info.st_dev), static_cast<int64_t>(info.st_ino),
+                  info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec},
+                 charset, kBufferSize);
 #endif
-    if (index->identity != identity || index->asked != charset || index->stride == 0) {
-      *index = SeparatorIndex{};
-      index->identity = identity;
-      index->asked = charset;
-      index->stride = kBufferSize;
-    }
   }
   if (errnoOut != nullptr) *errnoOut = 0;
   return std::unique_ptr<TextReader>(new TextReader(fd, charset, index));
@@ -548,34 +278,15 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
 
 // Takes a mark for the read about to be made, when it is far enough past the last one.
 void TextReader::noteMark(bool lineStart) {
-  SeparatorIndex& index = *index_;
-  if (index.count > 0 && filePos_ < index.marks[index.count - 1].filePos + index.stride) return;
-  if (index.count == SeparatorIndex::kCapacity) {
-    // Full: every other mark goes and the marks lie twice as far apart from now on.
-    for (std::size_t i = 0; i < index.count / 2; ++i) index.marks[i] = index.marks[2 * i + 1];
-    index.count /= 2;
-    index.stride *= 2;
-    if (filePos_ < index.marks[index.count - 1].filePos + index.stride) return;
-  }
-  index.marks[index.count++] = {filePos_, separatorsBehind_, static_cast<uint32_t>(lineBytes()),
-                                lineStart, decoder_.charset()};
+  index_->note({filePos_, separatorsBehind_, static_cast<uint32_t>(lineBytes()), lineStart,
+                decoder_.charset()});
 }
 
 // With the buffer used up: goes on from the last mark ahead that lies before the `wanted`-th
 // separator, as if the reads in between had been made; false when no mark helps.
 bool TextReader::jumpToMark(int64_t wanted) {
-  const SeparatorIndex& index = *index_;
-  const SeparatorIndex::Mark* best = nullptr;
-  for (std::size_t i = index.count; i > 0; --i) {
-    const SeparatorIndex::Mark& mark = index.marks[i - 1];
-    if (mark.filePos <= filePos_) break;
-    if (mark.before < wanted) {
-      best = &mark;
-      break;
-    }
-  }
-  // A mark just ahead saves nothing; and the marks must agree with where this pass stands.
-  if (best == nullptr || best->filePos < filePos_ + index.stride) return false;
+  const SeparatorIndex::Mark* best = index_->ahead(filePos_, wanted);
+  if (best == nullptr) return false;
   const off_t to = static_cast<off_t>(best->filePos);
   if (::lseek(fd_, to, SEEK_SET) != to) return false;
   filePos_ = best->filePos;

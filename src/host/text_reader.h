@@ -4,37 +4,15 @@
 // stays flat however long a line is.
 #pragma once
 
-#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "host/separator_index.h"
 #include "wire/joke_charset.h"
 
 namespace gag {
-
-/// Where a pass over one file found itself at some of its reads: how many separator lines lay
-/// before, and all else a reader needs to go on from there. A later reader of the same unchanged
-/// file starts near the separator it looks for instead of at the front. Fixed size.
-struct SeparatorIndex {
-  /// One read's start.
-  struct Mark {
-    uint64_t filePos = 0;    ///< Offset of the read in the file.
-    int32_t before = 0;      ///< Separator lines before it, as the add-on counts them.
-    uint32_t lineBytes = 0;  ///< Bytes of its line before it.
-    bool lineStart = false;  ///< Whether its first byte starts a line, as the add-on sees it.
-    JokeCharset charset = JokeCharset::kAuto;  ///< What the file was read as by then.
-  };
-  static constexpr std::size_t kCapacity = 256;
-
-  /// The file the marks belong to: device, inode, size, modification time, charset asked for.
-  std::array<int64_t, 5> identity{};
-  JokeCharset asked = JokeCharset::kAuto;
-  std::array<Mark, kCapacity> marks{};
-  std::size_t count = 0;
-  uint64_t stride = 0;  ///< Least distance between two marks; doubles when the table fills.
-};
 
 class TextReader {
  public:
