@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door_process.h"
+#include "needed_tools.h"
 #include "test_support.h"
 
 namespace gag::test {
@@ -30,7 +31,7 @@ std::string outputOf(const std::string& command) {
 }
 
 TEST(Docs, GroffReadsEachManualPageWithoutAWarning) {
-  if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "no groff (groff-base)";
+  GAG_NEED_TOOL(std::system("command -v groff >/dev/null 2>&1") == 0, "groff");
   for (const char* page : {"gagspinner.1", "gagspinner-jokes.1"}) {
     EXPECT_EQ(outputOf("LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z " + kDocs + "docs/" + page), "")
         << page;
