@@ -12,6 +12,7 @@
 #include "door/display.h"
 #include "door_process.h"
 #include "host/closing_notice.h"
+#include "drop_file_text.h"
 #include "needed_tools.h"
 
 namespace gag::test {
@@ -37,7 +38,7 @@ class DoorPtyTest : public ::testing::Test {
     return s;
   }
 
-  std::string dropFile() const { return dir_.write("door32.sys", door32Sys(0, 0)).string(); }
+  std::string dropFile() const { return dir_.write("door32.sys", door32For(0, 0)).string(); }
 
   static void expectRestored(const DoorProcess& door) {
     EXPECT_EQ(termiosDifference(door.initialTerminalSettings(), door.terminalSettings()), "");

@@ -30,7 +30,7 @@ std::vector<std::string> logLines(const std::filesystem::path& log) {
 
 // A DOOR32.SYS for a stdio caller on `node`, named after the node.
 std::string nodeDropFile(int node) {
-  return door32(
+  return kMysticDoor32.text(
       {{1, "0"}, {2, "0"}, {7, "Caller " + std::to_string(node)}, {11, std::to_string(node)}});
 }
 
@@ -216,7 +216,7 @@ TEST(SysopMessages, BoardPtyAsStderrShowsTheCallerNoMessage) {
   DoorSpawn s;
   s.workDir = dir.path();
   s.args = {
-      "-D", dir.write("door32.sys", door32Sys(2, -1)).string(), "--log", log.string(), "1", "0",
+      "-D", dir.write("door32.sys", door32For(2, -1)).string(), "--log", log.string(), "1", "0",
       "20"};
   auto door = DoorProcess::onPty(s);
   ASSERT_TRUE(door->readUntil(kFrameWithoutJoke));
