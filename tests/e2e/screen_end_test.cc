@@ -171,6 +171,28 @@ INSTANTIATE_TEST_SUITE_P(Limits, ScreenNoticeTest,
                                                       "No key for too long: Gag Spinner ends."}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// No time left: the notice comes before anything is drawn, on a screen the door cleared rather
+// than over the board's menu; nothing else is drawn.
+TEST(ScreenEnd, ANoticeBeforeAnythingWasDrawnHasTheScreenToItself) {
+  const TempDir dir;
+  dir.write("zrb-joke.txt", jokeOf(3));
+  DoorSpawn spawn;
+  spawn.workDir = dir.path();
+  spawn.args = {"--charset", "utf8", "-D", dir.write("door32.sys", door32For(0, 0, 0)),
+                "1", "0", "20"};
+  auto door = DoorProcess::onPty(spawn);
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  VtScreen screen(25, 80);
+  for (int row = 1; row <= 25; ++row) screen.feed("The board's menu, row " + std::to_string(row) + "\r\n");
+  screen.feed(door->output());
+  const std::string notice = "Your time is up: back to the board.";
+  EXPECT_EQ(screen.rowText(1), notice + std::string(80 - notice.size(), ' '));
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(screen.rowText(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(countOf(door->output(), "Zorbin"), 0);
+}
+
 // The door as a one-door board on a socket, a three-line joke in `dir`, with `options` too.
 std::unique_ptr<DoorProcess> oneDoorBoard(const TempDir& dir, std::vector<std::string> options) {
   dir.write("zrb-joke.txt", jokeOf(3));
