@@ -233,7 +233,13 @@ void PacedHost::leaveScreen(bool mayScroll) {
   const int16_t lowest = std::min(lowestRow_, rows);
   emit("\x1b[0m");
   hostGotoXY(1, lowest);
-  if (lowest < rows || mayScroll) emit("\n");
+  if (lowest < rows || mayScroll) {
+    emit("\n");
+  } else {
+    // The cursor stays on the last row, the animation's: what comes next (a client's "connection
+    // closed") starts on an empty row, not over half a frame.
+    emit("\x1b[2K");
+  }
 }
 
 }  // namespace gag

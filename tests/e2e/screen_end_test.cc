@@ -219,6 +219,40 @@ TEST(ScreenEnd, OneDoorBoardEnterLeavesTheCallersScreenTidy) {
   EXPECT_NE(screen.rowText(2).find("Line 1 of"), std::string::npos) << screen.rowText(2);
 }
 
+// With the animation on the last row a one-door board cannot end the call with a line end
+// under it (that would scroll); the row is cleared instead, so what the caller's client writes
+// when the call closes ("Connection closed by foreign host.") starts on an empty row rather
+// than over half a frame.
+TEST(ScreenEnd, OneDoorBoardLeavesTheLastFrameWholeOrCleared) {
+  struct Case {
+    int lines;
+    int animationRow;
+    bool cleared;
+  };
+  for (const Case c : {Case{3, 7, false}, Case{30, 24, true}}) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    const TempDir dir;
+    dir.write("zrb-joke.txt", jokeOf(c.lines));
+    DoorSpawn spawn;
+    spawn.workDir = dir.path();
+    spawn.args = {"--telnet", "--charset", "utf8", "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(spawn);
+    const std::string frameAt = "\x1b[" + std::to_string(c.animationRow) + ";31H";
+    ASSERT_TRUE(door->readUntil(frameAt, kHangGuard, 14)) << printable(door->output());
+    ASSERT_TRUE(door->send("\r"));
+    ASSERT_TRUE(door->waitExit());
+    VtScreen screen(24, 80);
+    screen.feed(door->output());
+    const std::string shown = screen.rowText(c.animationRow);
+    EXPECT_EQ(shown.find("STARTiN'") == std::string::npos, c.cleared) << shown;
+    screen.feed("Connection closed by foreign host.\r\n");
+    EXPECT_EQ(screen.scrolledRows(), c.cleared ? 1 : 0);
+    const int closedRow = c.cleared ? c.animationRow - 1 : c.animationRow + 1;
+    EXPECT_EQ(screen.rowText(closedRow).find("Connection closed by foreign host.   "), 0u)
+        << screen.rowText(closedRow);
+  }
+}
+
 // A one-door board: the door is the whole call, so the notice says the call ends; the caller
 // hanging up cuts the wait short.
 TEST(ScreenEnd, OneDoorBoardNoticeEndsTheCallAndAHangUpCutsItShort) {
