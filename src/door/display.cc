@@ -16,9 +16,11 @@ void drawHeader(HostServices& host) {
   parkCursor(host);
 }
 
-int16_t lineStartColumn(const char* line) {
+int16_t lineStartColumn(const char* line) { return columnForWidth(std::strlen(line)); }
+
+int16_t columnForWidth(std::size_t columns) {
   // The length is a 16-bit unsigned count, halved before the subtraction.
-  const auto length = static_cast<uint16_t>(std::strlen(line));
+  const auto length = static_cast<uint16_t>(columns);
   return static_cast<int16_t>(40 - length / 2 + 1);
 }
 
@@ -29,7 +31,7 @@ void showJokeLine(HostServices& host, const DoorState& run, const char* line, in
   if (row > rows) return;
   // Centred with its line end counted, so a line sits on the last row where it would on any
   // other.
-  const int16_t column = lineStartColumn(line);
+  const int16_t column = columnForWidth(host.hostTextColumns(line));
   std::string withoutLineEnd;
   if (row == rows) {
     withoutLineEnd = line;

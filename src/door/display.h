@@ -2,6 +2,7 @@
 // and each joke line centred and faded in from dark grey to bright white.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "door/door_state.h"
@@ -32,6 +33,9 @@ void drawHeader(HostServices& host);
 
 /// The first column of a centred line: 40 minus half its length, plus 1.
 int16_t lineStartColumn(const char* line);
+
+/// The first column of a centred line that takes `columns` columns on the caller's screen.
+int16_t columnForWidth(std::size_t columns);
 
 /// Draws `line` centred on `row` in its three fade steps, pausing lineDelay after each; a row
 /// below the caller's screen is skipped, and on its last row the line goes without its line end.

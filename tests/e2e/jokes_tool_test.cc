@@ -142,7 +142,10 @@ TEST_F(JokesToolTest, DebianFortuneFilesImportWithoutWarnings) {
   }
   std::vector<std::string> inputs;
   for (const auto& entry : fs::directory_iterator(kFortunes)) {
-    if (entry.path().extension() != ".u8") inputs.push_back(entry.path().string());
+    // The language packages' folders (fortunes-de and the like) are theirs, not this file set's.
+    if (entry.is_regular_file() && entry.path().extension() != ".u8") {
+      inputs.push_back(entry.path().string());
+    }
   }
   std::sort(inputs.begin(), inputs.end());
   for (const bool utf8 : {false, true}) {

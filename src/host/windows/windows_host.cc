@@ -132,7 +132,7 @@ void WindowsHost::emit(std::string_view bytes) {
 
 TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, nullptr, &encoder_.options());
   if (!reader) {
     // Standard error is the sysop's console on a board; in a local console run it is the very
     // screen the caller looks at, which is no place for the message.
@@ -151,7 +151,7 @@ TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
 
 char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
   const auto found = files_.find(file);
-  return found == files_.end() ? nullptr : found->second->readLine(buffer, size);
+  return found == files_.end() ? nullptr : found->second->readLine(buffer, size, kPieceBytes);
 }
 
 void WindowsHost::hostCloseText(TextHandle file) { files_.erase(file); }
