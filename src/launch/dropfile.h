@@ -1,5 +1,5 @@
 // BBS drop files: the caller's connection, name and time left, as the board
-// wrote them in DOOR32.SYS or DOOR.SYS. The format is told from the content.
+// wrote them. Each format is one row of the table in dropfile_formats.h.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 
 namespace gag {
 
-/// Which of the two drop-file layouts a file used.
+/// The drop-file layouts the door reads.
 enum class DropFormat { kDoor32, kDoorSys };
 
 /// The longest time left a drop file can grant, in minutes; larger values are cut to this.
@@ -27,6 +27,9 @@ struct DropFile {
   std::string board;               ///< DOOR32.SYS line 4, the board's name; empty in DOOR.SYS.
   int node = 0;                    ///< The node number; 0 when missing or not a number.
   std::string caller;              ///< The caller's handle, else real name; for the sysop's log.
+  std::optional<bool> ansi;        ///< The caller's terminal takes ANSI; nullopt: not said.
+  /// The caller's screen rows (DOOR.SYS line 21); nullopt when the file gives none or 0.
+  std::optional<int> pageLength;
 };
 
 /// A parsed drop file, or a one-line message starting "gagspinner: drop file ".
@@ -35,7 +38,11 @@ struct DropFileResult {
   std::string error;  ///< Empty exactly when `drop` holds a value.
 };
 
-/// Parses drop-file text; `pathForMessages` only names the file in error messages.
-DropFileResult parseDropFile(std::string_view content, std::string_view pathForMessages);
+/// Parses a drop file's bytes; `path` names it in messages, and its file name tells the
+/// formats that are known by name (the others are told by content).
+DropFileResult parseDropFile(std::string_view content, std::string_view path);
+
+/// The format's name as boards and messages write it, such as "DOOR32.SYS".
+std::string_view dropFormatName(DropFormat format);
 
 }  // namespace gag

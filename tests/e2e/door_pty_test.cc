@@ -12,6 +12,8 @@
 #include "door/display.h"
 #include "door_process.h"
 #include "host/closing_notice.h"
+#include "drop_file_text.h"
+#include "needed_tools.h"
 
 namespace gag::test {
 namespace {
@@ -36,7 +38,7 @@ class DoorPtyTest : public ::testing::Test {
     return s;
   }
 
-  std::string dropFile() const { return dir_.write("door32.sys", door32Sys(0, 0)).string(); }
+  std::string dropFile() const { return dir_.write("door32.sys", door32For(0, 0)).string(); }
 
   static void expectRestored(const DoorProcess& door) {
     EXPECT_EQ(termiosDifference(door.initialTerminalSettings(), door.terminalSettings()), "");
@@ -235,7 +237,7 @@ std::vector<std::string> tracedPayloads(const std::string& path, int fd) {
 }
 
 TEST_F(DoorPtyTest, EachAnimationFrameGoesOutInOneWrite) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  GAG_NEED_TOOL(access("/usr/bin/strace", X_OK) == 0, "strace");
   const std::string trace = (dir_.path() / "trace.txt").string();
   std::vector<std::string> args = {"-f", "-qq", "-xx", "-s", "16", "-e", "trace=write,sendto",
                                    "-o", trace};

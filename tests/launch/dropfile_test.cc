@@ -3,27 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "drop_file_text.h"
+#include "launch/dropfile_formats.h"
 
 namespace gag {
 namespace {
 
-using test::door32;
-using test::doorSys;
-using test::join;
+using test::kGapDoorSys;
+using test::kMysticDoor32;
+using test::kWwivDoor32;
+using test::kWwivDoorSys;
 using test::padTo;
 
-constexpr char kPath[] = "/bbs/door32.sys";
-
+// What a case expects of the parsed file; the fields left empty are not checked.
 struct Expected {
   DropFormat format;
   int commType;
   int handle;
   std::optional<int> minutesLeft;
+  std::optional<std::string> caller = std::nullopt;
+  std::optional<int> node = std::nullopt;
+  std::optional<std::optional<bool>> ansi = std::nullopt;
+  std::optional<std::optional<int>> pageLength = std::nullopt;
+
+  Expected withCaller(std::string name, int number) && {
+    caller = std::move(name);
+    node = number;
+    return std::move(*this);
+  }
+  Expected withScreen(std::optional<bool> isAnsi, std::optional<int> rows) && {
+    ansi = isAnsi;
+    pageLength = rows;
+    return std::move(*this);
+  }
 };
 
 Expected door32Expect(int commType, int handle, std::optional<int> minutes = 45) {
@@ -34,8 +50,11 @@ Expected doorSysExpect(int commType, int handle, std::optional<int> minutes = 45
   return {DropFormat::kDoorSys, commType, handle, minutes};
 }
 
+// One file as a board left it: the name it has on disk (the formats known by name are
+// told by it), its bytes, and the fields or the one line of refusal it must give.
 struct DropCase {
   const char* name;
+  std::string fileName;
   std::string content;
   std::optional<Expected> expected;
   std::string error;  // Checked when `expected` is empty.
@@ -43,115 +62,157 @@ struct DropCase {
 
 void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
-DropCase good(const char* name, std::string content, Expected expected) {
-  return {name, std::move(content), std::move(expected), ""};
+DropCase good(const char* name, std::string content, Expected expected,
+              std::string fileName = "door32.sys") {
+  return {name, std::move(fileName), std::move(content), std::move(expected), ""};
 }
 
-DropCase bad(const char* name, std::string content, std::string error) {
-  return {name, std::move(content), std::nullopt, std::move(error)};
+DropCase bad(const char* name, std::string content, std::string error,
+             std::string fileName = "door32.sys") {
+  return {name, std::move(fileName), std::move(content), std::nullopt, std::move(error)};
 }
 
 class DropFileParse : public ::testing::TestWithParam<DropCase> {};
 
 TEST_P(DropFileParse, ReadsTheFieldsOrGivesOneLine) {
   const DropCase& c = GetParam();
-  DropFileResult result = parseDropFile(c.content, kPath);
+  const std::string path = "/bbs/node1/" + c.fileName;
+  DropFileResult result = parseDropFile(c.content, path);
   if (!c.expected) {
     EXPECT_FALSE(result.drop.has_value());
-    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.error, "gagspinner: drop file " + path + ": " + c.error);
     return;
   }
   ASSERT_EQ(result.error, "");
   ASSERT_TRUE(result.drop.has_value());
   const DropFile& d = *result.drop;
   const Expected& e = *c.expected;
-  EXPECT_EQ(d.format, e.format);
+  EXPECT_EQ(dropFormatName(d.format), dropFormatName(e.format));
   EXPECT_EQ(d.commType, e.commType);
   EXPECT_EQ(d.handle, e.handle);
   EXPECT_EQ(d.minutesLeft, e.minutesLeft);
+  if (e.caller) {
+    EXPECT_EQ(d.caller, *e.caller);
+  }
+  if (e.node) {
+    EXPECT_EQ(d.node, *e.node);
+  }
+  if (e.ansi) {
+    EXPECT_EQ(d.ansi, *e.ansi);
+  }
+  if (e.pageLength) {
+    EXPECT_EQ(d.pageLength, *e.pageLength);
+  }
 }
 
-const std::string kError = "gagspinner: drop file /bbs/door32.sys: ";
+const std::string kMystic = kMysticDoor32.text();
 
 INSTANTIATE_TEST_SUITE_P(
     Door32, DropFileParse,
     ::testing::Values(
-        good("CrLf", door32(), door32Expect(2, 5)),
-        good("Lf", door32({}, "\n"), door32Expect(2, 5)),
-        good("NoFinalNewline", door32().substr(0, door32().size() - 2), door32Expect(2, 5)),
-        good("TrailingBlankAndExtraLines", door32() + "\r\n  \r\nextra\n\n\n", door32Expect(2, 5)),
-        good("TelnetHandleMinusOne", door32({{2, "-1"}}), door32Expect(2, -1)),
-        good("LocalWithLiveSocketNumber", door32({{1, "0"}, {2, "7"}}), door32Expect(0, -1)),
-        good("Serial", door32({{1, "1"}, {2, "3"}}), door32Expect(1, 3)),
-        good("PaddedFields", door32({{1, " 2 "}, {2, "\t5"}, {7, " Zorro  "}}), door32Expect(2, 5)),
-        good("GarbledNode", door32({{11, "x"}}), door32Expect(2, 5)),
-        good("MinutesAtCap", door32({{9, "546"}}), door32Expect(2, 5, 546)),
-        good("MinutesAbsurd", door32({{9, "99999"}}), door32Expect(2, 5, 546)),
-        good("MinutesPastLongLong", door32({{9, "99999999999999999999999"}}),
+        good("MysticAsWritten", kMystic,
+             door32Expect(2, 5).withCaller("Zorro", 3).withScreen(true, std::nullopt)),
+        good("Lf", kMysticDoor32.withEol("\n").text(), door32Expect(2, 5)),
+        good("NoFinalNewline", kMystic.substr(0, kMystic.size() - 2), door32Expect(2, 5)),
+        good("TrailingBlankAndExtraLines", kMystic + "\r\n  \r\nextra\n\n\n", door32Expect(2, 5)),
+        good("DosEndOfFileMark", kMystic + "\x1a", door32Expect(2, 5).withCaller("Zorro", 3)),
+        good("EndOfFileMarkAfterTheNode", kMysticDoor32.text({{11, "3\x1a"}}),
+             door32Expect(2, 5).withCaller("Zorro", 3)),
+        good("TelnetHandleMinusOne", kMysticDoor32.text({{2, "-1"}}), door32Expect(2, -1)),
+        good("LocalWithLiveSocketNumber", kMysticDoor32.text({{1, "0"}, {2, "7"}}),
+             door32Expect(0, -1)),
+        good("Serial", kMysticDoor32.text({{1, "1"}, {2, "3"}}), door32Expect(1, 3)),
+        good("PaddedFields", kMysticDoor32.text({{1, " 2 "}, {2, "\t5"}, {7, " Zorro  "}}),
+             door32Expect(2, 5).withCaller("Zorro", 3)),
+        good("NoAliasTakesTheRealName", kMysticDoor32.text({{7, ""}}),
+             door32Expect(2, 5).withCaller("Joe Caller", 3)),
+        good("AsciiCaller", kMysticDoor32.text({{10, "0"}}),
+             door32Expect(2, 5).withScreen(false, std::nullopt)),
+        good("GarbledNode", kMysticDoor32.text({{11, "x"}}), door32Expect(2, 5).withCaller("Zorro", 0)),
+        good("MinutesAtCap", kMysticDoor32.text({{9, "546"}}), door32Expect(2, 5, 546)),
+        good("MinutesAbsurd", kMysticDoor32.text({{9, "99999"}}), door32Expect(2, 5, 546)),
+        good("MinutesPastLongLong", kMysticDoor32.text({{9, "99999999999999999999999"}}),
              door32Expect(2, 5, 546)),
-        good("MinutesZero", door32({{9, "0"}}), door32Expect(2, 5, 0)),
-        bad("MinutesNegative", door32({{9, "-5"}}),
-            kError + "line 9 (time left) must be a whole number of minutes, 0 or more, not '-5'"),
-        bad("MinutesText", door32({{9, "abc"}}),
-            kError + "line 9 (time left) must be a whole number of minutes, 0 or more, not 'abc'"),
-        bad("MinutesEmpty", door32({{9, ""}}),
-            kError + "line 9 (time left) must be a whole number of minutes, 0 or more, not ''"),
-        good("ExactlyTheSizeLimit", padTo(door32(), kMaxDropFileBytes), door32Expect(2, 5)),
-        bad("Truncated", join({"2", "5", "38400", "BBS", "1", "A", "B", "10", "45", "1"}, "\n"),
-            kError + "DOOR32.SYS is cut short: 10 lines, 11 needed"),
-        bad("CommTypeThree", door32({{1, "3"}}),
-            kError + "line 1 (comm type) must be 0, 1 or 2, not '3'"),
-        bad("HandleNotNumber", door32({{2, "abc"}}),
-            kError + "line 2 (comm handle) is not a number"),
-        bad("HandleTrailingJunk", door32({{2, "5x"}}),
-            kError + "line 2 (comm handle) is not a number")),
+        good("MinutesZero", kMysticDoor32.text({{9, "0"}}), door32Expect(2, 5, 0)),
+        bad("MinutesNegative", kMysticDoor32.text({{9, "-5"}}),
+            "line 9 (time left) must be a whole number of minutes, 0 or more, not '-5'"),
+        bad("MinutesText", kMysticDoor32.text({{9, "abc"}}),
+            "line 9 (time left) must be a whole number of minutes, 0 or more, not 'abc'"),
+        bad("MinutesEmpty", kMysticDoor32.text({{9, ""}}),
+            "line 9 (time left) must be a whole number of minutes, 0 or more, not ''"),
+        good("ExactlyTheSizeLimit", padTo(kMystic, kMaxDropFileBytes), door32Expect(2, 5)),
+        bad("Truncated", kMysticDoor32.withEol("\n").text({}, 10),
+            "DOOR32.SYS is cut short: 10 lines, 11 needed"),
+        bad("CommTypeThree", kMysticDoor32.text({{1, "3"}}),
+            "line 1 (comm type) must be 0, 1 or 2, not '3'"),
+        bad("HandleNotNumber", kMysticDoor32.text({{2, "abc"}}),
+            "line 2 (comm handle) is not a number"),
+        bad("HandleTrailingJunk", kMysticDoor32.text({{2, "5x"}}),
+            "line 2 (comm handle) is not a number"),
+        good("AnyFileName", kMystic, door32Expect(2, 5), "node1.txt")),
     [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     DoorSys, DropFileParse,
     ::testing::Values(
-        good("SerialCrLf", doorSys(), doorSysExpect(1, -1)),
-        good("SerialLf", doorSys({}, 52, "\n"), doorSysExpect(1, -1)),
-        good("Local", doorSys({{1, "COM0:"}}), doorSysExpect(0, -1)),
-        good("Stdio", doorSys({{1, "COM0:STDIO"}}), doorSysExpect(0, -1)),
-        good("Socket", doorSys({{1, "COM0:SOCKET7"}}), doorSysExpect(2, 7)),
-        good("SocketLowerCase", doorSys({{1, "com0:socket12"}}), doorSysExpect(2, 12)),
-        good("OtherSuffixIsLocal", doorSys({{1, "COM0:PIPE"}}), doorSysExpect(0, -1)),
-        good("ThirtyOneLines", doorSys({}, 31), doorSysExpect(1, -1)),
-        good("TwentyLines", doorSys({}, 20), doorSysExpect(1, -1)),
-        good("SecondsRoundedUp", doorSys({{19, "abc"}, {18, "61"}}), doorSysExpect(1, -1, 2)),
-        good("SecondsWhenMinutesZero", doorSys({{19, "0"}, {18, "60"}}), doorSysExpect(1, -1, 1)),
-        good("SecondsAbsurd", doorSys({{19, "-5"}, {18, "99999999"}}), doorSysExpect(1, -1, 546)),
-        good("BothTimesZero", doorSys({{19, "0"}, {18, "0"}}), doorSysExpect(1, -1, 0)),
-        good("MinutesZeroSecondsGarbled", doorSys({{19, "0"}, {18, "x"}}), doorSysExpect(1, -1, 0)),
-        bad("BothTimesGarbled", doorSys({{19, "-5"}, {18, "abc"}}),
-            kError +
-                "line 19 (minutes left) and line 18 (seconds left) must be whole numbers, 0 or "
-                "more, not '-5' and 'abc'"),
-        good("MinutesPreferred", doorSys({{19, "10"}, {18, "9999"}}), doorSysExpect(1, -1, 10)),
-        good("MinutesAbsurd", doorSys({{19, "99999"}}), doorSysExpect(1, -1, 546)),
-        bad("Truncated", doorSys({}, 19),
-            kError + "DOOR.SYS is cut short: 19 lines, at least 20 needed"),
-        bad("SocketHandleGarbled", doorSys({{1, "COM0:SOCKETx"}}),
-            kError + "line 1 (comm port) has a socket handle that is not a number")),
+        good("GapAsWritten", kGapDoorSys.text(),
+             doorSysExpect(1, -1).withCaller("Zorro", 2).withScreen(true, 24), "DOOR.SYS"),
+        good("SerialLf", kGapDoorSys.withEol("\n").text(), doorSysExpect(1, -1)),
+        good("Local", kGapDoorSys.text({{1, "COM0:"}}), doorSysExpect(0, -1)),
+        good("Stdio", kGapDoorSys.text({{1, "COM0:STDIO"}}), doorSysExpect(0, -1)),
+        good("Socket", kGapDoorSys.text({{1, "COM0:SOCKET7"}}), doorSysExpect(2, 7)),
+        good("SocketLowerCase", kGapDoorSys.text({{1, "com0:socket12"}}), doorSysExpect(2, 12)),
+        good("OtherSuffixIsLocal", kGapDoorSys.text({{1, "COM0:PIPE"}}), doorSysExpect(0, -1)),
+        good("NoAliasTakesTheFullName", kGapDoorSys.text({{36, ""}}),
+             doorSysExpect(1, -1).withCaller("Joe Caller", 2)),
+        good("ThirtyOneLinesHaveNoAlias", kGapDoorSys.text({}, 31),
+             doorSysExpect(1, -1).withCaller("Joe Caller", 2).withScreen(true, 24)),
+        good("TwentyLinesHaveNoPageLength", kGapDoorSys.text({}, 20),
+             doorSysExpect(1, -1).withScreen(true, std::nullopt)),
+        good("NoGraphics", kGapDoorSys.text({{20, "NG"}, {21, "0"}}),
+             doorSysExpect(1, -1).withScreen(false, std::nullopt)),
+        good("RipIsAnsi", kGapDoorSys.text({{20, "RIP"}}), doorSysExpect(1, -1).withScreen(true, 24)),
+        good("PageLengthGarbled", kGapDoorSys.text({{21, "tall"}}),
+             doorSysExpect(1, -1).withScreen(true, std::nullopt)),
+        good("PageLengthPadded", kGapDoorSys.text({{21, " 50 "}}),
+             doorSysExpect(1, -1).withScreen(true, 50)),
+        good("SecondsRoundedUp", kGapDoorSys.text({{19, "abc"}, {18, "61"}}),
+             doorSysExpect(1, -1, 2)),
+        good("SecondsWhenMinutesZero", kGapDoorSys.text({{19, "0"}, {18, "60"}}),
+             doorSysExpect(1, -1, 1)),
+        good("SecondsAbsurd", kGapDoorSys.text({{19, "-5"}, {18, "99999999"}}),
+             doorSysExpect(1, -1, 546)),
+        good("BothTimesZero", kGapDoorSys.text({{19, "0"}, {18, "0"}}), doorSysExpect(1, -1, 0)),
+        good("MinutesZeroSecondsGarbled", kGapDoorSys.text({{19, "0"}, {18, "x"}}),
+             doorSysExpect(1, -1, 0)),
+        bad("BothTimesGarbled", kGapDoorSys.text({{19, "-5"}, {18, "abc"}}),
+            "line 19 (minutes left) and line 18 (seconds left) must be whole numbers, 0 or "
+            "more, not '-5' and 'abc'"),
+        good("MinutesPreferred", kGapDoorSys.text({{19, "10"}, {18, "9999"}}),
+             doorSysExpect(1, -1, 10)),
+        good("MinutesAbsurd", kGapDoorSys.text({{19, "99999"}}), doorSysExpect(1, -1, 546)),
+        bad("Truncated", kGapDoorSys.text({}, 19),
+            "DOOR.SYS is cut short: 19 lines, at least 20 needed"),
+        bad("SocketHandleGarbled", kGapDoorSys.text({{1, "COM0:SOCKETx"}}),
+            "line 1 (comm port) has a socket handle that is not a number")),
     [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Garbage, DropFileParse,
-    ::testing::Values(bad("Empty", "", kError + "is empty"),
-                      bad("OnlyBlankLines", "\r\n \n\n", kError + "is empty"),
+    ::testing::Values(bad("Empty", "", "is empty"), bad("OnlyBlankLines", "\r\n \n\n", "is empty"),
+                      bad("OnlyAnEndOfFileMark", "\x1a\r\n", "is empty"),
                       bad("Neither", "hello world\nsecond\n",
-                          kError + "is neither DOOR32.SYS nor DOOR.SYS (line 1 is 'hello world')"),
-                      bad("ComWithoutNumber", doorSys({{1, "COM:"}}),
-                          kError + "is neither DOOR32.SYS nor DOOR.SYS (line 1 is 'COM:')"),
-                      bad("ComNumberThenJunk", doorSys({{1, "COM1X"}}),
-                          kError + "is neither DOOR32.SYS nor DOOR.SYS (line 1 is 'COM1X')"),
+                          "is neither DOOR32.SYS nor DOOR.SYS (line 1 is 'hello world')"),
+                      bad("ComWithoutNumber", kGapDoorSys.text({{1, "COM:"}}),
+                          "is neither DOOR32.SYS nor DOOR.SYS (line 1 is 'COM:')"),
+                      bad("ComNumberThenJunk", kGapDoorSys.text({{1, "COM1X"}}),
+                          "is neither DOOR32.SYS nor DOOR.SYS (line 1 is 'COM1X')"),
                       bad("ControlCharsInQuote", "\x1b[2J\n",
-                          kError + "is neither DOOR32.SYS nor DOOR.SYS (line 1 is '?[2J')"),
-                      bad("Binary", std::string("2\n5\0\n", 5) + door32(),
-                          kError + "holds binary data (NUL bytes), not text"),
-                      bad("TooLarge", padTo(door32(), kMaxDropFileBytes + 1),
-                          kError + "is too large (over 64 KiB)")),
+                          "is neither DOOR32.SYS nor DOOR.SYS (line 1 is '?[2J')"),
+                      bad("Binary", std::string("2\n5\0\n", 5) + kMystic,
+                          "holds binary data (NUL bytes), not text"),
+                      bad("TooLarge", padTo(kMystic, kMaxDropFileBytes + 1),
+                          "is too large (over 64 KiB)")),
     [](const auto& test) { return std::string(test.param.name); });
 
 // DOOR.SYS line 1 as boards write it, colon or not: only a socket handle after the
@@ -168,7 +229,7 @@ class DoorSysPort : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(DoorSysPort, LineOneWithOrWithoutTheColon) {
   const PortCase& c = GetParam();
-  DropFileResult result = parseDropFile(doorSys({{1, c.line1}}), kPath);
+  DropFileResult result = parseDropFile(kGapDoorSys.text({{1, c.line1}}), "/bbs/door.sys");
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(result.drop->format, DropFormat::kDoorSys);
   EXPECT_EQ(result.drop->handle, c.handle);
@@ -199,7 +260,8 @@ class Door32Wwiv : public ::testing::TestWithParam<WwivCase> {};
 
 TEST_P(Door32Wwiv, LineNineInTheUnitTheBoardWrites) {
   const WwivCase& c = GetParam();
-  DropFileResult result = parseDropFile(test::wwivDoor32(c.timeLeft, c.board), kPath);
+  DropFileResult result =
+      parseDropFile(kWwivDoor32.text({{4, c.board}, {9, c.timeLeft}}), "/bbs/door32.sys");
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(result.drop->minutesLeft, c.minutes);
 }
@@ -218,16 +280,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(DropFileWwiv, BothFilesOfOneRunReadAsWwivMeantThem) {
-  for (const std::string& content : {test::wwivDoor32(), test::wwivDoorSys()}) {
-    DropFileResult result = parseDropFile(content, kPath);
+  for (const std::string& content : {kWwivDoor32.text(), kWwivDoorSys.text()}) {
+    DropFileResult result = parseDropFile(content, "/bbs/door32.sys");
     ASSERT_EQ(result.error, "");
     EXPECT_NE(result.drop->commType, 2) << "standard input and output";
     EXPECT_EQ(result.drop->handle, -1);
     EXPECT_EQ(result.drop->minutesLeft, 253);
   }
-  DropFileResult seconds = parseDropFile(test::wwivDoor32("-60"), kPath);
+  DropFileResult seconds = parseDropFile(kWwivDoor32.text({{9, "-60"}}), "/bbs/door32.sys");
   EXPECT_EQ(seconds.error,
-            kError + "line 9 (time left) must be a whole number of seconds, 0 or more, not '-60'");
+            "gagspinner: drop file /bbs/door32.sys: line 9 (time left) must be a whole number of "
+            "seconds, 0 or more, not '-60'");
+}
+
+// The table itself: every format can be found in a directory by the names boards give it.
+TEST(DropFormatTable, EveryFormatIsFoundByTheNamesBoardsGiveIt) {
+  for (const DropFormatRow& row : dropFormats()) {
+    std::string name(row.fileName);
+    for (char& c : name) c = c == '?' ? '3' : static_cast<char>(std::tolower(c));
+    EXPECT_EQ(dropFormatNamed(name), &row) << name;
+    EXPECT_EQ(&dropFormatRow(row.format), &row) << row.name;
+    EXPECT_FALSE(row.nodeFrom.empty()) << row.name;
+    EXPECT_NE(row.byName, row.looksLike != nullptr) << row.name;
+  }
+  EXPECT_EQ(dropFormatNamed("door32.sys.bak"), nullptr);
+  EXPECT_EQ(dropFormatNamed("DOOR.SY"), nullptr);
 }
 
 }  // namespace
