@@ -181,10 +181,19 @@ std::string usageText(std::string_view program) {
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {
+    // Appended piece by piece: gcc 12 at -O2 and above takes `" " + std::string(...)` for an
+    // overlapping copy of 2^63 bytes and warns (-Wrestrict, GCC bug 105329), which would greet
+    // everyone who builds a release.
     std::string names = "  ";
-    if (!rule.shortName.empty()) names += std::string(rule.shortName) + ", ";
+    if (!rule.shortName.empty()) {
+      names += rule.shortName;
+      names += ", ";
+    }
     names += rule.longName;
-    if (!rule.valueName.empty()) names += " " + std::string(rule.valueName);
+    if (!rule.valueName.empty()) {
+      names += ' ';
+      names += rule.valueName;
+    }
     names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
     text += names + std::string(rule.help) + "\n";
   }

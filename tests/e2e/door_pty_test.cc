@@ -13,6 +13,7 @@
 #include "door_process.h"
 #include "host/closing_notice.h"
 #include "drop_file_text.h"
+#include "needed_tools.h"
 
 namespace gag::test {
 namespace {
@@ -236,7 +237,7 @@ std::vector<std::string> tracedPayloads(const std::string& path, int fd) {
 }
 
 TEST_F(DoorPtyTest, EachAnimationFrameGoesOutInOneWrite) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  GAG_NEED_TOOL(access("/usr/bin/strace", X_OK) == 0, "strace");
   const std::string trace = (dir_.path() / "trace.txt").string();
   std::vector<std::string> args = {"-f", "-qq", "-xx", "-s", "16", "-e", "trace=write,sendto",
                                    "-o", trace};

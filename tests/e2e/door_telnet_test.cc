@@ -8,6 +8,7 @@
 
 #include "door_process.h"
 #include "loopback.h"
+#include "needed_tools.h"
 
 namespace gag::test {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(DoorTelnetTest, CompressionMarkerLeavesTheAgreementAsItWas) {
 
 TEST_F(DoorTelnetTest, DebianTelnetClientGetsCharacterModeAndEnterReturns) {
   const char* telnet = "/usr/bin/telnet";
-  if (access(telnet, X_OK) != 0) GTEST_SKIP() << "no telnet client installed";
+  GAG_NEED_TOOL(access(telnet, X_OK) == 0, "the telnet client (telnet)");
   DoorSpawn client;
   client.program = telnet;
   client.args = {"127.0.0.1", std::to_string(listener_.port())};
