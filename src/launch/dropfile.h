@@ -23,6 +23,9 @@ struct DropFile {
   DropFormat format = DropFormat::kDoor32;  ///< The layout the file was read as.
   int commType = 0;                         ///< 0 local / stdio, 1 serial, 2 telnet socket.
   int handle = -1;                 ///< The socket or comm handle; -1 unless commType is 1 or 2.
+  /// DOOR32.SYS line 2 as written, even for comm type 0 (whose handle is never used unless a
+  /// board's quirk says it is the caller's socket); -1 in the other formats.
+  int handleAsWritten = -1;
   std::optional<int> minutesLeft;  ///< 0 (no time left) to kMaxMinutesLeft.
   std::string board;               ///< DOOR32.SYS line 4, the board's name; empty in the others.
   int node = 0;                    ///< The node number; 0 when missing or not a number.
