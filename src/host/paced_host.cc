@@ -100,6 +100,16 @@ void PacedHost::flush() {
   while (!flushUntil(nextLimitAt())) checkStops();
 }
 
+void PacedHost::lookUpFromWork() {
+  // A zero wait for input lets the stop signals in and notices a caller who hung up, as a pause
+  // would; the clock keeps the look's own cost out of a fast pass over the file.
+  const Millis now = nowMs();
+  if (now < nextLookUpAt_) return;
+  nextLookUpAt_ = now + kWorkSliceMs;
+  pumpInput(0);
+  checkStops();
+}
+
 void PacedHost::takeKeys(std::string_view keys) {
   if (keys.empty()) return;
   keys_.feed(keys);

@@ -28,10 +28,6 @@ namespace {
 
 using Millis = int64_t;
 
-// Lines read between two looks at the stop signals and limits: a joke file of gigabytes takes
-// seconds to read, with no wait in between to let the signals in.
-constexpr int kLinesPerStopCheck = 4096;
-
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace
@@ -112,17 +108,15 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
     reportedOpenFailure_ = true;
     return kNoTextFile;
   }
+  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
+  reader->setBeforeRead([this] { lookUpFromWork(); });
   const TextHandle handle = nextFile_++;
   files_[handle] = std::move(reader);
   return handle;
 }
 
 char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
-  if (++linesSinceStopCheck_ == kLinesPerStopCheck) {
-    linesSinceStopCheck_ = 0;
-    takeStopSignals();
-    checkStops();
-  }
+  pieceRead();
   if (lastReader_ == nullptr || file != lastFile_) {
     const auto found = files_.find(file);
     if (found == files_.end()) return nullptr;

@@ -142,12 +142,15 @@ TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
     reportedOpenFailure_ = true;
     return kNoTextFile;
   }
+  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
+  reader->setBeforeRead([this] { lookUpFromWork(); });
   const TextHandle handle = nextFile_++;
   files_[handle] = std::move(reader);
   return handle;
 }
 
 char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
+  pieceRead();
   const auto found = files_.find(file);
   return found == files_.end() ? nullptr : found->second->readLine(buffer, size);
 }
