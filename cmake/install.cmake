@@ -5,10 +5,11 @@ include(GNUInstallDirs)
 install(TARGETS gagspinner gagspinner-jokes RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES jokes/zrb-joke.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/gagspinner)
 
-# Manual pages and the changelog go out compressed, as man and Debian expect;
+# Manual pages, the changelog and the guides go out compressed, as man and Debian expect;
 # -n keeps the file's name and time out, so the same page gives the same bytes.
 set(gag_compressed)
-foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog)
+foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog docs/SYSOP.md
+            README.md)
   get_filename_component(name ${doc} NAME)
   set(out ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
   add_custom_command(OUTPUT ${out}
@@ -22,7 +23,36 @@ install(FILES ${CMAKE_BINARY_DIR}/compressed/gagspinner.1.gz
               ${CMAKE_BINARY_DIR}/compressed/gagspinner-jokes.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/deb/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
+              ${CMAKE_BINARY_DIR}/compressed/SYSOP.md.gz ${CMAKE_BINARY_DIR}/compressed/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A one-door board's service files, each working as it is copied (see their heads).
+install(FILES packaging/examples/inetd.conf packaging/examples/gagspinner.xinetd
+              packaging/examples/gagspinner.socket packaging/examples/gagspinner@.service
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+# The sysop's guide as gagspinner-sysop(7), made from docs/SYSOP.md at every build so the two
+# never differ. AUTO builds it when pandoc is there; tools/package asks for ON.
+set(GAG_SYSOP_PAGE AUTO CACHE STRING "Build the gagspinner-sysop(7) page with pandoc: ON, OFF, AUTO")
+find_program(GAG_PANDOC pandoc)
+if(GAG_SYSOP_PAGE STREQUAL "ON" AND NOT GAG_PANDOC)
+  message(FATAL_ERROR "GAG_SYSOP_PAGE=ON needs pandoc (tools/deps package installs it)")
+endif()
+if(GAG_PANDOC AND NOT GAG_SYSOP_PAGE STREQUAL "OFF")
+  # Dated as gagspinner(1) is, so that the same sources give the same page.
+  file(STRINGS docs/gagspinner.1 gag_th REGEX "^\\.TH ")
+  string(REGEX MATCH "[0-9]+-[0-9]+-[0-9]+" gag_page_date "${gag_th}")
+  set(page ${CMAKE_BINARY_DIR}/gagspinner-sysop.7)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${GAG_PANDOC} -s -f gfm -t man
+            --lua-filter ${CMAKE_SOURCE_DIR}/packaging/man/sysop-page.lua
+            -M title=GAGSPINNER-SYSOP -M section=7 -M date=${gag_page_date}
+            "-M" "footer=gagspinner ${PROJECT_VERSION}" "-M" "header=Gag Spinner"
+            -o ${page} ${CMAKE_SOURCE_DIR}/docs/SYSOP.md
+    COMMAND gzip -9nf ${page}
+    DEPENDS docs/SYSOP.md docs/gagspinner.1 packaging/man/sysop-page.lua VERBATIM)
+  add_custom_target(gag_sysop_page ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man7)
+endif()
 # lintian's overrides, each with its reason, and on 32-bit targets one more: the
 # binaries' code uses 64-bit file offsets (_FILE_OFFSET_BITS=64), but the
 # static C++ runtime's std::random_device opens /dev/urandom with plain open(),

@@ -1,6 +1,8 @@
 // Drop files are written by whatever board launched the door, so parseDropFile
-// must take any bytes: every input gives either a drop file within the stated
-// ranges or one line of error, and CR LF line ends read the same as LF.
+// must take any bytes under any of the names boards give them: every input gives
+// either a drop file within the stated ranges or one line of error, and a text
+// format reads CR LF line ends as it reads LF. The first byte picks the file's
+// name from the format table, so every format's parser is reached.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,18 +10,20 @@
 
 #include "fuzz_check.h"
 #include "launch/dropfile.h"
+#include "launch/dropfile_formats.h"
 
 namespace {
 
 bool sameDrop(const gag::DropFile& a, const gag::DropFile& b) {
   return a.format == b.format && a.commType == b.commType && a.handle == b.handle &&
-         a.minutesLeft == b.minutesLeft;
+         a.minutesLeft == b.minutesLeft && a.node == b.node && a.caller == b.caller &&
+         a.ansi == b.ansi && a.pageLength == b.pageLength;
 }
 
-void checkResult(const gag::DropFileResult& result) {
+void checkResult(const gag::DropFileResult& result, const std::string& path) {
   FUZZ_CHECK(result.drop.has_value() == result.error.empty());
   if (!result.drop) {
-    FUZZ_CHECK(result.error.starts_with("gagspinner: drop file fuzz: "));
+    FUZZ_CHECK(result.error.starts_with("gagspinner: drop file " + path + ": "));
     FUZZ_CHECK(result.error.find('\n') == std::string::npos);
     return;
   }
@@ -28,14 +32,23 @@ void checkResult(const gag::DropFileResult& result) {
   FUZZ_CHECK(drop.commType != 0 || drop.handle == -1);
   FUZZ_CHECK(drop.minutesLeft.has_value());
   FUZZ_CHECK(*drop.minutesLeft >= 0 && *drop.minutesLeft <= gag::kMaxMinutesLeft);
+  FUZZ_CHECK(!drop.pageLength || *drop.pageLength >= 1);
+  FUZZ_CHECK(drop.caller.find('\n') == std::string::npos);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view content(reinterpret_cast<const char*>(data), size);
-  const gag::DropFileResult result = gag::parseDropFile(content, "fuzz");
-  checkResult(result);
+  if (size == 0) return 0;
+  const auto formats = gag::dropFormats();
+  const gag::DropFormatRow& named = formats[data[0] % formats.size()];
+  std::string fileName(named.fileName);
+  for (char& c : fileName) c = c == '?' ? static_cast<char>('1' + data[0] % 9) : c;
+  const std::string path = "fuzz/" + fileName;
+  const std::string_view content(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const gag::DropFileResult result = gag::parseDropFile(content, path);
+  checkResult(result, path);
+  if (named.byName && named.binary) return 0;
 
   // The same file as a DOS editor would save it.
   std::string dos;
@@ -44,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dos += c;
   }
   if (dos.size() > gag::kMaxDropFileBytes) return 0;
-  const gag::DropFileResult again = gag::parseDropFile(dos, "fuzz");
+  const gag::DropFileResult again = gag::parseDropFile(dos, path);
   FUZZ_CHECK(again.error == result.error);
   FUZZ_CHECK(again.drop.has_value() == result.drop.has_value());
   if (result.drop) FUZZ_CHECK(sameDrop(*again.drop, *result.drop));

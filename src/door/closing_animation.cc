@@ -96,11 +96,16 @@ int16_t animationRow(const DoorState& run, int16_t screenRows) {
   return static_cast<int16_t>(std::min(below, std::max<int>(screenRows, 1)));
 }
 
+int16_t animationColumn(int16_t width) {
+  return static_cast<int16_t>(std::max((width - kAnimationWidth) / 2 + 1, 1));
+}
+
 void playClosingAnimation(HostServices& host, const DoorState& run) {
   // Asked once: the frames draw over what the frame before left on the same row.
   const int16_t row = animationRow(run, host.hostScreenRows());
+  const int16_t column = animationColumn(layoutWidth(host));
   for (int frame = 0;; frame = (frame + 1) % kFrameCount) {
-    host.hostGotoXY(kAnimationColumn, row);
+    host.hostGotoXY(column, row);
     host.hostPrint(closingFrames[frame].data());
     parkCursor(host);
     host.hostDelay(run.settings.frameDelay);

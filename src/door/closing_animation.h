@@ -15,8 +15,14 @@ namespace gag {
 /// Number of frames in one cycle of the animation.
 inline constexpr int kFrameCount = 78;
 
-/// Column at which every frame starts.
+/// Column at which every frame starts on a layout of 80 columns.
 inline constexpr int16_t kAnimationColumn = 31;
+
+/// Columns from the first a frame writes to the last.
+inline constexpr int16_t kAnimationWidth = 20;
+
+/// The column the frames start at on a layout `width` wide: the 20 columns they span centred.
+int16_t animationColumn(int16_t width);
 
 /// The frames in the order shown, each printed whole and unchanged.
 extern const std::array<std::string_view, kFrameCount> closingFrames;

@@ -19,6 +19,9 @@ inline constexpr int16_t kEnterKey = 13;
 /// Rows of a caller's screen whose size nobody told: the PC's text screen.
 inline constexpr int16_t kDefaultScreenRows = 25;
 
+/// Columns of a caller's screen whose width nobody told: the PC's text screen.
+inline constexpr int16_t kDefaultScreenColumns = 80;
+
 /// Bytes a buffer given to hostReadLine holds: a piece's UTF-8 is longer than its columns.
 inline constexpr std::size_t kPieceBytes = 1024;
 
@@ -72,6 +75,8 @@ class HostServices {
   virtual int16_t hostRandom() = 0;
   /// Rows on the caller's screen, 1 or more; a host that cannot tell keeps the default.
   virtual int16_t hostScreenRows() { return kDefaultScreenRows; }
+  /// Columns on the caller's screen, 1 or more; a host that cannot tell keeps the default.
+  virtual int16_t hostScreenColumns() { return kDefaultScreenColumns; }
 
   /// Whether a NUL-terminated piece from hostReadLine ends its line (with a newline).
   static bool endsLine(const char* piece) {

@@ -1,12 +1,60 @@
 #include "door/joke_file.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "door/display.h"
 
 namespace gag {
 
 namespace {
+
+// The chosen joke's pieces in file order, up to the next separator line. Where the screen ends
+// it reads a piece or two ahead, to tell a joke that still fits from one that must be cut.
+class JokePieces {
+ public:
+  JokePieces(HostServices& host, DoorState& run, int16_t size, bool atLineStart)
+      : host_(host), run_(run), size_(size), atLineStart_(atLineStart) {}
+
+  /// The next piece into run.lineBuffer; false once the joke has ended.
+  bool next() {
+    if (ahead_ == 0) return read(run_.lineBuffer);
+    std::memcpy(run_.lineBuffer, pending_[0], kLineBufferSize);
+    std::memcpy(pending_[0], pending_[1], kLineBufferSize);
+    --ahead_;
+    return true;
+  }
+
+  /// Whether at least `count` (1 or 2) more pieces follow the one in hand.
+  bool followedBy(int count) {
+    while (ahead_ < count && read(pending_[ahead_])) ++ahead_;
+    return ahead_ >= count;
+  }
+
+ private:
+  bool read(char* buffer) {
+    if (ended_) return false;
+    if (host_.hostReadLine(buffer, size_, run_.jokeStream) == nullptr) {
+      ended_ = true;
+    } else if (atLineStart_ && buffer[0] == '_') {
+      // The file is still read to its end, so a run takes as long whichever joke it shows.
+      host_.hostSkipToSeparator(buffer, kLineBufferSize, run_.jokeStream, INT32_MAX,
+                                HostServices::endsLine(buffer));
+      ended_ = true;
+    } else {
+      atLineStart_ = HostServices::endsLine(buffer);
+    }
+    return !ended_;
+  }
+
+  HostServices& host_;
+  DoorState& run_;
+  int16_t size_;
+  bool atLineStart_;
+  bool ended_ = false;
+  int ahead_ = 0;
+  char pending_[2][kLineBufferSize] = {};
+};
 
 // Everything after the first read: the rest of the opening separator's line, the joke's pieces
 // up to the next separator line, and the rest of the file passed over unread.
@@ -18,18 +66,22 @@ void showJokeAfterSeparator(HostServices& host, DoorState& run) {
     if (host.hostReadLine(run.lineBuffer, kLineBufferSize, run.jokeStream) == nullptr) return;
     atLineStart = HostServices::endsLine(run.lineBuffer);
   }
-  while (host.hostReadLine(run.lineBuffer, kLineBufferSize, run.jokeStream) != nullptr) {
-    if (atLineStart && run.lineBuffer[0] == '_') {
-      // The file is still read to its end, so a run takes as long whichever joke it shows.
-      host.hostSkipToSeparator(run.lineBuffer, kLineBufferSize, run.jokeStream, INT32_MAX,
-                               HostServices::endsLine(run.lineBuffer));
-      return;
-    }
-    atLineStart = HostServices::endsLine(run.lineBuffer);
+  const int16_t width = layoutWidth(host);
+  const JokeRows rows = jokeRowsFor(host.hostScreenRows());
+  JokePieces pieces(host, run, pieceBufferSize(width), atLineStart);
+  bool cut = false;
+  while (pieces.next()) {
     // Rows grow without limit but stop at the largest a 16-bit row holds,
     // rather than wrap to rows above the screen.
     if (run.displayRow < INT16_MAX) ++run.displayRow;
-    showJokeLine(host, run, run.lineBuffer, run.displayRow);
+    if (cut || run.displayRow > rows.last) continue;
+    if (run.displayRow == rows.cut && pieces.followedBy(rows.last - rows.cut + 1)) {
+      // More of the joke than the rows above the animation hold: the caller is told so.
+      cut = true;
+      showJokeLine(host, run, markedPiece(run.lineBuffer, width).c_str(), run.displayRow);
+    } else {
+      showJokeLine(host, run, run.lineBuffer, run.displayRow);
+    }
   }
 }
 

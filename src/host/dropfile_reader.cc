@@ -1,59 +1,63 @@
 #include "host/dropfile_reader.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "host/file_io.h"
+#include "launch/dropfile_fields.h"
+#include "launch/dropfile_formats.h"
 #include "launch/dropfile_quirks.h"
-#include "launch/sysop_message.h"
 
 namespace gag {
 namespace {
 
-DropFileResult failure(std::string_view path, std::string_view message) {
-  DropFileResult result;
-  result.error = sysopMessage("drop file " + std::string(path) + ": " + std::string(message));
-  return result;
-}
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return result;
-}
-
-// The first door32.sys in any case, else the first door.sys, in name order so the pick is stable.
+// The drop file a board's directory holds: of the formats it has files of, the one the
+// table prefers; of several files of that format (DORINFO1.DEF and DORINFO2.DEF), the first in
+// name order, so the pick is stable.
 std::optional<std::filesystem::path> findInDirectory(const std::filesystem::path& dir,
                                                      std::error_code& ec) {
-  std::optional<std::filesystem::path> door32;
-  std::optional<std::filesystem::path> doorSys;
+  const std::span<const DropFormatRow> formats = dropFormats();
+  std::vector<std::optional<std::filesystem::path>> found(formats.size());
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     std::error_code ignored;
     if (entry.is_directory(ignored)) continue;
-    const std::string name = upper(entry.path().filename().string());
-    auto& slot = name == "DOOR32.SYS" ? door32 : doorSys;
-    if ((name == "DOOR32.SYS" || name == "DOOR.SYS") && (!slot || entry.path() < *slot)) {
-      slot = entry.path();
-    }
+    const DropFormatRow* row = dropFormatNamed(entry.path().filename().string());
+    if (row == nullptr) continue;
+    auto& slot = found[static_cast<std::size_t>(row - formats.data())];
+    if (!slot || entry.path() < *slot) slot = entry.path();
   }
-  return door32 ? door32 : doorSys;
+  for (const auto& path : found) {
+    if (path) return path;
+  }
+  return std::nullopt;
+}
+
+// "DOOR32.SYS, DOOR.SYS or ...", as the sysop would look for them.
+std::string formatNamesInWords() {
+  std::string words;
+  const std::span<const DropFormatRow> formats = dropFormats();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0) words += i + 1 == formats.size() ? " or " : ", ";
+    words += formats[i].name;
+  }
+  return words;
 }
 
 // Reads and parses one drop file; `written` gets its modification time.
 DropFileResult readOne(const std::string& name, time_t* written) {
   // O_NONBLOCK keeps a FIFO left in the drop file's place from hanging the door at open.
   const int fd = ::open(name.c_str(), readOnlyFlags(true));
-  if (fd < 0) return failure(name, std::string("cannot be read: ") + std::strerror(errno));
+  if (fd < 0) return dropFileFailure(name, std::string("cannot be read: ") + std::strerror(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return failure(name, "is not a regular file");
+    return dropFileFailure(name, "is not a regular file");
   }
   *written = info.st_mtime;
   // One byte past the limit is enough to tell a file that is too large.
@@ -65,7 +69,7 @@ DropFileResult readOne(const std::string& name, time_t* written) {
     if (got < 0) {
       const int error = errno;
       ::close(fd);
-      return failure(name, std::string("cannot be read: ") + std::strerror(error));
+      return dropFileFailure(name, std::string("cannot be read: ") + std::strerror(error));
     }
     if (got == 0) break;
     size += static_cast<std::size_t>(got);
@@ -87,7 +91,7 @@ void believeDoorSysMinutes(const std::filesystem::path& door32, time_t door32Wri
   std::error_code ec;
   std::optional<std::filesystem::path> doorSys;
   for (const auto& entry : std::filesystem::directory_iterator(door32.parent_path(), ec)) {
-    if (upper(entry.path().filename().string()) == "DOOR.SYS" &&
+    if (dropFormatNamed(entry.path().filename().string()) == &dropFormatRow(DropFormat::kDoorSys) &&
         (!doorSys || entry.path() < *doorSys)) {
       doorSys = entry.path();
     }
@@ -110,8 +114,8 @@ DropFileResult readDropFile(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) {
     std::optional<std::filesystem::path> found = findInDirectory(file, ec);
-    if (ec) return failure(path, "cannot be read: " + ec.message());
-    if (!found) return failure(path, "is a directory with no door32.sys or door.sys in it");
+    if (ec) return dropFileFailure(path, "cannot be read: " + ec.message());
+    if (!found) return dropFileFailure(path, "is a directory with no " + formatNamesInWords() + " in it (in any case)");
     file = *found;
   }
   time_t written = 0;

@@ -1,18 +1,75 @@
 #include "host/paced_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "host/caller_limits.h"
 #include "host/closing_notice.h"
 #include "host/print_format.h"
+#include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
 #include "wire/charset.h"
 
 namespace gag {
 
-PacedHost::PacedHost(DoorSetup setup) : setup_(std::move(setup)), encoder_(setup_.encoding) {}
+PacedHost::PacedHost(DoorSetup setup, SysopReport* sysop)
+    : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {}
+
+void PacedHost::emit(std::string_view bytes) {
+  if (recorder_) recorder_->take(bytes);
+  encoder_.append(bytes);
+  toWire(encoder_.pending());
+  encoder_.clear();
+}
+
+void PacedHost::toWire(std::string_view bytes) {
+  if (telnet_) {
+    telnet_->send(bytes);
+  } else {
+    wire_ += bytes;
+  }
+}
+
+bool PacedHost::flushUntil(Millis until) {
+  if (recorder_) recordUntil(until);
+  return writeUntil(until);
+}
+
+void PacedHost::recordUntil(Millis until) {
+  // A recording waits no longer than a caller's last notice would.
+  recorder_->flush(nowMs(), std::min(until, nowMs() + kFinalFlushMs));
+  if (!recorder_->stopReason().empty()) {
+    tellSysop(sysopMessage("the recording to " + setup_.recordPath + " stopped: " +
+                           recorder_->stopReason() + "; it ends at its last whole event"));
+    recorder_.reset();
+  }
+}
+
+bool PacedHost::startRecording(const std::string& path, std::unique_ptr<RecordFile> file,
+                               std::string error, int rows) {
+  if (file) recorder_ = SessionRecorder::open(std::move(file), std::time(nullptr), startedAt_,
+                                              &error, rows);
+  if (recorder_) return true;
+  tellSysop(sysopMessage("cannot record to " + path + ": " + error));
+  return false;
+}
+
+// Never on the caller's screen: the report routes it where the sysop looks.
+void PacedHost::tellSysop(const std::string& message) {
+  if (sysop_ != nullptr) {
+    sysop_->report(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
+
+void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
+  if (!atEnd) return;
+  EndBudget budget(clock, endBudgetUntil_);
+  atEnd(budget);
+}
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
   // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
@@ -58,6 +115,16 @@ void PacedHost::flush() {
   while (!flushUntil(nextLimitAt())) checkStops();
 }
 
+void PacedHost::lookUpFromWork() {
+  // A zero wait for input lets the stop signals in and notices a caller who hung up, as a pause
+  // would; the clock keeps the look's own cost out of a fast pass over the file.
+  const Millis now = nowMs();
+  if (now < nextLookUpAt_) return;
+  nextLookUpAt_ = now + kWorkSliceMs;
+  pumpInput(0);
+  checkStops();
+}
+
 void PacedHost::takeKeys(std::string_view keys) {
   if (keys.empty()) return;
   keys_.feed(keys);
@@ -99,9 +166,12 @@ void PacedHost::awaitTerminalReports() {
   }
   const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+  if (recorder_) recorder_->resize(hostScreenRows());
 }
 
 void PacedHost::endSession(EndReason reason) {
+  endReason_ = reason;
+  startEndBudget();
   // A hang-up leaves nobody to tell, except on a local screen, which a hang-up may have reached
   // while it is still there: the shell gets it back tidy, or the writes fail at once.
   const bool local = localScreen();
@@ -111,7 +181,7 @@ void PacedHost::endSession(EndReason reason) {
   const bool callerReads = wire_.empty();
   // One budget for every last write: a caller who stops reading costs the door that much at
   // most, beside a notice held for one who reads.
-  const Millis giveUpAt = nowMs() + kFinalFlushMs;
+  const Millis giveUpAt = endBudgetUntil_;
   try {
     if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
       emit("\x1b[0m");

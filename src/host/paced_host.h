@@ -1,18 +1,24 @@
 // What every platform's real host does the same way: the door's text on its
-// way to the caller, the cursor, pauses on a timetable with the caller's keys
-// taken in between, the clock and the generator. A platform supplies the
-// clock, the writing, the waiting for input and what stops a run.
+// way to the caller (and into the recording), the cursor, pauses on a
+// timetable with the caller's keys taken in between, the clock and the
+// generator, and the one budget the end of a run gets. A platform supplies
+// the clock, the writing, the waiting for input and what stops a run.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "door/host_services.h"
 #include "door/random.h"
+#include "host/end_budget.h"
 #include "host/end_reason.h"
 #include "host/pause_schedule.h"
+#include "host/session_recorder.h"
+#include "host/sysop_report.h"
 #include "launch/door_setup.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
@@ -22,6 +28,19 @@ namespace gag {
 
 class PacedHost : public HostServices {
  public:
+  /// The door, run against a host.
+  using Door = std::function<int(HostServices&)>;
+  /// What the run routine does once the door is done and the caller's screen is left: given
+  /// what is left of the run's end budget, and no wait at all once a stop came.
+  using EndWork = std::function<void(EndBudget&)>;
+
+  /// Runs `door` against this host, ends the session however it ends, does `atEnd` within the
+  /// end budget, and gives the exit status: 0, or 2 for a run refused before anything was drawn
+  /// (then `atEnd` does not run).
+  virtual int run(const Door& door, const EndWork& atEnd) = 0;
+  /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
+  std::optional<EndReason> endReason() const { return endReason_; }
+
   void hostPrint(const char* format, const char* argument) override;
   std::size_t hostTextColumns(const char* text) override;
   void hostGotoXY(int16_t column, int16_t row) override;
@@ -36,41 +55,69 @@ class PacedHost : public HostServices {
 
  protected:
   using Millis = int64_t;
-  explicit PacedHost(DoorSetup setup);
+  /// `sysop`, when given, takes the run's messages for the sysop; else they go to stderr.
+  PacedHost(DoorSetup setup, SysopReport* sysop);
 
   /// The platform's monotonic clock in milliseconds; every deadline is measured on it.
   virtual Millis nowMs() const = 0;
-  /// Takes bytes as the door printed them, on their way to the caller.
-  virtual void emit(std::string_view bytes) = 0;
+  /// Takes bytes as the door printed them, on their way to the caller and into the recording.
+  void emit(std::string_view bytes);
   /// Writes everything pending; gives up (and throws) when the caller is gone or a limit is up.
   void flush();
+  /// Records what was sent since the last write, then writes what it can to the caller until
+  /// `until`; true when nothing is left.
+  bool flushUntil(Millis until);
   /// Takes keys the caller typed, decoded from the channel.
   void takeKeys(std::string_view keys);
   /// Waits up to `timeoutMs` for the caller's input and takes what came.
   virtual void pumpInput(Millis timeoutMs) = 0;
   /// Throws SessionEnded when a stop came or a limit is up.
   virtual void checkStops() = 0;
-  /// Writes what it can until `until`; true when nothing is left.
-  virtual bool flushUntil(Millis until) = 0;
+  /// During long work without a pause (a joke file read through, piece by piece or searched):
+  /// takes the caller's input, then checks the stops, at most once per kWorkSliceMs.
+  void lookUpFromWork();
+  /// Counts a piece of the joke file handed to the door; every kPiecesPerLookUp, looks up.
+  void pieceRead() {
+    if (++piecesSinceLookUp_ == kPiecesPerLookUp) {
+      piecesSinceLookUp_ = 0;
+      lookUpFromWork();
+    }
+  }
+  /// The longest stretch of work lookUpFromWork lets go by without a look.
+  static constexpr Millis kWorkSliceMs = 10;
+  static constexpr int kPiecesPerLookUp = 4096;
+  /// Writes what it can to the caller until `until`; true when nothing is left.
+  virtual bool writeUntil(Millis until) = 0;
   /// Keeps a notice on the screen for a while; a key, a stop or a hang-up cuts it short.
   virtual void holdNotice() = 0;
   /// Whether the caller's screen is the local terminal or console the door was started on.
   virtual bool localScreen() const = 0;
 
+  /// Starts the recording to `file` (nullptr: it could not be opened, `error` says why) for a
+  /// screen of `rows` rows; false, the sysop told, when it cannot start: the run is refused.
+  bool startRecording(const std::string& path, std::unique_ptr<RecordFile> file,
+                      std::string error, int rows);
+  /// Says `message` to the sysop: to the run's report, or standard error without one.
+  void tellSysop(const std::string& message);
   /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
-  /// takes the character set the terminal's name calls for.
+  /// takes the character set the terminal's name calls for (and the recording the rows).
   void awaitTerminalReports();
+  /// The door is done: the end budget starts now.
+  void startEndBudget() { endBudgetUntil_ = nowMs() + kFinalFlushMs; }
   /// Ends a run the door did not end itself: a notice where the caller can read it, then the
-  /// screen left tidy; nothing when nobody is left to see it.
+  /// screen left tidy; nothing when nobody is left to see it. The end budget starts.
   void endSession(EndReason reason);
+  /// Does the run routine's end work with what is left of the end budget on `clock`.
+  void doEndWork(const EndWork& atEnd, StopClock& clock);
   /// Plain attributes and the cursor at column 1 under everything drawn; on the screen's last
   /// row the line end that gets there goes out only when `mayScroll`.
   void leaveScreen(bool mayScroll);
   /// When the idle or time limit next runs out.
   Millis nextLimitAt() const;
 
-  /// How long the last writes may wait, together, for a caller who has stopped reading.
-  static constexpr Millis kFinalFlushMs = 2000;
+  /// How long the last writes, and after them the end work, may wait, together, for a caller
+  /// who has stopped reading or a file that takes nothing.
+  static constexpr Millis kFinalFlushMs = kEndBudgetMs;
   /// How long a one-door board waits for the client's window size and terminal type.
   static constexpr Millis kTerminalReportWaitMs = 500;
 
@@ -83,9 +130,20 @@ class PacedHost : public HostServices {
   Millis lastInputAt_ = 0;
   int16_t lowestRow_ = 0;  // the lowest row the door placed the cursor on
   bool callerGone_ = false;
+  Millis endBudgetUntil_ = 0;  // when the last writes and the end work give up
+  std::optional<EndReason> endReason_;
+  std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
 
  private:
+  /// Writes the recording's pending event; a recording that fails or stalls stops here.
+  void recordUntil(Millis until);
+  /// Bytes for the caller, through the telnet codec when there is one.
+  void toWire(std::string_view bytes);
+
+  SysopReport* sysop_ = nullptr;
   PauseSchedule pauses_;
+  Millis nextLookUpAt_ = 0;
+  int piecesSinceLookUp_ = 0;
   bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
   LinearCongruential generator_;
 };

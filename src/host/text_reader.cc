@@ -67,7 +67,12 @@ TextReader::~TextReader() { ::close(fd_); }
 TextReader::Fill TextReader::refill() {
   if (failed_) return Fill::kError;
   if (atEnd_) return Fill::kEnd;
+  // Before anything moves: a check that throws leaves the reader as it was.
+  if (beforeRead_) beforeRead_();
   carriedLineBytes_ = lineBytes();
+  lineScannedTo_ = 0;
+  lineStartAt_ = kLineStartBefore;
+  ++refills_;
   const std::size_t kept = rawEnd_ - begin_;
   if (kept > 0 && begin_ > 0) std::memmove(buffer_, buffer_ + begin_, kept);
   end_ -= begin_;
@@ -239,12 +244,18 @@ char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
   return buffer;
 }
 
-// Bytes of the current line before the reading position, lone CRs included.
-std::size_t TextReader::lineBytes() const {
-  for (std::size_t at = begin_; at > 0; --at) {
-    if (buffer_[at - 1] == '\n') return begin_ - at;
+// Bytes of the current line before the reading position, lone CRs included. Only the bytes read
+// since the last call are searched for the line's start: a long line read piece by piece would
+// otherwise be searched back to its start for every piece.
+std::size_t TextReader::lineBytes() {
+  for (std::size_t at = begin_; at > lineScannedTo_; --at) {
+    if (buffer_[at - 1] == '\n') {
+      lineStartAt_ = at;
+      break;
+    }
   }
-  return carriedLineBytes_ + begin_;
+  lineScannedTo_ = begin_;
+  return lineStartAt_ == kLineStartBefore ? carriedLineBytes_ + begin_ : begin_ - lineStartAt_;
 }
 
 // The add-on sees a piece only up to its first NUL, so a piece that holds one never ends a line
@@ -259,6 +270,7 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
   int32_t found = 0;
   bool lineStart = atLineStart;
   bool stale = true;          // whether searchEnd must be worked out again
+  uint64_t refillsSeen = refills_;
   std::size_t nul = 0;        // the first NUL at or after begin_, or end_
   std::size_t searchEnd = 0;  // the search may go up to here: past the last LF before the NUL
   auto finish = [&](bool readSeparator) {
@@ -280,6 +292,11 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
         }
       }
       if (refill() != Fill::kData) return finish(false);
+    }
+    // The NUL and the search's end hold until the buffer moves or the reading passes the NUL:
+    // worked out again for every piece of a long line, they made such a line quadratic.
+    if (refills_ != refillsSeen) {
+      refillsSeen = refills_;
       stale = true;
     }
     if (stale || nul < begin_) {
@@ -309,7 +326,6 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
     // A NUL before the next LF: one piece, cut where the add-on's piece of this line ends.
     const std::size_t cut = room - lineBytes() % room;
     if (readPiece(buffer, static_cast<int>(cut + 1), capacity) == nullptr) return finish(false);
-    stale = true;  // the read may have moved the buffer
     if (lineStart && buffer[0] == '_' && ++found == limit) return finish(true);  // a whole piece
     lineStart = HostServices::endsLine(buffer);
   }
@@ -334,6 +350,9 @@ bool TextReader::jumpToMark(int64_t wanted) {
   filePos_ = best->filePos;
   begin_ = end_ = rawEnd_ = 0;
   carriedLineBytes_ = best->lineBytes;
+  lineScannedTo_ = 0;
+  lineStartAt_ = kLineStartBefore;
+  ++refills_;
   hasNul_ = false;
   decoder_ = JokeDecoder::resumedAs(best->charset);
   separatorsBehind_ = best->before;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "host/separator_index.h"
@@ -42,6 +43,10 @@ class TextReader {
   int32_t skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart,
                           std::size_t capacity = 0);
 
+  /// Calls `check` before every read from the file (reads are at most kBufferSize bytes), so a
+  /// long pass lets its caller look up; when it throws, the reader is as it was before the read.
+  void setBeforeRead(std::function<void()> check) { beforeRead_ = std::move(check); }
+
   /// The charset the file is read as so far; kAuto while only ASCII has come.
   JokeCharset charset() const { return decoder_.charset(); }
 
@@ -65,13 +70,19 @@ class TextReader {
   Fill readMore();
   /// The general case: refills, lone CRs, pieces that run past the bytes read so far.
   char* readLineSlowly(char* buffer, std::size_t room);
-  std::size_t lineBytes() const;
+  std::size_t lineBytes();
 
   int fd_;
   std::size_t begin_ = 0;   // next unread byte in buffer_
   std::size_t end_ = 0;     // one past the last decoded byte in buffer_
   std::size_t rawEnd_ = 0;  // bytes [end_, rawEnd_) are read but not yet decoded (at most 3)
   std::size_t carriedLineBytes_ = 0;  // bytes of the current line before buffer_[0]
+  // lineBytes() has searched buffer_ up to here; the current line starts at lineStartAt_, or
+  // before buffer_[0].
+  static constexpr std::size_t kLineStartBefore = SIZE_MAX;
+  std::size_t lineScannedTo_ = 0;
+  std::size_t lineStartAt_ = kLineStartBefore;
+  uint64_t refills_ = 0;  // times the buffer's bytes moved or were replaced
   bool atEnd_ = false;
   bool failed_ = false;
   bool started_ = false;          // the decoder has seen the file's first bytes
@@ -83,6 +94,7 @@ class TextReader {
   bool pieceMayHoldNul_ = false;  // whether that piece may hold a NUL
   SeparatorIndex* index_;
   const EncoderOptions* caller_;  // the caller's terminal, whose columns cut the pieces
+  std::function<void()> beforeRead_;
   JokeDecoder decoder_;
   char buffer_[kBufferSize];
 };

@@ -1,68 +1,15 @@
 #include "jokefile/file_check.h"
 
-#include <cstdio>
+#include "jokefile/check_wording.h"
+
 #include <cstring>
 #include <utility>
 
 namespace gag::jokes {
 namespace {
 
-// The door reads a file in pieces of 76 characters (a 77-byte buffer with its NUL) and
-// shows each piece on a row of its own.
-constexpr uint64_t kPieceWidth = 76;
-// The banner's row above a joke, the two rows between it and the animation, the animation's.
-constexpr uint64_t kRowsAroundJoke = 4;
-// JOKE_COUNT is a 16-bit number, and the door's own count (JOKE_COUNT 0) stops there too.
-constexpr uint64_t kMostJokes = 32767;
 constexpr unsigned char kEndOfFile = 0x1a;
 constexpr unsigned char kTelnetCommand = 0xff;
-
-std::string format(const char* pattern, auto... values) {
-  const int size = std::snprintf(nullptr, 0, pattern, values...);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  std::snprintf(text.data(), text.size() + 1, pattern, values...);
-  return text;
-}
-
-unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(value); }
-
-// "N things" or "a thing", with the column of the first one.
-std::string firstOf(uint64_t count, uint64_t column, const char* one, const char* many) {
-  if (count == 1) return format("%s at column %llu", one, ull(column));
-  return format("%llu %s, the first at column %llu", ull(count), many, ull(column));
-}
-
-std::string controlName(unsigned char byte) {
-  if (byte == 0x1b) return "0x1B (ESC)";
-  if (byte == 0x7f) return "0x7F (DEL)";
-  if (byte == '\r') return "0x0D (CR)";
-  return format("0x%02X (^%c)", byte, static_cast<char>(byte + '@'));
-}
-
-std::string shownAs(unsigned char byte) {
-  if (byte >= 0x20 && byte < 0x7f) return format("'%c'", static_cast<char>(byte));
-  return format("CP437 0x%02X", byte);
-}
-
-// How the door splits a line of `chars` characters into rows.
-std::string rowsOf(uint64_t chars, bool hasNewline) {
-  const uint64_t full = chars / kPieceWidth;
-  const uint64_t rest = chars % kPieceWidth;
-  const uint64_t rows = full + (rest > 0 || hasNewline ? 1 : 0);
-  std::string parts = full == 1 ? "76" : format("%llu x 76", ull(full));
-  if (rest > 0) {
-    parts += format(" + %llu", ull(rest));
-  } else if (hasNewline) {
-    parts += " + an empty row for the line end";
-  }
-  return format("%llu characters: shown on %llu rows (%s); keep lines to 75", ull(chars), ull(rows),
-                parts.c_str());
-}
-
-uint64_t rowsTaken(uint64_t chars, bool hasNewline) {
-  if (hasNewline) return chars / kPieceWidth + 1;
-  return (chars + kPieceWidth - 1) / kPieceWidth;
-}
 
 // Bytes of `p` up to `end` that are printable ASCII (0x20 to 0x7E), from the first.
 std::size_t printableRun(const unsigned char* p, const unsigned char* end) {
@@ -150,7 +97,7 @@ void FileChecker::onChar(const ShownChar& c) {
     }
     // A CR not followed by LF reaches the caller as it is.
     if (!separator_ && jokes_ > 0) {
-      if (loneCrs_++ == 0) firstLoneCr_ = chars_ + 1;
+      if (tally_.loneCrs++ == 0) tally_.firstLoneCr = chars_ + 1;
     }
     onLineChar(ShownChar{'\r', '\r', true, false});
   }
@@ -185,33 +132,33 @@ void FileChecker::onLineChar(const ShownChar& c) {
   if (c.dropped) {
     // No byte reaches the door for it: no tab, NUL or control byte either.
   } else if (c.cp437 == '\t') {
-    if (tabs_++ == 0) firstTab_ = column;
+    if (tally_.tabs++ == 0) tally_.firstTab = column;
   } else if (c.cp437 == 0) {
-    if (nuls_++ == 0) firstNul_ = column;
+    if (tally_.nuls++ == 0) tally_.firstNul = column;
   } else if ((c.cp437 < 0x20 || c.cp437 == 0x7f) && c.cp437 != '\r') {
-    if (controls_++ == 0) {
-      firstControl_ = column;
-      controlByte_ = c.cp437;
+    if (tally_.controls++ == 0) {
+      tally_.firstControl = column;
+      tally_.controlByte = c.cp437;
     }
   }
   if (c.malformed) {
-    if (malformed_++ == 0) {
-      firstMalformed_ = column;
-      malformedByte_ = c.cp437;
+    if (tally_.malformed++ == 0) {
+      tally_.firstMalformed = column;
+      tally_.malformedByte = c.cp437;
     }
   } else if (!c.exact) {
-    if (noGlyph_++ == 0) {
-      firstNoGlyph_ = column;
-      noGlyphChar_ = c.codePoint;
-      noGlyphShown_ = c.cp437;
-      noGlyphDropped_ = c.dropped;
+    if (tally_.noGlyph++ == 0) {
+      tally_.firstNoGlyph = column;
+      tally_.noGlyphChar = c.codePoint;
+      tally_.noGlyphShown = c.cp437;
+      tally_.noGlyphDropped = c.dropped;
     }
   }
   if (decoder_.charset() == JokeCharset::kCp437 && !c.dropped) watchForUtf8(c.cp437, column);
   if (c.cp437 == kTelnetCommand) {
-    if (telnetBytes_++ == 0) {
-      firstTelnetByte_ = column;
-      telnetFromUtf8_ = decoder_.charset() == JokeCharset::kUtf8;
+    if (tally_.telnetBytes++ == 0) {
+      tally_.firstTelnetByte = column;
+      tally_.telnetFromUtf8 = decoder_.charset() == JokeCharset::kUtf8;
     }
   }
 }
@@ -235,9 +182,9 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
     const char32_t u = c.codePoint;
     const bool likely =
         (u >= 0xa0 && u <= 0xff) || (u >= 0x2010 && u <= 0x205f) || (u >= 0x2500 && u <= 0x259f);
-    if (c.status == Utf8Char::Status::kChar && likely && utf8Looks_++ == 0) {
-      firstUtf8Look_ = heldColumn_;
-      utf8LookChar_ = c.codePoint;
+    if (c.status == Utf8Char::Status::kChar && likely && tally_.utf8Looks++ == 0) {
+      tally_.firstUtf8Look = heldColumn_;
+      tally_.utf8LookChar = c.codePoint;
     }
     return;
   }
@@ -251,11 +198,7 @@ void FileChecker::endLine(bool hasNewline) {
     // More of a separator line: never shown, no joke of its own.
   } else if (separator_) {
     if (jokes_ == 0 && headingLines_ > 0) {
-      const std::string lines =
-          headingFirst_ == headingLast_
-              ? format("line %llu comes", ull(headingFirst_))
-              : format("lines %llu-%llu come", ull(headingFirst_), ull(headingLast_));
-      report(headingFirst_, false, lines + " before the first separator: a heading, never shown");
+      report(headingFirst_, false, headingNote(headingFirst_, headingLast_));
     }
     if (jokes_ > 0) endJoke();
     ++jokes_;
@@ -272,68 +215,8 @@ void FileChecker::endLine(bool hasNewline) {
     jokeRows_ += rowsTaken(chars_, hasNewline);
     jokeVisible_ = jokeVisible_ || visible_;
     if (percentOnly_ && chars_ == 1) ++percentLines_;
-    if (rowsTaken(chars_, hasNewline) > 1) report(lineNo_, true, rowsOf(chars_, hasNewline));
-    if (tabs_ > 0) {
-      report(lineNo_, true,
-             firstOf(tabs_, firstTab_, "tab", "tabs") +
-                 ": centred as one column, but the caller's terminal jumps to its next tab stop");
-    }
-    if (controls_ > 0) {
-      report(lineNo_, true,
-             firstOf(controls_, firstControl_,
-                     ("control byte " + controlName(controlByte_)).c_str(), "control bytes") +
-                 ": sent to the caller's terminal as it is, and counted in the centring");
-    }
-    if (nuls_ > 0) {
-      // The door hands a piece on as a C string.
-      report(lineNo_, true,
-             firstOf(nuls_, firstNul_, "NUL byte", "NUL bytes") +
-                 ": the door shows each 76-character row only up to its first NUL, and after "
-                 "one in a line's last row it takes the next line as more of this one (a "
-                 "separator there does not count); remove it");
-    }
-    if (loneCrs_ > 0) {
-      report(lineNo_, true,
-             firstOf(loneCrs_, firstLoneCr_, "carriage return", "carriage returns") +
-                 " without a line feed: the caller's cursor goes back to column 1");
-    }
-    if (noGlyph_ > 0) {
-      report(
-          lineNo_, true,
-          firstOf(noGlyph_, firstNoGlyph_,
-                  format("U+%04X", static_cast<unsigned>(noGlyphChar_)).c_str(),
-                  "characters with no CP437 glyph") +
-              (noGlyph_ == 1 ? " has no CP437 glyph: " : ": the first ") +
-              (noGlyphDropped_ ? std::string("left out") : "shown as " + shownAs(noGlyphShown_)));
-    }
-    if (malformed_ > 0) {
-      report(
-          lineNo_, true,
-          firstOf(malformed_, firstMalformed_,
-                  format("byte 0x%02X", static_cast<unsigned>(malformedByte_)).c_str(), "bytes") +
-              " not UTF-8 in a file read as UTF-8: shown as the CP437 characters of those "
-              "bytes");
-    }
-    if (utf8Looks_ > 0) {
-      report(lineNo_, true,
-             firstOf(utf8Looks_, firstUtf8Look_,
-                     format("U+%04X in UTF-8", static_cast<unsigned>(utf8LookChar_)).c_str(),
-                     "UTF-8 characters") +
-                 (forcedCp437_ ? "? The file is read as CP437 (--joke-charset cp437): "
-                               : "? The file reads as CP437 (its first non-ASCII bytes are not "
-                                 "UTF-8): ") +
-                 "if those bytes are meant as UTF-8, each shows as two or three CP437 characters; "
-                 "keep the file in one charset");
-    }
-    if (telnetBytes_ > 0) {
-      report(lineNo_, true,
-             firstOf(telnetBytes_, firstTelnetByte_,
-                     telnetFromUtf8_ ? "U+00A0 (no-break space), CP437 byte 0xFF,"
-                                     : "byte 0xFF (CP437 no-break space)",
-                     "0xFF bytes (CP437 no-break space)") +
-                 ": a board that sends it raw makes the caller's terminal read it as a telnet "
-                 "command; on a board that passes the telnet stream through, run the door with "
-                 "--telnet");
+    for (std::string& warning : lineWarnings(chars_, hasNewline, tally_, forcedCp437_)) {
+      report(lineNo_, true, std::move(warning));
     }
   }
   // The door hands each piece on as a C string and asks whether it ends its line by the byte
@@ -347,27 +230,12 @@ void FileChecker::endLine(bool hasNewline) {
   separator_ = continues_ && separator_;
   visible_ = percentOnly_ = false;
   heldCount_ = 0;
-  tabs_ = controls_ = nuls_ = loneCrs_ = utf8Looks_ = noGlyph_ = telnetBytes_ = malformed_ = 0;
+  tally_ = LineTally{};
 }
 
 void FileChecker::endJoke() {
-  const uint64_t number = jokes_;
-  if (jokeRows_ == 0 || !jokeVisible_) {
-    report(jokeLine_, true,
-           format(jokeRows_ == 0 ? "joke %llu is empty: a run that draws it shows nothing"
-                                 : "joke %llu holds only blank lines: a run that draws it shows "
-                                   "nothing",
-                  ull(number)));
-    return;
-  }
-  const uint64_t needed = jokeRows_ + kRowsAroundJoke;
-  if (needed > 24) {
-    report(jokeLine_, true,
-           format("joke %llu takes %llu rows; with the banner and the animation three rows below "
-                  "it, it needs %llu: taller than a 24-row screen%s",
-                  ull(number), ull(jokeRows_), ull(needed),
-                  needed > 25 ? " and a 25-row one" : " (a 25-row one holds it)"));
-  }
+  std::string warning = jokeWarning(jokes_, jokeRows_, jokeVisible_);
+  if (!warning.empty()) report(jokeLine_, true, std::move(warning));
 }
 
 void FileChecker::finish() {
@@ -378,55 +246,24 @@ void FileChecker::finish() {
   }
   if (pendingCr_) {
     pendingCr_ = false;
-    if (!separator_ && jokes_ > 0 && loneCrs_++ == 0) firstLoneCr_ = chars_ + 1;
+    if (!separator_ && jokes_ > 0 && tally_.loneCrs++ == 0) tally_.firstLoneCr = chars_ + 1;
     onLineChar(ShownChar{'\r', '\r', true, false});
   }
   if (chars_ > 0) {
     endLine(false);
   }
   if (jokes_ > 0) endJoke();
-  if (decoder_.sawByteOrderMark()) {
-    report(1, true, "the file starts with a UTF-8 byte-order mark: the door drops it");
-  }
-  if (ended_ && afterEnd_ > 0) {
-    report(endLine_, true,
-           format("a ^Z (DOS end of file) ends the file here: the %llu bytes after it are never "
-                  "read",
-                  ull(afterEnd_)));
-  }
+  if (decoder_.sawByteOrderMark()) report(1, true, byteOrderMarkWarning());
+  if (ended_ && afterEnd_ > 0) report(endLine_, true, afterEndWarning(afterEnd_));
   if (jokes_ == 0) {
-    report(1, true,
-           percentLines_ > 0
-               ? "no separator, so the door never shows anything; the lines of '%' look like a "
-                 "fortune file: 'gagspinner-jokes import' turns one into a joke file"
-               : "no separator (a line starting with '_'), so the door never shows anything");
+    report(1, true, noJokeWarning(percentLines_));
   } else if (jokes_ > kMostJokes) {
-    report(1, true,
-           format("%llu jokes, but JOKE_COUNT and the door's own count stop at %llu: the jokes "
-                  "after it are never drawn",
-                  ull(jokes_), ull(kMostJokes)));
+    report(1, true, tooManyJokesWarning(jokes_));
   }
 }
 
 std::string FileChecker::summary() const {
-  const uint64_t counted = jokes_ < kMostJokes ? jokes_ : kMostJokes;
-  std::string text = format("%llu joke%s", ull(jokes_), jokes_ == 1 ? "" : "s");
-  if (jokes_ > 0) {
-    text += format(" (JOKE_COUNT %llu; 0 counts %llu)", ull(counted), ull(counted));
-  }
-  switch (decoder_.charset()) {
-    case JokeCharset::kUtf8:
-      text += ", read as UTF-8";
-      break;
-    case JokeCharset::kCp437:
-      text += ", read as CP437";
-      break;
-    case JokeCharset::kAuto:
-      text += ", plain ASCII (reads the same as CP437 or UTF-8)";
-      break;
-  }
-  text += format(", %llu warning%s", ull(warnings_), warnings_ == 1 ? "" : "s");
-  return text;
+  return summaryLine(jokes_, decoder_.charset(), warnings_);
 }
 
 }  // namespace gag::jokes

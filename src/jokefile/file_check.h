@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "jokefile/check_wording.h"
 #include "jokefile/shown_text.h"
 
 namespace gag::jokes {
@@ -74,24 +75,10 @@ class FileChecker {
   uint64_t lastNul_ = 0;    // column of the line's last NUL, 0 for none
   bool visible_ = false;    // holds something other than blanks
   bool percentOnly_ = false;
-  uint64_t tabs_ = 0, firstTab_ = 0;
-  uint64_t controls_ = 0, firstControl_ = 0;
-  unsigned char controlByte_ = 0;
-  uint64_t nuls_ = 0, firstNul_ = 0;
-  uint64_t loneCrs_ = 0, firstLoneCr_ = 0;
-  uint64_t noGlyph_ = 0, firstNoGlyph_ = 0;
-  char32_t noGlyphChar_ = 0;
-  unsigned char noGlyphShown_ = 0;
-  bool noGlyphDropped_ = false;
-  uint64_t telnetBytes_ = 0, firstTelnetByte_ = 0;
-  bool telnetFromUtf8_ = false;
-  uint64_t malformed_ = 0, firstMalformed_ = 0;
-  uint64_t utf8Looks_ = 0, firstUtf8Look_ = 0;
-  char32_t utf8LookChar_ = 0;
+  LineTally tally_;  // what it holds that the caller will not see as its text suggests
   unsigned char held_[4] = {};  // bytes of a CP437 line that may yet be one UTF-8 character
   int heldCount_ = 0;
   uint64_t heldColumn_ = 0;
-  unsigned char malformedByte_ = 0;
 
   // The joke in hand.
   uint64_t jokeLine_ = 0;  // its separator's line

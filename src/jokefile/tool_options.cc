@@ -1,8 +1,9 @@
 #include "jokefile/tool_options.h"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
+
+#include "wire/whole_number.h"
 
 namespace gag::jokes {
 namespace {
@@ -92,14 +93,12 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
       }
     } else if (importing && takeValue(arg, "--width", argc, argv, i, value, error)) {
       if (!error.empty()) return result.error = error, result;
-      int width = 0;
-      const auto [end, code] = std::from_chars(value.data(), value.data() + value.size(), width);
-      if (code != std::errc() || end != value.data() + value.size() || width < kMinWidth ||
-          width > kMaxWidth) {
+      const std::optional<int> width = parseWholeNumber(value, kMinWidth, kMaxWidth);
+      if (!width) {
         return fail("--width takes a number from " + std::to_string(kMinWidth) + " to " +
                     std::to_string(kMaxWidth) + ", not '" + value + "'");
       }
-      o.width = width;
+      o.width = *width;
     } else if (importing && (arg == "--utf-8" || arg == "--utf8")) {
       o.utf8Output = true;
     } else {

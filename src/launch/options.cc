@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <climits>
 
 #include "launch/sysop_message.h"
+#include "wire/whole_number.h"
 
 namespace gag {
 namespace {
@@ -15,14 +15,6 @@ namespace {
 // number are the door's, as is anything without a dash.
 bool isOption(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
-}
-
-std::optional<int> parseWholeNumber(std::string_view text, int minimum) {
-  int value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end || value < minimum) return std::nullopt;
-  return value;
 }
 
 // UTF-8, or one of the code pages the joke file may be in too, by the same names.
@@ -188,10 +180,19 @@ std::string usageText(std::string_view program) {
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {
+    // Appended piece by piece: gcc 12 at -O2 and above takes `" " + std::string(...)` for an
+    // overlapping copy of 2^63 bytes and warns (-Wrestrict, GCC bug 105329), which would greet
+    // everyone who builds a release.
     std::string names = "  ";
-    if (!rule.shortName.empty()) names += std::string(rule.shortName) + ", ";
+    if (!rule.shortName.empty()) {
+      names += rule.shortName;
+      names += ", ";
+    }
     names += rule.longName;
-    if (!rule.valueName.empty()) names += " " + std::string(rule.valueName);
+    if (!rule.valueName.empty()) {
+      names += ' ';
+      names += rule.valueName;
+    }
     names.resize(std::max(names.size() + 2, kHelpColumn), ' ');
     text += names + std::string(rule.help) + "\n";
   }

@@ -117,4 +117,25 @@ PieceCut cutPiece(JokeCharset charset, std::string_view raw, bool rawEnds,
   return cutter.result();
 }
 
+std::string decodeJokeText(JokeCharset charset, std::string_view file) {
+  JokeDecoder decoder(charset);
+  std::string passed(file);
+  const JokeDecoder::Step step = decoder.decode(passed.data(), passed.size(), passed.data(), true);
+  passed.resize(step.written);
+  const JokeCharset read =
+      decoder.charset() == JokeCharset::kAuto ? JokeCharset::kUtf8 : decoder.charset();
+  std::string text(passed.size() * 3 + 16, '\0');  // a byte gives at most three of UTF-8
+  std::string_view rest(passed);
+  std::size_t written = 0;
+  while (!rest.empty()) {
+    const PieceCut cut = cutPiece(read, rest, true, TerminalCharset{}, 1 << 30,
+                                  text.data() + written, text.size() - written);
+    if (cut.consumed == 0) break;
+    rest.remove_prefix(cut.consumed);
+    written += cut.written;
+  }
+  text.resize(written);
+  return text;
+}
+
 }  // namespace gag

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "wire/joke_charset.h"
@@ -25,5 +26,9 @@ struct PieceCut {
 /// the line's end.
 PieceCut cutPiece(JokeCharset charset, std::string_view raw, bool rawEnds,
                   const TerminalCharset& caller, int columns, char* out, std::size_t room);
+
+/// A whole file's bytes as its pieces would give them, end to end, uncut: the BOM dropped, the
+/// charset decided as the reader does (kAuto by the first non-ASCII bytes), CR LF as LF.
+std::string decodeJokeText(JokeCharset charset, std::string_view file);
 
 }  // namespace gag

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "door_process.h"
+#include "drop_file_text.h"
 #include "vterm_screen.h"
 
 namespace gag::test {
@@ -196,7 +197,7 @@ TEST(DoorChaos, EveryRunEndsInBoundWithTheTerminalAsItWas) {
   std::printf("[ chaos    ] seed %u, %zu runs (GAG_CHAOS_SEED, GAG_CHAOS_RUNS)\n", seed, runs);
   TempDir dir;
   dir.write("zrb-joke.txt", "heading\n_____\nOne\nTwo, too\nThree, \xff and three\n_____\nB\n");
-  dir.write("door32.sys", door32Sys(0, -1));
+  dir.write("door32.sys", door32For(0, -1));
   std::vector<Plan> plans;
   for (size_t i = 0; i < runs; ++i) plans.push_back(drawPlan(seed + static_cast<unsigned>(i)));
   std::vector<Outcome> outcomes(runs);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "door/closing_animation.h"
 #include "recording_host.h"
 
 namespace gag {
@@ -111,6 +112,102 @@ TEST(Display, NothingIsDrawnWhereItWouldScrollOrFallOffTheScreen) {
     EXPECT_EQ(host.callsStartingWith("delay"), Transcript(3, "delay 7"));
     const std::string s = c.shown;
     EXPECT_EQ(host.output(), "\x1b[1m\x1b[1;30m" + s + "\x1b[0m" + s + "\x1b[40m\x1b[0;1m" + s);
+  }
+}
+
+// The printable characters of `text`, escape sequences and form feeds left out.
+std::string printableOf(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b') {
+      i = text.find('m', i);
+    } else if (text[i] != '\x0c') {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The escape sequences of `text`, in order.
+std::string escapesOf(const std::string& text) {
+  std::string out;
+  for (size_t i = text.find('\x1b'); i != std::string::npos; i = text.find('\x1b', i + 1)) {
+    out += text.substr(i, text.find('m', i) - i + 1);
+  }
+  return out;
+}
+
+TEST(NarrowScreen, TheBannerIsCutToTheWidthWithEveryColourKept) {
+  const std::string banner = kBanner;
+  for (const int16_t width : {int16_t{79}, int16_t{60}, int16_t{40}, int16_t{2}, int16_t{1}}) {
+    SCOPED_TRACE(width);
+    const std::string cut = bannerFor(width);
+    EXPECT_EQ(printableOf(cut), printableOf(banner).substr(0, width));
+    EXPECT_EQ(escapesOf(cut), escapesOf(banner));
+    EXPECT_EQ(cut.front(), '\x0c');
+  }
+  EXPECT_EQ(bannerFor(80), banner);
+}
+
+TEST(NarrowScreen, PiecesAndTheAnimationAreCentredInTheWidth) {
+  struct Case {
+    int16_t columns;      // what the host says
+    int16_t pieceBytes;   // a piece's buffer, its NUL included
+    int16_t fullPieceAt;  // where a piece as long as allowed starts
+    int16_t emptyLineAt;  // where a lone line end goes
+    int16_t animationAt;
+  };
+  const Case cases[] = {
+      {80, 77, 3, 41, 31},  {132, 77, 3, 41, 31}, {79, 76, 3, 40, 30},
+      {60, 57, 3, 31, 21},  {40, 37, 3, 21, 11},  {20, 17, 3, 11, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    RecordingHost host;
+    host.setScreenColumns(c.columns);
+    const int16_t width = layoutWidth(host);
+    EXPECT_EQ(pieceBufferSize(width), c.pieceBytes);
+    const std::string full(static_cast<size_t>(c.pieceBytes - 1), 'x');
+    EXPECT_EQ(lineStartColumn(full.c_str(), width), c.fullPieceAt);
+    EXPECT_EQ(lineStartColumn("\n", width), c.emptyLineAt);
+    EXPECT_EQ(animationColumn(width), c.animationAt);
+  }
+}
+
+TEST(CutJoke, TheLastPieceShownEndsInTheMarkAndStillFits) {
+  struct Case {
+    std::string piece;
+    int16_t width;
+    std::string marked;
+  };
+  const std::string x76(76, 'x');
+  const Case cases[] = {
+      {"short line\n", 80, "short line...\n"},
+      {"a last line", 80, "a last line..."},
+      {"words then blanks   \n", 80, "words then blanks...\n"},
+      {x76, 80, std::string(73, 'x') + "..."},
+      {std::string(75, 'x') + "\n", 80, std::string(73, 'x') + "...\n"},
+      {std::string(56, 'x'), 60, std::string(53, 'x') + "..."},
+      {"\n", 80, "...\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::printable(c.piece));
+    EXPECT_EQ(markedPiece(c.piece.c_str(), c.width), c.marked);
+  }
+}
+
+TEST(CutJoke, RowsAboveTheAnimationKeepABlankRowWhereTheScreenHasRoom) {
+  struct Case {
+    int16_t screenRows;
+    int16_t last;
+    int16_t cut;
+  };
+  for (const Case c : {Case{25, 24, 23}, Case{24, 23, 22}, Case{20, 19, 18}, Case{4, 3, 2},
+                       Case{3, 2, 2}, Case{2, 1, 1}}) {
+    SCOPED_TRACE(c.screenRows);
+    const JokeRows rows = jokeRowsFor(c.screenRows);
+    EXPECT_EQ(rows.last, c.last);
+    EXPECT_EQ(rows.cut, c.cut);
   }
 }
 

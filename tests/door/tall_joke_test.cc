@@ -55,7 +55,16 @@ CursorTrace traceCursor(const std::vector<std::string>& calls, int rows) {
   return trace;
 }
 
-TEST(TallJoke, TheScreenNeverScrollsAndTheAnimationStaysOnIt) {
+// How many times `text` was printed as a whole piece, with or without its line end.
+size_t timesPrinted(const RecordingHost& host, const std::string& text) {
+  size_t seen = 0;
+  for (const std::string& call : host.callsStartingWith("print ")) {
+    seen += call.ends_with(" \"" + text + "\\n\"") || call.ends_with(" \"" + text + "\"");
+  }
+  return seen;
+}
+
+TEST(TallJoke, TheAnimationNeverCoversTheJokeAndACutJokeSaysSo) {
   for (const int16_t rows : {int16_t{24}, int16_t{25}}) {
     for (int lines : {1, 19, 20, 21, 22, 23, 24, 25, 30, 40}) {
       SCOPED_TRACE(std::to_string(lines) + " lines on " + std::to_string(rows) + " rows");
@@ -63,19 +72,24 @@ TEST(TallJoke, TheScreenNeverScrollsAndTheAnimationStaysOnIt) {
       const CursorTrace trace = traceCursor(host.transcript(), rows);
       EXPECT_EQ(trace.lineEndsOnLastRow, 0);
       EXPECT_LE(trace.lowestPlaced, rows);
-      // Lines are drawn on rows 2 and down as far as the screen goes, each once.
-      const int drawn = std::min(lines, rows - 1);
+      // A joke whose lines reach no lower than the row above the animation is drawn whole;
+      // a taller one as far as two rows above it, its last line marked as cut.
+      const bool fits = lines + 1 <= rows - 1;
+      const int drawn = fits ? lines : rows - 3;
       for (int i = 1; i <= lines; ++i) {
         const std::string text = "Joke line " + std::to_string(i);
-        size_t seen = 0;
-        for (const std::string& call : host.callsStartingWith("print ")) {
-          seen += call.ends_with(" \"" + text + "\\n\"") || call.ends_with(" \"" + text + "\"");
-        }
-        EXPECT_EQ(seen, i <= drawn ? 3u : 0u) << text;
+        const bool marked = !fits && i == drawn;
+        EXPECT_EQ(timesPrinted(host, text), i <= drawn && !marked ? 3u : 0u) << text;
+        EXPECT_EQ(timesPrinted(host, text + "..."), marked ? 3u : 0u) << text;
       }
       const int animationRow = std::min(lines + 4, static_cast<int>(rows));
       EXPECT_EQ(host.callsStartingWith("goto 31,"),
                 std::vector<std::string>(2, "goto 31," + std::to_string(animationRow)));
+      // Nothing of the joke is drawn on the animation's row.
+      for (const std::string& call : host.callsStartingWith("goto ")) {
+        const bool jokeRow = !call.starts_with("goto 31,") && !call.starts_with("goto 1,");
+        EXPECT_FALSE(jokeRow && call.ends_with("," + std::to_string(animationRow))) << call;
+      }
     }
   }
 }

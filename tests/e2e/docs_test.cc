@@ -3,13 +3,17 @@
 // README, the sysop's guide and the manual page.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "door_process.h"
+#include "needed_tools.h"
 #include "test_support.h"
 
 namespace gag::test {
@@ -30,11 +34,37 @@ std::string outputOf(const std::string& command) {
 }
 
 TEST(Docs, GroffReadsEachManualPageWithoutAWarning) {
-  if (std::system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "no groff (groff-base)";
+  GAG_NEED_TOOL(std::system("command -v groff >/dev/null 2>&1") == 0, "groff");
   for (const char* page : {"gagspinner.1", "gagspinner-jokes.1"}) {
     EXPECT_EQ(outputOf("LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z " + kDocs + "docs/" + page), "")
         << page;
   }
+}
+
+// The sysop's guide as the package ships it, gagspinner-sysop(7), made from SYSOP.md at build time:
+// man reads it without a warning, every chapter of the guide is a section of the page, and
+// gagspinner(1) leads there.
+TEST(Docs, TheSysopPageHoldsEveryChapterOfTheGuide) {
+  const std::string page = std::string(GAG_BUILD_DIR) + "gagspinner-sysop.7.gz";
+  GAG_NEED_TOOL(std::filesystem::exists(page), "pandoc, which makes " << page);
+  GAG_NEED_TOOL(std::system("command -v groff >/dev/null 2>&1") == 0, "groff");
+  EXPECT_EQ(outputOf("zcat " + page + " | LC_ALL=C.UTF-8 groff -t -man -Tutf8 -ww -z"), "");
+  // As man shows it: a section's title stands alone on its line, at the left margin.
+  const std::string shown =
+      "\n" + outputOf("zcat " + page + " | LC_ALL=C.UTF-8 groff -t -man -Tutf8 -P-cbou");
+  EXPECT_NE(shown.find("\nNAME\n       gagspinner-sysop - "), std::string::npos) << shown;
+  std::istringstream guide(slurp(kDocs + "docs/SYSOP.md"));
+  int chapters = 0;
+  for (std::string line; std::getline(guide, line);) {
+    if (!line.starts_with("## ") || line == "## Contents") continue;
+    ++chapters;
+    std::string title = line.substr(3);
+    for (char& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(shown.find("\n" + title + "\n"), std::string::npos) << title;
+  }
+  EXPECT_GE(chapters, 15);
+  EXPECT_NE(slurp(kDocs + "docs/gagspinner.1").find(".BR gagspinner\\-sysop (7)"),
+            std::string::npos);
 }
 
 // The places in `doc` where an option has an entry of its own: the first cell of each table row

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "door_process.h"
+#include "drop_file_text.h"
 #include "vterm_screen.h"
 
 namespace gag::test {
@@ -78,7 +79,7 @@ TEST_F(DoorDeathTest, FatalSignalPutsTheTerminalBackAndEndsByThatSignal) {
 
 // A board's pty handed over as standard error too: the caller's screen is no place for the line.
 TEST_F(DoorDeathTest, FatalSignalSaysNothingOnTheCallersScreen) {
-  DoorSpawn s = spawn({"-D", dir_.write("door32.sys", door32Sys(0, -1)).string()});
+  DoorSpawn s = spawn({"-D", dir_.write("door32.sys", door32For(0, -1)).string()});
   s.stderrApart = false;
   auto door = DoorProcess::onPty(s);
   ASSERT_TRUE(door->readUntil(kPark, kHangGuard, kAnimating)) << printable(door->output());

@@ -188,7 +188,7 @@ struct DropFileCase {
 };
 
 TEST(DoorFaultFilesTest, BrokenDropFileIsRefusedInOneLineBeforeAnythingIsDrawn) {
-  const std::string door32 = door32Sys(0, 0);
+  const std::string door32 = door32For(0, 0);
   const DropFileCase cases[] = {
       {"missing", DropFileCase::kMissing, "", "cannot be read: No such file or directory"},
       {"empty", DropFileCase::kFile, "", "is empty"},
@@ -196,7 +196,7 @@ TEST(DoorFaultFilesTest, BrokenDropFileIsRefusedInOneLineBeforeAnythingIsDrawn) 
       {"binary", DropFileCase::kFile, std::string("\x7f\x45LF\x02\x01\x01\0\0\0\0", 11),
        "binary data"},
       {"huge", DropFileCase::kFile, door32 + std::string(1024 * 1024, 'x'), "too large"},
-      {"handle that is not a socket", DropFileCase::kFile, door32Sys(2, 9),
+      {"handle that is not a socket", DropFileCase::kFile, door32For(2, 9),
        "descriptor 9 is not a connected stream socket"},
       {"a FIFO in its place", DropFileCase::kFifo, "", "is not a regular file"},
   };
@@ -244,15 +244,15 @@ struct TimeLeftCase {
 TEST(DoorFaultFilesTest, NoTimeLeftEndsAtOnceAndABadTimeIsRefused) {
   const TimeLeftCase cases[] = {
       {"option 0", {"--time-limit", "0"}, ""},
-      {"option 0 beats the drop file", {"--time-limit=0"}, door32Sys(0, 0, 60)},
-      {"DOOR32.SYS 0 minutes", {}, door32Sys(0, 0, 0)},
-      {"WWIV DOOR32.SYS 0 seconds", {}, wwivDoor32("0")},
-      {"DOOR.SYS 0 minutes", {}, wwivDoorSys("0", "0"), "door.sys"},
+      {"option 0 beats the drop file", {"--time-limit=0"}, door32For(0, 0, 60)},
+      {"DOOR32.SYS 0 minutes", {}, door32For(0, 0, 0)},
+      {"WWIV DOOR32.SYS 0 seconds", {}, kWwivDoor32.text({{9, "0"}})},
+      {"DOOR.SYS 0 minutes", {}, kWwivDoorSys.text({{18, "0"}, {19, "0"}}), "door.sys"},
       {"option negative", {"--time-limit", "-1"}, "", "door32.sys", 2, "--time-limit needs"},
       {"option garbled", {"--time-limit", "1m"}, "", "door32.sys", 2, "--time-limit needs"},
-      {"DOOR32.SYS negative", {}, door32Sys(0, 0, -1), "door32.sys", 2, "line 9 (time left)"},
-      {"DOOR32.SYS garbled", {}, wwivDoor32("lots"), "door32.sys", 2, "line 9 (time left)"},
-      {"DOOR.SYS garbled", {}, wwivDoorSys("x", "-3"), "door.sys", 2, "line 19"},
+      {"DOOR32.SYS negative", {}, door32For(0, 0, -1), "door32.sys", 2, "line 9 (time left)"},
+      {"DOOR32.SYS garbled", {}, kWwivDoor32.text({{9, "lots"}}), "door32.sys", 2, "line 9 (time left)"},
+      {"DOOR.SYS garbled", {}, kWwivDoorSys.text({{18, "x"}, {19, "-3"}}), "door.sys", 2, "line 19"},
   };
   for (const TimeLeftCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "door_process.h"
+#include "drop_file_text.h"
 #include "vterm_screen.h"
 
 namespace gag::test {
@@ -84,8 +85,8 @@ class DoorFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.write("zrb-joke.txt", kJokeFile);
-    dir_.write("door32.sys", door32Sys(0, 0));
-    dir_.write("socket.sys", door32Sys(2, kHandle));
+    dir_.write("door32.sys", door32For(0, 0));
+    dir_.write("socket.sys", door32For(2, kHandle));
   }
 
   DoorSpawn spawn(std::vector<std::string> options, int linePause, int framePause) const {

@@ -11,7 +11,8 @@
 #include "door/closing_animation.h"
 #include "door/display.h"
 #include "door_process.h"
-#include "host/closing_notice.h"
+#include "drop_file_text.h"
+#include "needed_tools.h"
 
 namespace gag::test {
 namespace {
@@ -36,7 +37,7 @@ class DoorPtyTest : public ::testing::Test {
     return s;
   }
 
-  std::string dropFile() const { return dir_.write("door32.sys", door32Sys(0, 0)).string(); }
+  std::string dropFile() const { return dir_.write("door32.sys", door32For(0, 0)).string(); }
 
   static void expectRestored(const DoorProcess& door) {
     EXPECT_EQ(termiosDifference(door.initialTerminalSettings(), door.terminalSettings()), "");
@@ -180,12 +181,16 @@ TEST_F(DoorPtyTest, IdleLimitEndsAnUnattendedAnimationWithANotice) {
   const std::string notice = "\x1b[0m\x1b[6;1H\x1b[2KNo key for too long: back to the board.";
   const std::string leave = "\x1b[0m\x1b[6;1H\r\n";
   ASSERT_TRUE(door->readUntil(notice)) << printable(door->output());
+  const auto shown = Clock::now();
   const auto end = door->waitExit();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
-  // Held for the caller to read before the door hands back.
-  EXPECT_GE(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs});
-  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs + 4000 * kSlowdown});
+  // Held for the caller to read before the door hands back: the three seconds README, the
+  // manual page and the sysop's guide promise (the notice reaches the test a little after the
+  // door wrote it, hence the 100 ms).
+  constexpr Ms kDocumentedHold{3000};
+  EXPECT_GE(end->at - shown, kDocumentedHold - Ms{100});
+  EXPECT_LT(end->at - door->startedAt(), Ms{1000} + kDocumentedHold + Ms{4000 * kSlowdown});
   EXPECT_EQ(missingInOrder(door->output(), {frame(0), frame(1), notice}), "");
   EXPECT_TRUE(door->output().ends_with(notice + leave)) << printable(door->output());
   expectRestored(*door);
@@ -235,7 +240,7 @@ std::vector<std::string> tracedPayloads(const std::string& path, int fd) {
 }
 
 TEST_F(DoorPtyTest, EachAnimationFrameGoesOutInOneWrite) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  GAG_NEED_TOOL(access("/usr/bin/strace", X_OK) == 0, "strace");
   const std::string trace = (dir_.path() / "trace.txt").string();
   std::vector<std::string> args = {"-f", "-qq", "-xx", "-s", "16", "-e", "trace=write,sendto",
                                    "-o", trace};

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "door_process.h"
+#include "needed_tools.h"
 #include "test_support.h"
 
 namespace gag::test {
@@ -84,7 +85,7 @@ class TmuxShell {
 // Ctrl-Z hands the shell its terminal back as it was; `fg` gives the door raw
 // input again, Enter ends it, and the terminal is as it was before the door.
 TEST(DoorShell, CtrlZAndFgFromAJobControlShell) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+  GAG_NEED_TOOL(std::system("command -v tmux >/dev/null 2>&1") == 0, "tmux");
   TempDir dir;
   dir.write("zrb-joke.txt", "_\nWhy did the sysop cross the road?\n");
   TmuxShell shell(dir);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "door_process.h"
+#include "drop_file_text.h"
 #include "loopback.h"
 
 namespace gag::test {
@@ -55,7 +56,7 @@ class DoorSocketIacTest : public DoorSocketTest, public ::testing::WithParamInte
 TEST_P(DoorSocketIacTest, CallerGetsTheDoorOnTheNamedSocket) {
   std::vector<std::string> options = {"1", "0", "50"};
   if (GetParam().telnet) options.insert(options.begin(), "--telnet");
-  auto door = onHandle(GetParam().transport, spawn(options, door32Sys(2, kHandle)));
+  auto door = onHandle(GetParam().transport, spawn(options, door32For(2, kHandle)));
   ASSERT_TRUE(door->readUntil(kFrameAt, kHangGuard, 2))
       << printable(door->output()) << door->stderrText();
 
@@ -92,7 +93,7 @@ class DoorSocketHangUpTest : public DoorSocketTest,
                              public ::testing::WithParamInterface<Transport> {};
 
 TEST_P(DoorSocketHangUpTest, CallerHangingUpEndsTheRunWithinOneFrame) {
-  auto door = onHandle(GetParam(), spawn({"1", "0", "200"}, door32Sys(2, kHandle)));
+  auto door = onHandle(GetParam(), spawn({"1", "0", "200"}, door32For(2, kHandle)));
   ASSERT_TRUE(door->readUntil(kFrameAt, kHangGuard, 2)) << printable(door->output());
   const auto hungUp = Clock::now();
   door->closeCaller();
@@ -119,7 +120,7 @@ class DoorSocketRefusalTest : public DoorSocketTest,
 
 TEST_P(DoorSocketRefusalTest, HandleThatIsNoSocketFailsBeforeDrawing) {
   const NotSocketCase& c = GetParam();
-  DoorSpawn s = spawn({"1", "0", "50"}, door32Sys(2, c.handle));
+  DoorSpawn s = spawn({"1", "0", "50"}, door32For(2, c.handle));
   int ends[2] = {-1, -1};
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
@@ -223,7 +224,7 @@ TEST_F(DoorSocketTest, LocalTypeUsesStdioEvenWhenLineTwoNamesALiveSocket) {
   int decoy[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, decoy), 0);
   UniqueFd decoyPeer(decoy[0]), decoyChild(decoy[1]);
-  DoorSpawn s = spawn({"1", "0", "50"}, door32Sys(0, kHandle));
+  DoorSpawn s = spawn({"1", "0", "50"}, door32For(0, kHandle));
   s.fds[kHandle] = decoyChild.get();
   auto door = DoorProcess::onSocketPair(std::move(s));
   decoyChild.reset();

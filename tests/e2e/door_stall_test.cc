@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "door_process.h"
+#include "drop_file_text.h"
 
 namespace gag::test {
 namespace {
@@ -69,7 +70,7 @@ class DoorStallTest : public ::testing::TestWithParam<StallCase> {
     std::string jokes = "_____\n";
     for (int i = 0; i < 400; ++i) jokes += std::string(70, static_cast<char>('a' + i % 26)) + "\n";
     dir_.write("zrb-joke.txt", jokes);
-    dir_.write("door32.sys", door32Sys(0, -1));
+    dir_.write("door32.sys", door32For(0, -1));
     std::filesystem::permissions(
         dir_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |

@@ -8,6 +8,7 @@
 
 #include "door_process.h"
 #include "loopback.h"
+#include "needed_tools.h"
 
 namespace gag::test {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(DoorTelnetTest, CompressionMarkerLeavesTheAgreementAsItWas) {
 
 TEST_F(DoorTelnetTest, DebianTelnetClientGetsCharacterModeAndEnterReturns) {
   const char* telnet = "/usr/bin/telnet";
-  if (access(telnet, X_OK) != 0) GTEST_SKIP() << "no telnet client installed";
+  GAG_NEED_TOOL(access(telnet, X_OK) == 0, "the telnet client (telnet)");
   DoorSpawn client;
   client.program = telnet;
   client.args = {"127.0.0.1", std::to_string(listener_.port())};
@@ -236,21 +237,28 @@ TEST_F(DoorTelnetTest, WindowRowsFromNawsKeepATallJokeOnTheCallersScreen) {
   for (int line = 1; line <= 20; ++line)
     tall += "Line " + std::to_string(line) + " of a tall joke.\n";
   dir_.write("zrb-joke.txt", tall);
-  // With 12 rows the animation takes the last one; with none reported the screen has the PC's
-  // 25, and the animation goes where it always did, three rows under the joke.
-  for (const auto& [rows, lowest] :
-       {std::pair{std::optional<int>(12), 12}, std::pair{std::optional<int>(), 24}}) {
+  // With 12 rows the animation takes the last one and the joke stops two rows above it, cut;
+  // with none reported the screen is taken for 24 rows, and the joke fits.
+  struct Window {
+    std::optional<int> rows;
+    int lowest;
+    const char* lastShown;
+    const char* notShown;
+  };
+  for (const Window& w : {Window{12, 12, "Line 9 of a tall joke....", "Line 10 of"},
+                          Window{std::nullopt, 24, "Line 20 of a tall joke.", "..."}}) {
     UniqueFd client = listener_.connect();
     auto door = serve(listener_.accept(), std::move(client));
     ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
-    ASSERT_TRUE(door->send("\xff\xfc\x18" + windowReply(rows)));
+    ASSERT_TRUE(door->send("\xff\xfc\x18" + windowReply(w.rows)));
     // Two frames of the animation, wherever its row is.
     ASSERT_TRUE(door->readUntil(";31H", kHangGuard, 4)) << printable(door->output());
     ASSERT_TRUE(door->send(std::string("\r\0", 2)));
     ASSERT_TRUE(door->waitExit());
     const std::string& out = door->output();
-    EXPECT_EQ(lowestRow(out), lowest) << printable(out);
-    EXPECT_GT(countOf(out, "Line 10 of"), 0) << printable(out);
+    EXPECT_EQ(lowestRow(out), w.lowest) << printable(out);
+    EXPECT_GT(countOf(out, w.lastShown), 0) << printable(out);
+    EXPECT_EQ(countOf(out, w.notShown), 0) << printable(out);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door_process.h"
+#include "needed_tools.h"
 #include "text_checks.h"
 
 namespace gag::test {
@@ -136,18 +137,27 @@ TEST_F(JokesToolTest, ImportReadsAFileNamedTwiceOnce) {
 // Every fortune file Debian ships, imported in one go (strfile's .dat files passed over, the
 // .u8 links left out as the same files again), in both output charsets: check may find jokes
 // too tall for a screen, and nothing else.
+// The fortune files of Debian's fortunes-min and fortunes, which tools/deps test installs; a fixed
+// list, so that another fortune package on the machine (a language pack's subdirectory, say)
+// changes nothing here.
+const char* const kDebianFortunes[] = {
+    "fortunes",      "literature",   "riddles",                                    // fortunes-min
+    "art",           "ascii-art",    "computers",     "cookie",       "debian",    // fortunes
+    "definitions",   "disclaimer",   "drugs",         "education",    "ethnic",
+    "food",          "goedel",       "humorists",     "kids",         "knghtbrd",
+    "law",           "linux",        "linuxcookie",   "love",         "magic",
+    "medicine",      "men-women",    "miscellaneous", "news",         "paradoxum",
+    "people",        "perl",         "pets",          "platitudes",   "politics",
+    "pratchett",     "science",      "songs-poems",   "sports",       "startrek",
+    "tao",           "translate-me", "wisdom",        "work",         "zippy"};
+
 TEST_F(JokesToolTest, DebianFortuneFilesImportWithoutWarnings) {
-  if (!fs::exists(kFortunes / "fortunes")) {
-    GTEST_SKIP() << kFortunes << "/fortunes is absent (Debian package fortunes-min)";
-  }
   std::vector<std::string> inputs;
-  for (const auto& entry : fs::directory_iterator(kFortunes)) {
-    // The language packages' folders (fortunes-de and the like) are theirs, not this file set's.
-    if (entry.is_regular_file() && entry.path().extension() != ".u8") {
-      inputs.push_back(entry.path().string());
-    }
+  for (const char* name : kDebianFortunes) {
+    const fs::path file = kFortunes / name;
+    GAG_NEED_TOOL(fs::is_regular_file(file), file << " (Debian packages fortunes-min, fortunes)");
+    inputs.push_back(file.string());
   }
-  std::sort(inputs.begin(), inputs.end());
   for (const bool utf8 : {false, true}) {
     std::vector<std::string> args = {"import"};
     if (utf8) args.push_back("--utf-8");

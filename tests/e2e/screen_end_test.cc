@@ -12,6 +12,7 @@
 
 #include "door_process.h"
 #include "host/closing_notice.h"
+#include "drop_file_text.h"
 #include "text_checks.h"
 #include "vterm_screen.h"
 
@@ -98,7 +99,7 @@ TEST(ScreenEnd, EveryWayOutLeavesALocalTerminalTidy) {
     // Nothing scrolled but, with the animation on the last row, the line end that gives the
     // prompt a row of its own.
     const int scrolled = c.lines + 4 >= c.rows ? 1 : 0;
-    for (int k = 1; k <= std::min(c.lines, c.rows - 2); ++k) {
+    for (int k = 1; k <= std::min(c.lines, c.rows - 3); ++k) {
       EXPECT_NE(screen.rowText(k + 1 - scrolled).find("Line " + std::to_string(k) + " of"),
                 std::string::npos)
           << "line " << k;
@@ -127,7 +128,7 @@ TEST_P(ScreenNoticeTest, StandsOnARowOfItsOwnUntilAKey) {
   spawn.ptyRows = c.rows;
   spawn.args = {"--charset", "utf8", "--idle-limit", "1"};
   if (c.board)
-    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32Sys(0, 0))});
+    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32For(0, 0))});
   spawn.args.insert(spawn.args.end(), {"1", "0", "20"});
   auto door = DoorProcess::onPty(spawn);
   ASSERT_TRUE(door->readUntil(c.notice)) << printable(lastBytes(door->output(), 200));

@@ -1,11 +1,16 @@
 // What the sysop learns from the real binary: one --log line per run however it
 // ends, many nodes appending at once, and messages kept off the caller's screen
 // (inetd's socket as stderr, a board's pty as stderr) yet not lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -30,7 +35,7 @@ std::vector<std::string> logLines(const std::filesystem::path& log) {
 
 // A DOOR32.SYS for a stdio caller on `node`, named after the node.
 std::string nodeDropFile(int node) {
-  return door32(
+  return kMysticDoor32.text(
       {{1, "0"}, {2, "0"}, {7, "Caller " + std::to_string(node)}, {11, std::to_string(node)}});
 }
 
@@ -165,6 +170,118 @@ TEST(SysopLog, ALogThatCannotBeWrittenIsSaidAndTheRunStillEnds) {
                                     ": No such file or directory\n");
 }
 
+// A FIFO as the log whose reader has fallen behind: the door waits for room within the end of
+// run's budget, and no longer once a stop signal comes.
+class SysopLogFifoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("zrb-joke.txt", kJokeFile);
+    fifo_ = dir_.path() / "door.log";
+    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    reader_ = UniqueFd(checked(open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC), "open"));
+    // Full to the last byte, by a writer of the test's own.
+    UniqueFd filler(checked(open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), "open"));
+    const std::string block(4096, '#');
+    while (write(filler.get(), block.data(), block.size()) > 0) {
+    }
+    while (write(filler.get(), block.data(), 1) > 0) {
+    }
+  }
+
+  // The door at its animation, on a socketpair, logging into the FIFO.
+  std::unique_ptr<DoorProcess> startDoor() const {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"--log", fifo_.string(), "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    EXPECT_TRUE(door->readUntil(kFrameAt));
+    return door;
+  }
+
+  // What the FIFO holds past the filler.
+  std::string drain() const {
+    std::string got;
+    char bytes[4096];
+    for (ssize_t n; (n = read(reader_.get(), bytes, sizeof bytes)) > 0;) got.append(bytes, n);
+    got.erase(0, got.find_first_not_of('#'));
+    return got.find_first_not_of('#') == std::string::npos ? std::string() : got;
+  }
+
+  TempDir dir_;
+  std::filesystem::path fifo_;
+  UniqueFd reader_;
+};
+
+TEST_F(SysopLogFifoTest, StopSignalEndsTheWaitForTheLogsReader) {
+  auto door = startDoor();
+  door->send("\r");
+  // The door is past the caller's last writes and waiting to write its line.
+  std::this_thread::sleep_for(Ms{300});
+  ASSERT_FALSE(door->waitExit(Ms{0})) << "the door did not wait for the log's reader";
+  const auto signalled = Clock::now();
+  door->kill(SIGTERM);
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(end->signal, 0);
+  // Left alone, the wait would go on to the end of the 2 s budget that began at the Enter.
+  const auto took = std::chrono::duration_cast<Ms>(end->at - signalled);
+  EXPECT_LT(took, Ms{1000 * kSlowdown});
+  std::printf("[ figures  ] exit %lld ms after SIGTERM, the log's write blocked\n",
+              static_cast<long long>(took.count()));
+  EXPECT_EQ(door->stderrText(),
+            "gagspinner: cannot write the log " + fifo_.string() + ": its reader stopped reading\n");
+  EXPECT_EQ(drain(), "");
+}
+
+TEST_F(SysopLogFifoTest, AReaderWhoCatchesUpWithinTheBudgetGetsTheWholeLine) {
+  auto door = startDoor();
+  door->send("\r");
+  std::this_thread::sleep_for(Ms{300});
+  std::string line = drain();
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  line += drain();
+  EXPECT_TRUE(line.ends_with(" node=- caller=- joke=1/1 end=enter\n")) << line;
+  EXPECT_EQ(door->stderrText(), "");
+}
+
+TEST(SysopLog, AFullDiskIsSaidAndTheRunEndsAtOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const TempDir dir;
+  dir.write("zrb-joke.txt", kJokeFile);
+  const std::filesystem::path disk = dir.path() / "disk";
+  std::filesystem::create_directory(disk);
+  if (mount("none", disk.c_str(), "tmpfs", 0, "size=4k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::filesystem::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  {
+    UniqueFd filler(checked(open((disk / "filler").c_str(), O_WRONLY | O_CREAT, 0600), "open"));
+    const std::string block(1024, '#');
+    while (write(filler.get(), block.data(), block.size()) > 0) {
+    }
+  }
+  const std::filesystem::path log = disk / "door.log";
+  DoorSpawn s;
+  s.workDir = dir.path();
+  s.args = {"--log", log.string(), "1", "0", "20"};
+  auto door = DoorProcess::onSocketPair(s);
+  ASSERT_TRUE(door->readUntil(kFrameAt));
+  const auto entered = Clock::now();
+  door->send("\r");
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_LT(end->at - entered, Ms{1000 * kSlowdown});
+  EXPECT_EQ(door->stderrText(),
+            "gagspinner: cannot write the log " + log.string() + ": No space left on device\n");
+}
+
 // inetd hands the door one socket as descriptors 0, 1 and 2: whatever the door writes to
 // standard error would reach an anonymous caller, server paths and all.
 TEST(SysopMessages, InetdCallerIsSentNoMessageButTheLogHasIt) {
@@ -217,7 +334,7 @@ TEST(SysopMessages, BoardPtyAsStderrShowsTheCallerNoMessage) {
   DoorSpawn s;
   s.workDir = dir.path();
   s.args = {
-      "-D", dir.write("door32.sys", door32Sys(2, -1)).string(), "--log", log.string(), "1", "0",
+      "-D", dir.write("door32.sys", door32For(2, -1)).string(), "--log", log.string(), "1", "0",
       "20"};
   auto door = DoorProcess::onPty(s);
   ASSERT_TRUE(door->readUntil(kFrameWithoutJoke));

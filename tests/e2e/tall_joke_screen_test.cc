@@ -1,6 +1,7 @@
 // Jokes as tall as the caller's screen and taller, through the real door on a
 // pty of 24 and 25 rows, the bytes played into an emulated terminal: nothing
-// scrolls, nothing shows twice, and the animation stays on the screen.
+// scrolls, nothing shows twice, the animation stays on the screen and never
+// covers the joke.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "door/closing_animation.h"
 #include "door_process.h"
+#include "drop_file_text.h"
 #include "text_checks.h"
 #include "vterm_screen.h"
 
@@ -76,7 +78,7 @@ TEST_P(TallJokeScreenTest, NothingScrollsAndTheAnimationCyclesOnTheScreen) {
   spawn.ptyRows = c.rows;
   spawn.args = {"--charset", "utf8"};
   if (c.board)
-    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32Sys(0, 0))});
+    spawn.args.insert(spawn.args.end(), {"-D", dir.write("door32.sys", door32For(0, 0))});
   spawn.args.insert(spawn.args.end(), {"1", "0", "5"});
   auto door = DoorProcess::onPty(spawn);
 
@@ -99,14 +101,22 @@ TEST_P(TallJokeScreenTest, NothingScrollsAndTheAnimationCyclesOnTheScreen) {
     EXPECT_EQ(screen.rowText(2).substr(0, kBlock.size()), kBlock);
     EXPECT_EQ(screen.cursor(), (ScreenPos{2, 1}));
     EXPECT_EQ(animationText(screen, animationRow), m.shows);
+    // A joke taller than the rows above the animation stops two rows above it, its last line
+    // shown marked as cut; nothing of it is left under the animation.
+    const bool fits = c.lines + 1 <= c.rows - 1;
+    const int drawn = fits ? c.lines : c.rows - 3;
     for (int k = 1; k <= c.lines; ++k) {
       const int row = k + 1;
-      if (row > c.rows) {
+      if (k > drawn) {
         EXPECT_EQ(rowsHolding(screen, lineText(k)), 0) << "line " << k << " has no row";
-      } else if (row < animationRow) {
-        EXPECT_EQ(countOf(screen.rowText(row), lineText(k)), 1) << "line " << k;
+      } else {
+        const std::string shown = lineText(k) + (!fits && k == drawn ? "..." : "");
+        EXPECT_EQ(countOf(screen.rowText(row), shown), 1) << "line " << k;
         EXPECT_EQ(rowsHolding(screen, lineText(k)), 1) << "line " << k << " twice";
       }
+    }
+    for (int row = drawn + 2; row < animationRow; ++row) {
+      EXPECT_EQ(screen.rowText(row), std::string(80, ' ')) << "row " << row;
     }
   }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "drop_file_text.h"
 #include "temp_dir.h"
@@ -13,8 +14,15 @@
 namespace gag {
 namespace {
 
-using test::door32;
-using test::doorSys;
+using test::exitinfoBbs;
+using test::kGapDoorSys;
+using test::kMagickaDorinfo;
+using test::kMysticDoor32;
+using test::kSynchronetCallinfo;
+using test::kSynchronetSfdoors;
+using test::kWwivChainTxt;
+using test::kWwivDoor32;
+using test::kWwivDoorSys;
 using test::padTo;
 
 class DropFileRead : public ::testing::Test {
@@ -26,36 +34,84 @@ class DropFileRead : public ::testing::Test {
 };
 
 TEST_F(DropFileRead, FindsEitherNameInAnyCaseAndPrefersDoor32) {
-  write("DOOR.SYS", doorSys());
+  write("DOOR.SYS", kGapDoorSys.text());
   DropFileResult result = readDropFile(dir_.string());
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(result.drop->format, DropFormat::kDoorSys);
 
-  write("Door32.Sys", door32());
+  write("Door32.Sys", kMysticDoor32.text());
   result = readDropFile(dir_.string());
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(result.drop->format, DropFormat::kDoor32);
 
   // A plain file path is read whatever it is called.
-  write("node1.txt", doorSys({{1, "COM0:SOCKET9"}}));
+  write("node1.txt", kGapDoorSys.text({{1, "COM0:SOCKET9"}}));
   result = readDropFile((dir_ / "node1.txt").string());
   ASSERT_EQ(result.error, "");
   EXPECT_EQ(result.drop->handle, 9);
 }
 
+// Magicka writes door32.sys, door.sys and dorinfo1.def into node<N>/ for every door.
+TEST_F(DropFileRead, MagickasNodeDirectoryGivesItsDoor32) {
+  write("door32.sys", kMysticDoor32.text({{4, "Magicka 0.13"}, {11, "1"}}));
+  write("door.sys", kGapDoorSys.text({{4, "1"}}));
+  write("dorinfo1.def", kMagickaDorinfo.text());
+  const DropFileResult result = readDropFile(dir_.string());
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.drop->format, DropFormat::kDoor32);
+  EXPECT_EQ(result.drop->board, "Magicka 0.13");
+}
+
+// With a file of every format in the directory, taking away the one picked each time
+// walks the documented order to the end.
+TEST_F(DropFileRead, DirectoryPicksInTheDocumentedOrder) {
+  const std::pair<const char*, std::string> files[] = {
+      {"DOOR32.SYS", kMysticDoor32.text()},
+      {"door.sys", kGapDoorSys.text()},
+      {"DORINFO3.DEF", kMagickaDorinfo.text()},
+      {"chain.txt", kWwivChainTxt.text()},
+      {"CALLINFO.BBS", kSynchronetCallinfo.text()},
+      {"sfdoors.dat", kSynchronetSfdoors.text()},
+      {"EXITINFO.BBS", exitinfoBbs(2363, "Jane Caller", 38400, true, 45)},
+  };
+  for (const auto& [name, content] : files) write(name, content);
+  const DropFormat order[] = {DropFormat::kDoor32,   DropFormat::kDoorSys,  DropFormat::kDorinfo,
+                              DropFormat::kChainTxt, DropFormat::kCallinfo, DropFormat::kSfdoors,
+                              DropFormat::kExitinfo};
+  for (std::size_t i = 0; i < std::size(order); ++i) {
+    const DropFileResult result = readDropFile(dir_.string());
+    ASSERT_EQ(result.error, "") << files[i].first;
+    EXPECT_EQ(dropFormatName(result.drop->format), dropFormatName(order[i]));
+    std::filesystem::remove(dir_ / files[i].first);
+  }
+}
+
+TEST_F(DropFileRead, DorinfoReadsTheNodeFromItsName) {
+  write("DORINFO3.DEF", kMagickaDorinfo.text());
+  write("DORINFO1.DEF", kMagickaDorinfo.text());
+  DropFileResult named = readDropFile((dir_ / "DORINFO3.DEF").string());
+  ASSERT_EQ(named.error, "");
+  EXPECT_EQ(named.drop->node, 3);
+  // Of two in one directory, the first by name.
+  DropFileResult found = readDropFile(dir_.string());
+  ASSERT_EQ(found.error, "");
+  EXPECT_EQ(found.drop->node, 1);
+}
+
 TEST_F(DropFileRead, MessagesNameTheFileFoundInTheDirectory) {
-  write("door32.SYS", door32({{2, "x"}}));
+  write("door32.SYS", kMysticDoor32.text({{2, "x"}}));
   EXPECT_EQ(readDropFile(dir_.string()).error, "gagspinner: drop file " +
                                                    (dir_ / "door32.SYS").string() +
                                                    ": line 2 (comm handle) is not a number");
 }
 
 TEST_F(DropFileRead, DirectoryWithoutADropFile) {
-  write("door32.sys.bak", door32());
+  write("door32.sys.bak", kMysticDoor32.text());
   std::filesystem::create_directory(dir_ / "door.sys");
   EXPECT_EQ(readDropFile(dir_.string()).error,
             "gagspinner: drop file " + dir_.string() +
-                ": is a directory with no door32.sys or door.sys in it");
+                ": is a directory with no DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, CHAIN.TXT, "
+                "CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS in it (in any case)");
 }
 
 TEST_F(DropFileRead, UnreadableOversizedAndSpecialFiles) {
@@ -63,7 +119,7 @@ TEST_F(DropFileRead, UnreadableOversizedAndSpecialFiles) {
   EXPECT_EQ(readDropFile(missing).error,
             "gagspinner: drop file " + missing + ": cannot be read: No such file or directory");
 
-  write("big.sys", padTo(door32(), 1024 * 1024));
+  write("big.sys", padTo(kMysticDoor32.text(), 1024 * 1024));
   EXPECT_EQ(
       readDropFile((dir_ / "big.sys").string()).error,
       "gagspinner: drop file " + (dir_ / "big.sys").string() + ": is too large (over 64 KiB)");
@@ -109,18 +165,18 @@ TEST_P(DropFileWitness, DoorSysOfTheSameRunGivesTheMinutes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DropFileWitness,
-    ::testing::Values(WitnessCase{"WwivAlone", test::wwivDoor32(), "", 0, 253},
-                      WitnessCase{"WwivWithItsDoorSys", test::wwivDoor32("15180"),
-                                  test::wwivDoorSys("15120", "252"), 0, 252},
-                      WitnessCase{"DoorSysNoTimeLeft", test::wwivDoor32("60"),
-                                  test::wwivDoorSys("0", "0"), 1, 0},
-                      WitnessCase{"DoorSysOfAnotherNode", test::wwivDoor32(),
-                                  doorSys({{1, "COM1"}, {4, "2"}, {19, "9"}}), 0, 253},
-                      WitnessCase{"DoorSysFromAnEarlierCall", test::wwivDoor32(),
-                                  test::wwivDoorSys("600", "10"), 3600, 253},
-                      WitnessCase{"DoorSysUnreadable", test::wwivDoor32(), "garbage\n", 0, 253},
-                      WitnessCase{"OtherBoardKeepsItsOwnMinutes", door32({{11, "1"}}),
-                                  test::wwivDoorSys("600", "10"), 0, 45}),
+    ::testing::Values(WitnessCase{"WwivAlone", kWwivDoor32.text(), "", 0, 253},
+                      WitnessCase{"WwivWithItsDoorSys", kWwivDoor32.text({{9, "15180"}}),
+                                  kWwivDoorSys.text({{18, "15120"}, {19, "252"}}), 0, 252},
+                      WitnessCase{"DoorSysNoTimeLeft", kWwivDoor32.text({{9, "60"}}),
+                                  kWwivDoorSys.text({{18, "0"}, {19, "0"}}), 1, 0},
+                      WitnessCase{"DoorSysOfAnotherNode", kWwivDoor32.text(),
+                                  kGapDoorSys.text({{1, "COM1"}, {4, "2"}, {19, "9"}}), 0, 253},
+                      WitnessCase{"DoorSysFromAnEarlierCall", kWwivDoor32.text(),
+                                  kWwivDoorSys.text({{18, "600"}, {19, "10"}}), 3600, 253},
+                      WitnessCase{"DoorSysUnreadable", kWwivDoor32.text(), "garbage\n", 0, 253},
+                      WitnessCase{"OtherBoardKeepsItsOwnMinutes", kMysticDoor32.text({{11, "1"}}),
+                                  kWwivDoorSys.text({{18, "600"}, {19, "10"}}), 0, 45}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -252,22 +254,11 @@ TEST_F(TextReaderTest, DosEndOfFileAndCharsetsComeBackAsUtf8Pieces) {
   }
 }
 
-// skipToSeparator against the pieces read one by one, on random text that crosses many reads:
-// the same count, the same separator piece, the same pieces after it.
-TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
-  std::mt19937 random(9);
-  const char alphabet[] = {'a', '_', '\n', '\r', '\0', ' ', '\xc3'};
-  std::discrete_distribution<int> pick({40, 4, 3, 1, 1, 5, 1});
-  std::string contents;
-  for (int i = 0; i < 300000; ++i) {
-    // Now and then a rule of underscores or a line long enough to be cut.
-    if (i % 5000 == 0) contents += "\n" + std::string(80 + i % 90, '_') + "\n";
-    if (i % 7001 == 0) contents += std::string(150, 'x') + "_x\n";
-    contents += alphabet[pick(random)];
-  }
-  const std::string path = write(contents);
-  const auto all = readDoorPieces(path);
-  for (const int32_t limit : {1, 2, 3, 50, 400, 1000000}) {
+// skipToSeparator against the pieces of `path` read one by one: the same count, the same
+// separator piece, the same pieces after it.
+void expectSkipMatchesEveryPiece(const std::string& path, const std::vector<std::string>& all,
+                                 std::initializer_list<int32_t> limits) {
+  for (const int32_t limit : limits) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     // By hand: a piece starts a line when the one before it ended with a newline, as the add-on
     // sees the piece: up to its first NUL.
@@ -289,6 +280,102 @@ TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
       EXPECT_EQ(rest, std::vector<std::string>(all.begin() + static_cast<long>(at) + 1, all.end()));
     } else {
       EXPECT_TRUE(rest.empty());
+    }
+  }
+}
+
+// On random text that crosses many reads.
+TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
+  std::mt19937 random(9);
+  const char alphabet[] = {'a', '_', '\n', '\r', '\0', ' ', '\xc3'};
+  std::discrete_distribution<int> pick({40, 4, 3, 1, 1, 5, 1});
+  std::string contents;
+  for (int i = 0; i < 300000; ++i) {
+    // Now and then a rule of underscores or a line long enough to be cut.
+    if (i % 5000 == 0) contents += "\n" + std::string(80 + i % 90, '_') + "\n";
+    if (i % 7001 == 0) contents += std::string(150, 'x') + "_x\n";
+    contents += alphabet[pick(random)];
+  }
+  const std::string path = write(contents);
+  expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 3, 50, 400, 1000000});
+}
+
+// Lines that hold NUL bytes and run over several reads, as a file zeroed after a crash has:
+// each is passed piece by piece, the NUL anywhere in it, separators right after it.
+TEST_F(TextReaderTest, SkipOverLongLinesWithNulsMatchesReadingEveryPiece) {
+  const std::size_t read = TextReader::kBufferSize;
+  const std::string nuls(2 * read + 5, '\0');
+  const std::string contents = "_\n" + nuls + "\n_a\n" + std::string(read + 3, 'y') +
+                               std::string(1, '\0') + "\n_b\n" + "x" + nuls + "_\n" + "_c\n" +
+                               std::string(3, '\0') + std::string(read, 'z') + "\n_d\n" + nuls;
+  const std::string path = write(contents);
+  expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 3, 4, 5, 6});
+}
+
+// A pass over lines of NULs, piece by piece, costs about what a pass over text does: each piece
+// once, not the rest of its read again. Timed against text of the same size read by the same
+// reader, best of three each, so only the ratio counts; it was over 200 before.
+TEST_F(TextReaderTest, LinesOfNulsArePassedInLinearTime) {
+  constexpr std::size_t kSize = 8 * 1024 * 1024;
+  const std::string nulPath = dir_ + "/nuls";
+  {
+    std::ofstream(nulPath, std::ios::binary).close();
+    std::filesystem::resize_file(nulPath, kSize);  // sparse: read back as NULs
+  }
+  std::string text;
+  while (text.size() < kSize) text += "A line of a joke, about as long as they come.\n_\n";
+  const std::string textPath = write(text);
+  auto pass = [](const std::string& path) {
+    auto reader = TextReader::open(path.c_str());
+    char buffer[77];
+    const auto start = std::chrono::steady_clock::now();
+    reader->skipToSeparator(buffer, sizeof buffer, INT32_MAX, true);
+    return std::chrono::steady_clock::now() - start;
+  };
+  auto best = [&](const std::string& path) {
+    auto fastest = pass(path);
+    for (int i = 0; i < 2; ++i) fastest = std::min(fastest, pass(path));
+    return std::chrono::duration<double>(fastest).count();
+  };
+  const double nulSeconds = best(nulPath), textSeconds = best(textPath);
+  EXPECT_LT(nulSeconds, 40 * textSeconds + 0.05)
+      << "NULs " << nulSeconds << " s, text " << textSeconds << " s";
+}
+
+// The host's look at stops and limits: before every read, whichever pass is reading, and a
+// throw from it ends the pass.
+TEST_F(TextReaderTest, LooksUpBeforeEveryRead) {
+  constexpr std::size_t kReads = 40;
+  std::string text;
+  while (text.size() < kReads * TextReader::kBufferSize) text += "_\nsome text\n";
+  const std::string textPath = write(text);
+  const std::string nulPath = write(std::string(kReads * TextReader::kBufferSize, '\0'));
+  struct Ended {};
+  for (const std::string& path : {textPath, nulPath}) {
+    for (const bool skip : {false, true}) {
+      SCOPED_TRACE(std::string(path == nulPath ? "NULs" : "text") + (skip ? ", skip" : ", read"));
+      std::unique_ptr<TextReader> reader;
+      char buffer[77];
+      auto passAll = [&] {
+        if (skip) {
+          reader->skipToSeparator(buffer, sizeof buffer, INT32_MAX, true);
+        } else {
+          while (reader->readLine(buffer, sizeof buffer) != nullptr) {
+          }
+        }
+      };
+      std::size_t looks = 0;
+      reader = TextReader::open(path.c_str());
+      reader->setBeforeRead([&] { ++looks; });
+      passAll();
+      EXPECT_GE(looks, kReads);
+      looks = 0;
+      reader = TextReader::open(path.c_str());
+      reader->setBeforeRead([&] {
+        if (++looks == 3) throw Ended{};
+      });
+      EXPECT_THROW(passAll(), Ended);
+      EXPECT_EQ(looks, 3u);
     }
   }
 }

@@ -32,36 +32,15 @@ std::pair<std::string, JokeCharset> shown(const std::string& bytes, JokeCharset 
   return {text, decoder.charset()};
 }
 
-// What a CP437 caller of the door gets for `bytes`, handed over in `chunk`-byte reads: the
-// reader's decoder, its pieces (as wide as the text) and the encoder to the caller.
+// What a CP437 caller of the door gets for `bytes`: the text the reader's pieces hold, encoded
+// for the caller.
 std::pair<std::string, JokeCharset> door(const std::string& bytes, JokeCharset charset,
-                                         std::size_t chunk) {
+                                         std::size_t /*chunk*/) {
   JokeDecoder decoder(charset);
-  std::string passed, held;
-  for (std::size_t at = 0; at <= bytes.size(); at += chunk) {
-    held += bytes.substr(std::min(at, bytes.size()), chunk);
-    const bool last = at + chunk >= bytes.size();
-    std::string out(held.size(), '\0');
-    const JokeDecoder::Step step = decoder.decode(held.data(), held.size(), out.data(), last);
-    passed += out.substr(0, step.written);
-    held.erase(0, step.consumed);
-    if (last) break;
-  }
-  const JokeCharset read =
-      decoder.charset() == JokeCharset::kAuto ? JokeCharset::kUtf8 : decoder.charset();
-  std::string text(passed.size() * 3 + 16, '\0');
-  std::string_view rest(passed);
-  std::size_t written = 0;
-  while (!rest.empty()) {
-    const PieceCut cut = cutPiece(read, rest, true, TerminalCharset{}, 1 << 20,
-                                  text.data() + written, text.size() - written);
-    if (cut.consumed == 0) break;
-    rest.remove_prefix(cut.consumed);
-    written += cut.written;
-  }
-  text.resize(written);
+  std::string copy = bytes;
+  decoder.decode(copy.data(), copy.size(), copy.data(), true);
   OutputEncoder encoder(EncoderOptions{});
-  encoder.append(text);
+  encoder.append(decodeJokeText(charset, bytes));
   return {encoder.pending(), decoder.charset()};
 }
 

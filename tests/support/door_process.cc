@@ -2,16 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#include <pty.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
-#include <sstream>
+#include <system_error>
 #include <thread>
 
-namespace gag::test {
+#include "door_spawn.h"
 
+namespace gag::test {
 namespace {
 
 // Takes what is readable now from `fd` onto `into`; false at end of file or on error.
@@ -41,87 +34,6 @@ bool drain(int fd, std::string& into) {
   }
 }
 
-void setNonBlocking(int fd) {
-  checked(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), "fcntl O_NONBLOCK");
-}
-
-bool isSocket(int fd) {
-  struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=ansi", "LC_ALL=C"};
-  for (const std::string& entry : extra) {
-    const std::string name = entry.substr(0, entry.find('=') + 1);
-    std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-    env.push_back(entry);
-  }
-  return env;
-}
-
-// Tells the parent why the child could not start, and ends the child.
-[[noreturn]] void childFailed(int errorPipe) {
-  const int error = errno;
-  [[maybe_unused]] ssize_t ignored = ::write(errorPipe, &error, sizeof error);
-  _exit(127);
-}
-
-// An empty tmpfs over /proc, seen only by this process and what it starts.
-bool hideProc() {
-  return unshare(CLONE_NEWNS) == 0 &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k") == 0;
-}
-
-// The spawn's user and group, and no other groups.
-bool becomeUser(const DoorSpawn& spawn) {
-  const auto gid = static_cast<gid_t>(spawn.runAsGroup >= 0 ? spawn.runAsGroup : spawn.runAsUser);
-  return setgroups(0, nullptr) == 0 && setgid(gid) == 0 &&
-         setuid(static_cast<uid_t>(spawn.runAsUser)) == 0;
-}
-
-// In the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void execChild(const DoorSpawn& spawn, const std::vector<char*>& argv,
-                            const std::vector<char*>& envp, int errorPipe) {
-  auto die = [&errorPipe]() { childFailed(errorPipe); };
-  setsid();  // its own process group, so one kill reaches whatever it starts
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
-  // Park every source above the targets first, so that no dup2 overwrites a
-  // source still to be placed, the error pipe included.
-  errorPipe = fcntl(errorPipe, F_DUPFD_CLOEXEC, 200);
-  if (errorPipe < 0) _exit(127);
-  int parked[64][2];
-  int count = 0;
-  for (const auto& [target, source] : spawn.fds) {
-    if (count == 64) die();
-    parked[count][0] = target;
-    parked[count][1] = fcntl(source, F_DUPFD_CLOEXEC, 210);
-    if (parked[count++][1] < 0) die();
-  }
-  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < 4096; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  for (int i = 0; i < count; ++i) {
-    if (dup2(parked[i][1], parked[i][0]) < 0) die();
-  }
-  if (spawn.controllingTerminal && ioctl(0, TIOCSCTTY, 0) != 0) die();
-  for (const auto& [resource, value] : spawn.limits) {
-    const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
-    if (setrlimit(resource, &limit) != 0) die();
-  }
-  if (spawn.withoutProc && !hideProc()) die();
-  if (spawn.runAsUser >= 0 && !becomeUser(spawn)) die();
-  if (!spawn.workDir.empty() && chdir(spawn.workDir.c_str()) != 0) die();
-  execve(argv[0], argv.data(), envp.data());
-  childFailed(errorPipe);
-}
-
-std::mutex forkLock;
-
 // qemu-user reports a program a signal ended ("qemu: uncaught target signal 11 (Segmentation
 // fault) - core dumped") on the same standard error; the program itself never wrote that line.
 void dropEmulatorReport(std::string& text) {
@@ -131,68 +43,7 @@ void dropEmulatorReport(std::string& text) {
   text.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
 }
 
-// Whether the child behind `errorPipe` exec'd or failed (the pipe closed or spoke) in time.
-bool execReported(int errorPipe) {
-  pollfd p{errorPipe, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&p, 1, 10000);
-  } while (ready < 0 && errno == EINTR);
-  return ready != 0;
-}
-
 }  // namespace
-
-std::vector<std::string> commandFor(const std::string& program) {
-  std::vector<std::string> words;
-  if (program.starts_with(GAG_BUILD_DIR)) {
-    std::istringstream emulator(GAG_DOOR_EMULATOR);
-    for (std::string word; emulator >> word;) words.push_back(word);
-  }
-  words.push_back(program);
-  return words;
-}
-
-std::vector<std::string> doorCommand() { return commandFor(GAG_BINARY); }
-
-std::string doorCommandLine() {
-  std::string line;
-  for (const std::string& word : doorCommand()) line += (line.empty() ? "" : " ") + word;
-  return line;
-}
-
-bool doorEmulated() { return std::string_view(GAG_DOOR_EMULATOR) != ""; }
-
-std::string cannotSpawn(const DoorSpawn& spawn) {
-  if ((spawn.withoutProc || spawn.runAsUser >= 0) && geteuid() != 0) return "needs root";
-  // Tried in a child of its own, which then ends: the test's own process stays as it is.
-  int status = 0;
-  const pid_t pid = fork();
-  if (pid < 0) return "fork failed";
-  if (pid == 0) {
-    if (spawn.withoutProc && !hideProc()) _exit(1);
-    if (spawn.runAsUser >= 0 && !becomeUser(spawn)) _exit(2);
-    if (access(spawn.program.c_str(), X_OK) != 0) _exit(3);
-    if (!spawn.workDir.empty() && access(spawn.workDir.c_str(), R_OK | X_OK) != 0) _exit(4);
-    _exit(0);
-  }
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  switch (WIFEXITED(status) ? WEXITSTATUS(status) : -1) {
-    case 0:
-      return "";
-    case 1:
-      return "no mount namespace to hide /proc in";
-    case 2:
-      return "cannot change to the other user";
-    case 3:
-      return spawn.program + " cannot be run by that user (a directory on its path is closed)";
-    case 4:
-      return "the working directory cannot be reached by that user";
-    default:
-      return "the check failed";
-  }
-}
 
 std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller) {
   std::unique_ptr<DoorProcess> door(new DoorProcess());
@@ -213,7 +64,12 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   capture(1, door->stdoutPipe_, outWrite);
   capture(2, door->stderrPipe_, errWrite);
 
+  // The emulator, if any, is chosen by where the program was built, before it is copied.
   std::vector<std::string> argStrings = commandFor(spawn.program);
+  if (spawn.runAsUser >= 0) {
+    door->staged_ = stageForUser(spawn);
+    argStrings.back() = spawn.program;
+  }
   argStrings.insert(argStrings.end(), spawn.args.begin(), spawn.args.end());
   std::vector<std::string> envStrings = environmentFor(spawn.env);
   std::vector<char*> argv, envp;
@@ -226,11 +82,7 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   for (int attempt = 1;; ++attempt) {
     checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");
     door->startedAt_ = Clock::now();
-    pid_t pid;
-    {
-      const std::scoped_lock oneForkAtATime(forkLock);
-      pid = fork();
-    }
+    const pid_t pid = forkOne();
     if (pid < 0) failWithErrno("fork");
     if (pid == 0) execChild(spawn, argv, envp, errorPipe[1]);
     ::close(errorPipe[1]);
@@ -260,56 +112,15 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   return door;
 }
 
-void DoorProcess::connectCaller(UniqueFd caller) {
-  if (caller.get() >= 0) {
-    setNonBlocking(caller.get());
-    callerIsSocket_ = isSocket(caller.get());
-  }
-  caller_ = std::move(caller);
-}
-
-std::unique_ptr<DoorProcess> DoorProcess::onPty(DoorSpawn spawn, const termios* settings) {
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(spawn.ptyRows);
-  size.ws_col = 80;
-  checked(openpty(&master, &slave, nullptr, settings, &size), "openpty");
-  UniqueFd masterFd(master), slaveFd(slave);
-  fcntl(master, F_SETFD, FD_CLOEXEC);
-  fcntl(slave, F_SETFD, FD_CLOEXEC);
-  spawn.fds[0] = slave;
-  spawn.fds.try_emplace(1, slave);
-  if (!spawn.stderrApart) spawn.fds[2] = slave;
-  spawn.controllingTerminal = true;
-  termios initial{};
-  checked(tcgetattr(slave, &initial), "tcgetattr");
-  auto door = start(std::move(spawn), std::move(masterFd));
-  door->slave_ = std::move(slaveFd);
-  door->initialSettings_ = initial;
-  return door;
-}
-
-std::unique_ptr<DoorProcess> DoorProcess::onSocketPair(DoorSpawn spawn) {
-  int ends[2];
-  checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), "socketpair");
-  UniqueFd mine(ends[0]), theirs(ends[1]);
-  spawn.fds[0] = spawn.fds[1] = theirs.get();
-  return start(std::move(spawn), std::move(mine));
-}
-
-std::unique_ptr<DoorProcess> DoorProcess::withInheritedSocket(DoorSpawn spawn, int childFd) {
-  int ends[2];
-  checked(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), "socketpair");
-  UniqueFd mine(ends[0]), theirs(ends[1]);
-  spawn.fds[childFd] = theirs.get();
-  return start(std::move(spawn), std::move(mine));
-}
-
 DoorProcess::~DoorProcess() {
   if (!exit_ && pid_ > 0) {
     ::kill(-pid_, SIGKILL);  // the child leads its own process group
     ::kill(pid_, SIGKILL);
     reap(true);
+  }
+  if (!staged_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(staged_, ignored);
   }
 }
 
@@ -465,12 +276,6 @@ std::vector<pid_t> DoorProcess::leftBehind() const {
   closedir(proc);
   if (reused) found.clear();
   return found;
-}
-
-termios DoorProcess::terminalSettings() const {
-  termios settings{};
-  if (tcgetattr(slave_.get(), &settings) != 0) failWithErrno("tcgetattr");
-  return settings;
 }
 
 }  // namespace gag::test

@@ -45,7 +45,9 @@ struct DoorSpawn {
   std::vector<std::pair<int, long>> limits;
   /// Run in a mount namespace of its own with an empty tmpfs over /proc (root only).
   bool withoutProc = false;
-  /// Run as this user and group, with no other groups (root only); -1: as the test.
+  /// Run as this user and group, with no other groups (root only); -1: as the test. Such a run
+  /// runs a copy of `program` in a folder under /tmp, in a copy of `workDir`'s files, so that a
+  /// clone in a folder closed to that user still runs it.
   int runAsUser = -1;
   int runAsGroup = -1;
   int ptyRows = 25;  ///< onPty: the pty's height (it is 80 columns wide).
@@ -131,6 +133,7 @@ class DoorProcess {
   bool reap(bool block);
 
   pid_t pid_ = -1;
+  std::filesystem::path staged_;  // the copies another user runs, removed at the end
   std::optional<DoorExit> exit_;
   UniqueFd caller_;
   UniqueFd slave_;

@@ -41,6 +41,8 @@ class RecordingHost : public HostServices {
   void recordStartUp(bool on) { recordStartUp_ = on; }
   /// The caller's screen height hostScreenRows gives; not listed in the transcript.
   void setScreenRows(int16_t rows) { screenRows_ = rows; }
+  /// The caller's screen width hostScreenColumns gives; not listed in the transcript.
+  void setScreenColumns(int16_t columns) { screenColumns_ = columns; }
 
   /// Every call so far, one line each, in order.
   const std::vector<std::string>& transcript() const { return transcript_; }
@@ -66,6 +68,7 @@ class RecordingHost : public HostServices {
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
   int16_t hostScreenRows() override { return screenRows_; }
+  int16_t hostScreenColumns() override { return screenColumns_; }
 
  private:
   struct OpenFile {
@@ -92,6 +95,7 @@ class RecordingHost : public HostServices {
   LinearCongruential generator_;
   bool recordStartUp_ = true;
   int16_t screenRows_ = kDefaultScreenRows;
+  int16_t screenColumns_ = kDefaultScreenColumns;
 };
 
 /// The calls that draw the header: banner on row 1, block on row 2, cursor parked on the block.

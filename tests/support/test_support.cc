@@ -45,12 +45,6 @@ void UniqueFd::reset() {
   fd_ = -1;
 }
 
-std::string door32Sys(int commType, int handle, int minutesLeft) {
-  return std::to_string(commType) + "\n" + std::to_string(handle) +
-         "\n38400\nTest BBS\n7\nJane Caller\njcaller\n100\n" + std::to_string(minutesLeft) +
-         "\n1\n1\n";
-}
-
 std::string termiosDifference(const termios& a, const termios& b) {
   std::string out;
   auto field = [&out](const char* name, unsigned long x, unsigned long y) {

@@ -54,8 +54,6 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-/// An 11-line DOOR32.SYS naming `commType` and `handle`, with `minutesLeft` for the caller.
-std::string door32Sys(int commType, int handle, int minutesLeft = 60);
 
 /// Empty when `a` and `b` agree in every field, flags, control characters, line discipline and
 /// both speeds, else what differs.

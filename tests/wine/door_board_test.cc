@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 
 #include "door_process.h"
@@ -155,6 +156,63 @@ TEST_F(WindowsBoardTest, NoTimeLeftInTheDropFileEndsTheRunAtOnce) {
   const auto end = board->waitExit(kWineGuard);
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0) << board->stdoutText();
+}
+
+// --log and --record on Windows write what they write on POSIX: the one line per run, and a
+// recording a player reads, with what the caller was sent in it.
+TEST_F(WindowsBoardTest, LogLineAndRecordingAreTheSameFilesAsOnPosix) {
+  const auto log = dir_.path() / "door.log";
+  const auto cast = dir_.path() / "run.cast";
+  dir_.write("door.log", "2026-12-24T08:00:00Z node=2 caller=\"Earlier\" joke=1/1 end=enter\n");
+  auto board = callBoard(
+      {"--log", windowsPath(log), "--record", windowsPath(cast), "--telnet", "1", "0", "50"});
+  ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard, 2)) << printable(board->output());
+  ASSERT_TRUE(board->send("\r"));
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+  EXPECT_EQ(board->stderrText(), "");
+
+  std::istringstream lines(slurp(log));
+  std::string earlier, line, more;
+  std::getline(lines, earlier);
+  std::getline(lines, line);
+  EXPECT_FALSE(std::getline(lines, more)) << "more than one line for the run";
+  EXPECT_TRUE(earlier.ends_with("caller=\"Earlier\" joke=1/1 end=enter")) << "appended, not replaced";
+  // 2026-12-24T08:00:00Z, then what the board's DOOR32.SYS says.
+  ASSERT_EQ(line.size(), 20 + std::string(" node=1 caller=\"Jane\" joke=1/1 end=enter").size())
+      << line;
+  EXPECT_EQ(line[4], '-');
+  EXPECT_EQ(line[19], 'Z');
+  EXPECT_EQ(line.substr(20), " node=1 caller=\"Jane\" joke=1/1 end=enter");
+
+  std::vector<CastEvent> events;
+  const std::string recording = slurp(cast);
+  ASSERT_TRUE(readCastEvents(recording, &events)) << recording.substr(0, 300);
+  EXPECT_TRUE(recording.starts_with("{\"version\": 2, \"width\": 80, \"height\": "))
+      << recording.substr(0, 100);
+  std::string shown;
+  for (const auto& event : events) shown += event.text;
+  EXPECT_EQ(missingInOrder(shown, {"\x1b[H\x1b[2J", "Gag-spinner V1.0", kJoke + "\r\n", kFrameAt}),
+            "");
+  EXPECT_EQ(shown.find("\xff"), std::string::npos) << "telnet's bytes are not what was shown";
+}
+
+// A recording that cannot be made refuses the run before anything is drawn, and the log says so.
+TEST_F(WindowsBoardTest, ARecordingThatCannotBeMadeRefusesTheRun) {
+  const auto log = dir_.path() / "door.log";
+  const std::string cast = windowsPath(dir_.path() / "missing" / "run.cast");
+  auto board = callBoard({"--log", windowsPath(log), "--record", cast, "1", "0", "50"});
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_NE(board->stdoutText().find("door exit 2"), std::string::npos) << board->stdoutText();
+  EXPECT_EQ(board->output().find("Gag-spinner"), std::string::npos) << "the banner was drawn";
+  const std::string problem = "cannot record to " + cast + ": No such file or directory";
+  EXPECT_NE(board->stderrText().find("gagspinner: " + problem), std::string::npos)
+      << board->stderrText();
+  EXPECT_NE(slurp(log).find(" end=refused problem=\"" + problem + "\"\n"), std::string::npos)
+      << slurp(log);
 }
 
 }  // namespace

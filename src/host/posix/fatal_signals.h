@@ -8,9 +8,6 @@
 
 namespace gag {
 
-/// The exit status of a run that failed on its own account: out of memory, an internal error.
-inline constexpr int kFailedRunStatus = 1;
-
 /// Installs the handlers; main calls it first of all.
 void installFatalHandlers();
 

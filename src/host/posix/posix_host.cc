@@ -16,6 +16,7 @@
 #include "host/closing_notice.h"
 #include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
+#include "host/posix/record_file.h"
 #include "host/posix/stop_signals.h"
 #include "host/print_format.h"
 #include "launch/sysop_message.h"
@@ -27,26 +28,20 @@ namespace {
 
 using Millis = int64_t;
 
-// Lines read between two looks at the stop signals and limits: a joke file of gigabytes takes
-// seconds to read, with no wait in between to let the signals in.
-constexpr int kLinesPerStopCheck = 4096;
-
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace
 
-PosixHost::PosixHost(DoorSetup setup, SysopLog* log)
-    : PacedHost(std::move(setup)), screen_(setup_.outFd), log_(log) {
+PosixHost::PosixHost(DoorSetup setup, SysopReport* sysop)
+    : PacedHost(std::move(setup), sysop), screen_(setup_.outFd) {
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
+    auto file = createRecordFile(setup_.recordPath, &error);
     // The caller's rows as known now: a pty's size; a telnet client's window comes later.
-    recorder_ = SessionRecorder::open(setup_.recordPath, std::time(nullptr), startedAt_, &error,
-                                      screen_.rows());
-    if (!recorder_) {
-      // Said before the terminal goes raw, and before anything is drawn.
-      tellSysop(sysopMessage("cannot record to " + setup_.recordPath + ": " + error));
+    // Said before the terminal goes raw, and before anything is drawn.
+    if (!startRecording(setup_.recordPath, std::move(file), error, screen_.rows())) {
       recordFailed_ = true;
       return;
     }
@@ -67,15 +62,13 @@ PosixHost::~PosixHost() {
   uninstallStopSignals();
 }
 
-int PosixHost::run(const std::function<int(HostServices&)>& door) {
+int PosixHost::run(const Door& door, const EndWork& atEnd) {
   if (recordFailed_) return 2;
   try {
     checkStops();  // no time left: nothing is drawn before the notice
-    if (telnet_) {
-      awaitTerminalReports();
-      if (recorder_) recorder_->resize(screen_.rows());
-    }
+    if (telnet_) awaitTerminalReports();
     door(*this);
+    startEndBudget();
     // The door leaves the cursor on row 2; a local shell prompt, or what a one-door
     // board's caller sees once the call ends, goes below everything drawn instead of
     // over the joke.
@@ -83,22 +76,14 @@ int PosixHost::run(const std::function<int(HostServices&)>& door) {
     if (!setup_.board && lowestRow_ > 0 && (localTerminal || setup_.socket)) {
       leaveScreen(localTerminal);
     }
-    flushUntil(nowMs() + kFinalFlushMs);
+    flushUntil(endBudgetUntil_);
   } catch (const SessionEnded& end) {
-    endReason_ = end.reason();
     endSession(end.reason());
   }
   terminal_.restore();
+  // The stop signals are still the host's: a stop cuts the end work short.
+  doEndWork(atEnd, stopClock_);
   return 0;
-}
-
-// Never on the caller's screen: the run log routes it where the sysop looks.
-void PosixHost::tellSysop(const std::string& message) {
-  if (log_ != nullptr) {
-    log_->report(message);
-  } else {
-    std::fprintf(stderr, "%s\n", message.c_str());
-  }
 }
 
 void PosixHost::holdNotice() {
@@ -108,21 +93,6 @@ void PosixHost::holdNotice() {
   const int signalBefore = caughtStopSignal();
   while (nowMs() < until && lastInputAt_ == inputBefore && caughtStopSignal() == signalBefore) {
     pumpInput(until - nowMs());
-  }
-}
-
-void PosixHost::emit(std::string_view bytes) {
-  if (recorder_) recorder_->take(bytes);
-  encoder_.append(bytes);
-  toWire(encoder_.pending());
-  encoder_.clear();
-}
-
-void PosixHost::toWire(std::string_view bytes) {
-  if (telnet_) {
-    telnet_->send(bytes);
-  } else {
-    wire_ += bytes;
   }
 }
 
@@ -139,17 +109,15 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
     reportedOpenFailure_ = true;
     return kNoTextFile;
   }
+  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
+  reader->setBeforeRead([this] { lookUpFromWork(); });
   const TextHandle handle = nextFile_++;
   files_[handle] = std::move(reader);
   return handle;
 }
 
 char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
-  if (++linesSinceStopCheck_ == kLinesPerStopCheck) {
-    linesSinceStopCheck_ = 0;
-    takeStopSignals();
-    checkStops();
-  }
+  pieceRead();
   if (lastReader_ == nullptr || file != lastFile_) {
     const auto found = files_.find(file);
     if (found == files_.end()) return nullptr;
@@ -208,18 +176,7 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   takeKeys(data);
 }
 
-void PosixHost::recordUntil(Millis until) {
-  // A recording waits no longer than a caller's last notice would.
-  recorder_->flush(nowMs(), std::min(until, nowMs() + kFinalFlushMs));
-  if (!recorder_->stopReason().empty()) {
-    tellSysop(sysopMessage("the recording to " + setup_.recordPath + " stopped: " +
-                           recorder_->stopReason() + "; it ends at its last whole event"));
-    recorder_.reset();
-  }
-}
-
-bool PosixHost::flushUntil(Millis until) {
-  if (recorder_) recordUntil(until);
+bool PosixHost::writeUntil(Millis until) {
   if (callerGone_ && !wire_.empty()) throw SessionEnded(EndReason::kHangUp);
   const ChannelWrite sent = channel_.write(wire_, until);
   wire_.erase(0, sent.written);

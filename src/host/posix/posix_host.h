@@ -14,8 +14,7 @@
 #include "host/paced_host.h"
 #include "host/posix/caller_channel.h"
 #include "host/posix/screen_size.h"
-#include "host/posix/session_recorder.h"
-#include "host/posix/sysop_log.h"
+#include "host/posix/stop_clock.h"
 #include "host/posix/terminal_mode.h"
 #include "host/text_reader.h"
 #include "launch/door_setup.h"
@@ -26,16 +25,13 @@ namespace gag {
 
 class PosixHost : public PacedHost {
  public:
-  /// `log`, when given, takes the run's messages for the sysop; else they go to stderr.
-  explicit PosixHost(DoorSetup setup, SysopLog* log = nullptr);
+  /// `sysop`, when given, takes the run's messages for the sysop; else they go to stderr.
+  explicit PosixHost(DoorSetup setup, SysopReport* sysop = nullptr);
   ~PosixHost() override;
   PosixHost(const PosixHost&) = delete;
   PosixHost& operator=(const PosixHost&) = delete;
 
-  /// Runs `door` against this host, ends the session however it ends, and gives the exit status.
-  int run(const std::function<int(HostServices&)>& door);
-  /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
-  std::optional<EndReason> endReason() const { return endReason_; }
+  int run(const Door& door, const EndWork& atEnd = nullptr) override;
 
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
@@ -50,19 +46,13 @@ class PosixHost : public PacedHost {
 
  private:
   Millis nowMs() const override;
-  void emit(std::string_view bytes) override;
-  void toWire(std::string_view bytes);
-  bool flushUntil(Millis until) override;
-  /// Writes the recording's pending event; a recording that fails or stalls stops here.
-  void recordUntil(Millis until);
+  bool writeUntil(Millis until) override;
   void pumpInput(Millis timeoutMs) override;
   void checkStops() override;
-  void tellSysop(const std::string& message);
   void holdNotice() override;
   bool localScreen() const override;
 
   CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
-  std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   bool recordFailed_ = false;  // --record could not open its file: the door does not run
   RawTerminal terminal_;
   bool inputOpen_ = true;
@@ -75,10 +65,8 @@ class PosixHost : public PacedHost {
   // took a tenth of the time of reading the file.
   TextHandle lastFile_ = kNoTextFile;
   TextReader* lastReader_ = nullptr;
-  int linesSinceStopCheck_ = 0;
   bool reportedOpenFailure_ = false;
-  SysopLog* log_ = nullptr;
-  std::optional<EndReason> endReason_;
+  StopSignalClock stopClock_;
 };
 
 }  // namespace gag

@@ -6,9 +6,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
+
+#include "host/posix/stop_signals.h"
 
 #include "launch/sysop_message.h"
 
@@ -53,7 +55,7 @@ void writeStderr(const std::string& line) {
 
 }  // namespace
 
-SysopLog::SysopLog(std::string logPath, bool boardRun) : logPath_(std::move(logPath)) {
+SysopLog::SysopLog(bool boardRun) {
   // Until the set-up is decided, the caller is stdin and stdout, and a board's run or a
   // socket on stdin (inetd) means a remote caller.
   route_ = routeMessages(probe(0, 1, boardRun || stdinIsSocket()));
@@ -64,19 +66,13 @@ SysopLog::~SysopLog() {
   if (syslogOpen_) closelog();
 }
 
-void SysopLog::setChannel(int inFd, int outFd, bool callerIsRemote) {
-  route_ = routeMessages(probe(inFd, outFd, callerIsRemote));
+void SysopLog::setChannel(const DoorSetup& setup) {
+  route_ = routeMessages(probe(setup.inFd, setup.outFd, setup.board || setup.socket));
 }
 
-void SysopLog::setDropFile(const DropFile& drop) {
-  record_.node = drop.node;
-  record_.caller = drop.caller;
-}
-
-void SysopLog::report(std::string_view message) {
-  if (message.starts_with(kMessagePrefix)) message.remove_prefix(kMessagePrefix.size());
-  record_.problems.emplace_back(message);
-  deliver(sysopMessage(message) + "\n");
+bool SysopLog::appendLine(const std::string& path, std::string_view line, EndBudget& budget,
+                          std::string* error) {
+  return appendLogLine(path, line, budget, error);
 }
 
 void SysopLog::deliver(const std::string& line) {
@@ -106,31 +102,12 @@ void SysopLog::releaseHeld() {
   held_.clear();
 }
 
-void SysopLog::finish(RunEnd end, int jokeNumber, int jokeCount) {
-  if (logPath_.empty()) return;
-  record_.when = std::time(nullptr);
-  record_.end = end;
-  record_.jokeNumber = jokeNumber;
-  record_.jokeCount = jokeCount;
-  std::string error;
-  if (!appendLogLine(logPath_, formatRunLine(record_), &error)) {
-    // Said where the run's other messages went; the run itself has ended as it did.
-    deliver(sysopMessage("cannot write the log " + logPath_ + ": " + error) + "\n");
-    releaseHeld();
-  }
-}
-
-int SysopLog::refuse(std::string_view message) {
-  report(message);
-  releaseHeld();
-  finish(RunEnd::kRefused, 0, 0);
-  return 2;
-}
-
-bool appendLogLine(const std::string& path, std::string_view line, std::string* error) {
+bool appendLogLine(const std::string& path, std::string_view line, EndBudget& budget,
+                   std::string* error) {
   // O_APPEND puts each write at the end as one piece, so lines of many nodes ending at once
   // neither interleave nor overwrite each other; O_NONBLOCK keeps a FIFO from holding the
-  // door at open.
+  // door at open, and a FIFO whose reader has fallen behind is waited for in a poll that the
+  // budget and the stop signals end.
   const int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
@@ -138,9 +115,20 @@ bool appendLogLine(const std::string& path, std::string_view line, std::string* 
     return false;
   }
   ssize_t n = -1;
-  do {
+  for (;;) {
     n = write(fd, line.data(), line.size());
-  } while (n < 0 && errno == EINTR);
+    if (n >= 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+    const int64_t left = budget.leftMs();
+    if (left == 0) {
+      close(fd);
+      *error = "its reader stopped reading";
+      return false;
+    }
+    pollfd room{fd, POLLOUT, 0};
+    pollWithStopSignals(&room, 1, static_cast<int>(std::min<int64_t>(left, 60000)));
+  }
   const int writeError = errno;
   close(fd);
   if (n != static_cast<ssize_t>(line.size())) {

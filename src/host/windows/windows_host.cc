@@ -9,6 +9,7 @@
 #include "host/caller_limits.h"
 #include "host/closing_notice.h"
 #include "host/print_format.h"
+#include "host/windows/record_file.h"
 #include "launch/terminal_type.h"
 
 namespace gag {
@@ -21,17 +22,15 @@ DWORD waitMs(Millis ms) { return static_cast<DWORD>(std::clamp<Millis>(ms, 0, 60
 
 }  // namespace
 
-WindowsHost::WindowsHost(DoorSetup setup) : PacedHost(std::move(setup)) {
+WindowsHost::WindowsHost(DoorSetup setup, SysopReport* sysop)
+    : PacedHost(std::move(setup), sysop) {
   installConsoleStops();
   startedAt_ = lastInputAt_ = nowMs();
-  if (!setup_.recordPath.empty()) {
-    startError_ = "gagspinner: --record is not available on Windows yet";
-    return;
-  }
   if (setup_.socket) {
     std::string error;
     if (!socket_.open(setup_.inFd, &error)) {
-      startError_ = "gagspinner: " + error;
+      tellSysop("gagspinner: " + error);
+      refused_ = true;
       return;
     }
     input_ = Input::kSocket;
@@ -45,6 +44,15 @@ WindowsHost::WindowsHost(DoorSetup setup) : PacedHost(std::move(setup)) {
     } else if (in_ != nullptr && in_ != INVALID_HANDLE_VALUE) {
       input_ = Input::kPipe;
       pipe_ = std::make_unique<PipeReader>(in_);
+    }
+  }
+  if (!setup_.recordPath.empty()) {
+    std::string error;
+    auto file = createRecordFile(setup_.recordPath, &error);
+    // Said before the console changes, and before anything is drawn.
+    if (!startRecording(setup_.recordPath, std::move(file), error, hostScreenRows())) {
+      refused_ = true;
+      return;
     }
   }
   if (setup_.telnet) {
@@ -68,24 +76,26 @@ WindowsHost::~WindowsHost() {
   consoleRestored();
 }
 
-int WindowsHost::run(const std::function<int(HostServices&)>& door) {
-  if (!startError_.empty()) {
+int WindowsHost::run(const Door& door, const EndWork& atEnd) {
+  if (refused_) {
     console_.restore();
-    std::fprintf(stderr, "%s\n", startError_.c_str());
     return 2;
   }
   try {
     checkStops();  // no time left: nothing is drawn before the notice
     if (telnet_) awaitTerminalReports();
     door(*this);
+    startEndBudget();
     // The door leaves the cursor on row 2; a local prompt goes below everything drawn.
     if (!setup_.board && lowestRow_ > 0 && outIsConsole_) leaveScreen(true);
-    flushUntil(nowMs() + kFinalFlushMs);
+    flushUntil(endBudgetUntil_);
   } catch (const SessionEnded& end) {
     endSession(end.reason());
   }
   console_.restore();
   socket_.close();
+  // Before a close handler that waits is let go: the process ends when it returns.
+  doEndWork(atEnd, stopClock_);
   consoleRestored();
   return 0;
 }
@@ -120,36 +130,27 @@ int16_t WindowsHost::hostScreenRows() {
   return kDefaultScreenRows;
 }
 
-void WindowsHost::emit(std::string_view bytes) {
-  encoder_.append(bytes);
-  if (telnet_) {
-    telnet_->send(encoder_.pending());
-  } else {
-    wire_ += encoder_.pending();
-  }
-  encoder_.clear();
-}
-
 TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
   auto reader = TextReader::open(path, &error, setup_.jokeCharset, nullptr, &encoder_.options());
   if (!reader) {
-    // Standard error is the sysop's console on a board; in a local console run it is the very
-    // screen the caller looks at, which is no place for the message.
-    const bool stderrIsCallerScreen = outIsConsole_ && isConsole(GetStdHandle(STD_ERROR_HANDLE));
-    if (!reportedOpenFailure_ && !stderrIsCallerScreen) {
-      std::fprintf(stderr, "gagspinner: cannot read the joke file %s: %s\n", path,
-                   std::strerror(error == 0 ? EISDIR : error));
+    // The sysop's sink keeps it off a local caller's console until the console is restored.
+    if (!reportedOpenFailure_) {
+      tellSysop(std::string("gagspinner: cannot read the joke file ") + path + ": " +
+                std::strerror(error == 0 ? EISDIR : error));
     }
     reportedOpenFailure_ = true;
     return kNoTextFile;
   }
+  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
+  reader->setBeforeRead([this] { lookUpFromWork(); });
   const TextHandle handle = nextFile_++;
   files_[handle] = std::move(reader);
   return handle;
 }
 
 char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
+  pieceRead();
   const auto found = files_.find(file);
   return found == files_.end() ? nullptr : found->second->readLine(buffer, size, kPieceBytes);
 }
@@ -255,7 +256,7 @@ void WindowsHost::takeConsoleKeys() {
   }
 }
 
-bool WindowsHost::flushUntil(Millis until) {
+bool WindowsHost::writeUntil(Millis until) {
   if (wire_.empty()) return true;
   if (callerGone_) throw SessionEnded(EndReason::kHangUp);
   if (writer_) {

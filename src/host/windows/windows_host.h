@@ -20,6 +20,7 @@
 #include "host/windows/console_mode.h"
 #include "host/windows/pipe_reader.h"
 #include "host/windows/pipe_writer.h"
+#include "host/windows/stop_clock.h"
 #include "launch/door_setup.h"
 #include "wire/output_encoder.h"
 #include "wire/telnet_codec.h"
@@ -28,13 +29,13 @@ namespace gag {
 
 class WindowsHost : public PacedHost {
  public:
-  explicit WindowsHost(DoorSetup setup);
+  /// `sysop`, when given, takes the run's messages for the sysop; else they go to stderr.
+  explicit WindowsHost(DoorSetup setup, SysopReport* sysop = nullptr);
   ~WindowsHost() override;
   WindowsHost(const WindowsHost&) = delete;
   WindowsHost& operator=(const WindowsHost&) = delete;
 
-  /// Runs `door` against this host, ends the session however it ends, and gives the exit status.
-  int run(const std::function<int(HostServices&)>& door);
+  int run(const Door& door, const EndWork& atEnd = nullptr) override;
 
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
@@ -45,8 +46,7 @@ class WindowsHost : public PacedHost {
   enum class Input { kNone, kSocket, kConsole, kPipe };
 
   Millis nowMs() const override;
-  void emit(std::string_view bytes) override;
-  bool flushUntil(Millis until) override;
+  bool writeUntil(Millis until) override;
   void pumpInput(Millis timeoutMs) override;
   /// Moves the caller's waiting input into keys_; throws when the input has ended for good.
   void takeInput();
@@ -55,7 +55,8 @@ class WindowsHost : public PacedHost {
   void holdNotice() override;
   bool localScreen() const override;
 
-  std::string startError_;
+  bool refused_ = false;  // the run cannot start (the sysop has been told)
+  ConsoleStopClock stopClock_;
   Input input_ = Input::kNone;
   HANDLE in_ = nullptr;
   HANDLE out_ = nullptr;

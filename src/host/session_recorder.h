@@ -1,6 +1,6 @@
 // A recording of what the caller was sent, with its timing, as an asciicast
 // v2 file: the text is UTF-8 as a UTF-8 terminal would get it, whatever the
-// caller's own character set.
+// caller's own character set. The platform supplies the file and its writes.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +12,31 @@
 
 namespace gag {
 
+/// The file a recording goes to, as the platform opens and writes it.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  /// What one write did: all of it, less (`error` empty: the reader stopped reading), or failed.
+  struct Written {
+    std::size_t count = 0;
+    std::string error;  ///< Why the file takes no more (a full disk, a size limit), or empty.
+  };
+  /// Writes `bytes`, waiting for room (a FIFO's reader) up to `waitMs` and not past a stop.
+  virtual Written write(std::string_view bytes, int64_t waitMs) = 0;
+  /// Whether the file is a regular one, which can be cut back and written anew.
+  virtual bool isRegular() const = 0;
+  /// Cuts a regular file back to `size` bytes and goes on writing there; false when it cannot.
+  virtual bool cutTo(int64_t size) = 0;
+};
+
 /// The door's bytes, collected between writes and appended to the file as one event per write.
 class SessionRecorder {
  public:
-  /// Creates or empties `path` and writes the header for a screen of `rows` rows; nullptr and a
-  /// reason in `error` on failure.
-  static std::unique_ptr<SessionRecorder> open(const std::string& path, int64_t unixTime,
+  /// Writes the header to `file` for a screen of `rows` rows; nullptr and a reason in `error`
+  /// when even that fails.
+  static std::unique_ptr<SessionRecorder> open(std::unique_ptr<RecordFile> file, int64_t unixTime,
                                                int64_t startMillis, std::string* error,
                                                int rows = 25);
-  ~SessionRecorder();
   SessionRecorder(const SessionRecorder&) = delete;
   SessionRecorder& operator=(const SessionRecorder&) = delete;
 
@@ -28,8 +44,8 @@ class SessionRecorder {
   void take(std::string_view doorBytes);
   /// Appends what was taken since the last event as one event stamped `nowMillis`; on disk
   /// before it returns, so a run that dies leaves a playable file. Nothing when nothing was taken.
-  /// A write that fails, or that waits (a FIFO's reader) past the monotonic `untilMillis` or a
-  /// stop signal, stops the recording: the file is cut back to its last whole event.
+  /// A write that fails, or that waits (a FIFO's reader) past `untilMillis` on the same clock or
+  /// a stop, stops the recording: the file is cut back to its last whole event.
   void flush(int64_t nowMillis, int64_t untilMillis = INT64_MAX);
   /// Writes the header again for a screen of `rows` rows, as long as no event is in the file
   /// yet and the file is a regular one: a telnet client reports its window after the open.
@@ -38,13 +54,14 @@ class SessionRecorder {
   const std::string& stopReason() const { return stopReason_; }
 
  private:
-  SessionRecorder(int fd, int64_t unixTime, int64_t startMillis, int rows);
+  SessionRecorder(std::unique_ptr<RecordFile> file, int64_t unixTime, int64_t startMillis,
+                  int rows);
   /// Writes `line` whole; after a failed write the recording stops and the door goes on.
-  void writeLine(const std::string& line, int64_t untilMillis);
+  void writeLine(const std::string& line, int64_t waitMs);
   /// Stops the recording for `reason`, leaving only whole lines in the file.
   void stop(std::string reason);
 
-  int fd_;
+  std::unique_ptr<RecordFile> file_;
   int64_t committed_ = 0;  // bytes of whole lines in the file
   std::string stopReason_;
   int64_t unixTime_;

@@ -1,0 +1,107 @@
+#include "host/door_program.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/entry.h"
+#include "host/dropfile_reader.h"
+#include "launch/dropfile.h"
+#include "launch/options.h"
+#include "launch/sysop_message.h"
+
+namespace gag {
+namespace {
+
+// The log line of a run that never reached the host gets the same budget as any run's end.
+int refuse(SysopReport& report, Platform& platform, std::string_view why) {
+  StopClock& clock = platform.stopClock();
+  EndBudget budget(clock, clock.nowMs() + kEndBudgetMs);
+  return report.refuse(why, budget);
+}
+
+int runReported(const OptionsResult& parsed, SysopReport& report, Platform& platform,
+                const char* program, const char* version) {
+  const HostOptions& options = parsed.options;
+  if (!parsed.error.empty()) return refuse(report, platform, parsed.error);
+  if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
+  if (options.version) return std::printf("gagspinner %s\n", version) < 0;
+
+  std::optional<DropFile> drop;
+  if (!options.dropFile.empty()) {
+    DropFileResult read = readDropFile(options.dropFile);
+    if (!read.error.empty()) return refuse(report, platform, read.error);
+    drop = read.drop;
+    report.setDropFile(*drop);
+  }
+  const DoorSetupResult setup = decideSetup(options, drop, platform.probeSurroundings());
+  if (!setup.error.empty()) return refuse(report, platform, setup.error);
+  report.sink().setChannel(setup.setup);
+  for (const std::string& warning : setup.setup.warnings) report.report(warning);
+
+  std::vector<const char*> doorArgv;
+  for (const auto& arg : options.doorArgs) doorArgv.push_back(arg.c_str());
+  RunSummary summary;
+  int status = 0;
+  {
+    std::unique_ptr<PacedHost> host = platform.openHost(setup.setup, report);
+    const auto door = [&](HostServices& h) {
+      return runGagSpinner(h, static_cast<int>(doorArgv.size()), doorArgv.data(), &summary);
+    };
+    // The run's line is written while the host still answers for its end: its stops and its
+    // end budget bound the write as they bound the last writes to the caller.
+    const auto atEnd = [&](EndBudget& budget) {
+      report.finish(runEndFor(host->endReason(), summary.jokeNumber > 0), summary.jokeNumber,
+                    summary.jokeCount, budget);
+    };
+    status = host->run(door, atEnd);
+  }  // the terminal is the sysop's again
+  report.releaseHeld();
+  if (status == 2) {
+    StopClock& clock = platform.stopClock();
+    EndBudget budget(clock, clock.nowMs() + kEndBudgetMs);
+    report.finish(RunEnd::kRefused, 0, 0, budget);
+  }
+  return status;
+}
+
+// A run that fails on its own account: the host has put the terminal back on the way out, and
+// the sysop's line goes where every other went.
+int failRun(SysopReport& report, const std::string& why) {
+  report.report(why);
+  report.releaseHeld();
+  return kFailedRunStatus;
+}
+
+int runWithSink(int argc, const char* const* argv, Platform& platform, const char* version) {
+  const OptionsResult parsed = parseOptions(argc, argv);
+  const std::unique_ptr<SysopSink> sink =
+      platform.openSysopSink(!parsed.options.dropFile.empty() && !parsed.options.local);
+  SysopReport report(*sink, parsed.options.logPath);
+  try {
+    return runReported(parsed, report, platform, argc > 0 ? argv[0] : "gagspinner", version);
+  } catch (const std::bad_alloc&) {
+    return failRun(report, "out of memory");
+  } catch (const std::exception& e) {
+    return failRun(report, std::string("internal error: ") + e.what());
+  }
+}
+
+}  // namespace
+
+// What fails before the sysop's sink exists, or in it, gets standard error.
+int runDoorProgram(int argc, const char* const* argv, Platform& platform, const char* version) {
+  try {
+    return runWithSink(argc, argv, platform, version);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s\n", sysopMessage("out of memory").c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", sysopMessage(std::string("internal error: ") + e.what()).c_str());
+  }
+  return kFailedRunStatus;
+}
+
+}  // namespace gag

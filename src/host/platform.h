@@ -1,0 +1,29 @@
+// What a platform supplies to the door program (host/door_program.h): the
+// probe of what it was started on, its host, where the sysop's messages and
+// the log line go, and its clock and stops for the waits outside the host.
+#pragma once
+
+#include <memory>
+
+#include "host/end_budget.h"
+#include "host/paced_host.h"
+#include "host/sysop_report.h"
+#include "launch/door_setup.h"
+
+namespace gag {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  /// What the process's descriptors or handles and its locale are.
+  virtual Surroundings probeSurroundings() = 0;
+  /// The sysop's sink, routing as for a remote caller when `boardRun` (a drop file names the
+  /// caller) until the channel is known.
+  virtual std::unique_ptr<SysopSink> openSysopSink(bool boardRun) = 0;
+  /// The host for `setup`, telling `sysop` what the sysop should know.
+  virtual std::unique_ptr<PacedHost> openHost(const DoorSetup& setup, SysopReport& sysop) = 0;
+  /// The clock and stops for a wait outside the host's run (the log line of a refused run).
+  virtual StopClock& stopClock() = 0;
+};
+
+}  // namespace gag

@@ -1,0 +1,58 @@
+#include "launch/dropfile_formats.h"
+
+#include <string>
+
+namespace gag {
+namespace {
+
+// Preference order for a directory that holds several: the formats that can name the
+// caller's socket and give the most first.
+constexpr DropFormatRow kFormats[] = {
+    {DropFormat::kDoor32, "DOOR32.SYS", "DOOR32.SYS", false, false, looksLikeDoor32Sys,
+     parseDoor32Sys, "line 11"},
+    {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS", false, false, looksLikeDoorSys, parseDoorSys,
+     "line 4"},
+    {DropFormat::kDorinfo, "DORINFOx.DEF", "DORINFO?.DEF", true, false, nullptr, parseDorinfo,
+     "the file name: DORINFO3.DEF is node 3, A is node 10"},
+    {DropFormat::kChainTxt, "CHAIN.TXT", "CHAIN.TXT", true, false, nullptr, parseChainTxt,
+     "nowhere: CHAIN.TXT has no node"},
+    {DropFormat::kCallinfo, "CALLINFO.BBS", "CALLINFO.BBS", true, false, nullptr, parseCallinfo,
+     "line 35, where the board writes one"},
+    {DropFormat::kSfdoors, "SFDOORS.DAT", "SFDOORS.DAT", true, false, nullptr, parseSfdoors,
+     "line 24"},
+    {DropFormat::kExitinfo, "EXITINFO.BBS", "EXITINFO.BBS", true, true, nullptr, parseExitinfo,
+     "nowhere: EXITINFO.BBS has no node"},
+};
+
+bool nameMatches(std::string_view pattern, std::string_view fileName) {
+  const std::string name = upperAscii(fileName);
+  if (pattern.size() != name.size()) return false;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = name[i];
+    const bool nodeMark = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+    if (pattern[i] == '?' ? !nodeMark : pattern[i] != c) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::span<const DropFormatRow> dropFormats() { return kFormats; }
+
+const DropFormatRow& dropFormatRow(DropFormat format) {
+  for (const DropFormatRow& row : kFormats) {
+    if (row.format == format) return row;
+  }
+  return kFormats[0];
+}
+
+std::string_view dropFormatName(DropFormat format) { return dropFormatRow(format).name; }
+
+const DropFormatRow* dropFormatNamed(std::string_view fileName) {
+  for (const DropFormatRow& row : kFormats) {
+    if (nameMatches(row.fileName, fileName)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace gag

@@ -1,0 +1,49 @@
+// The drop-file formats, one row each: what boards name the file, how the door
+// tells it, where the node number comes from, and its parser. Adding a format
+// is adding its row, its parser and its table of test cases.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "launch/dropfile.h"
+#include "launch/dropfile_fields.h"
+
+namespace gag {
+
+/// One drop-file format.
+struct DropFormatRow {
+  DropFormat format;
+  std::string_view name;  ///< As boards and messages write it: "DOOR32.SYS".
+  /// The file name boards give it, any case; '?' stands for the node's digit or letter.
+  std::string_view fileName;
+  /// Told by its file name alone; otherwise by `looksLike` on its first line, whatever its name.
+  bool byName;
+  bool binary;  ///< A binary record, not lines of text.
+  /// Whether a text file whose first line is `firstLine` is in this format (content rows).
+  bool (*looksLike)(std::string_view firstLine);
+  DropFileResult (*parse)(const DropInput& input);
+  std::string_view nodeFrom;  ///< Where the node number comes from, in words.
+};
+
+/// Every format, in the order the door prefers them when a directory holds several.
+std::span<const DropFormatRow> dropFormats();
+
+/// The row of `format`.
+const DropFormatRow& dropFormatRow(DropFormat format);
+
+/// The row whose file name `fileName` is (any case, '?' a digit or letter), or nullptr.
+const DropFormatRow* dropFormatNamed(std::string_view fileName);
+
+/// The parsers, each in its own file.
+DropFileResult parseDoor32Sys(const DropInput& input);
+DropFileResult parseDoorSys(const DropInput& input);
+DropFileResult parseDorinfo(const DropInput& input);
+DropFileResult parseChainTxt(const DropInput& input);
+DropFileResult parseCallinfo(const DropInput& input);
+DropFileResult parseSfdoors(const DropInput& input);
+DropFileResult parseExitinfo(const DropInput& input);
+bool looksLikeDoor32Sys(std::string_view firstLine);
+bool looksLikeDoorSys(std::string_view firstLine);
+
+}  // namespace gag

@@ -1,0 +1,102 @@
+#include "jokefile/check_wording.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gag::test {
+namespace {
+
+using jokes::LineTally;
+
+// How a long line's rows are counted and told: whole pieces, the rest, and the empty row a
+// line end after a full piece costs.
+TEST(CheckWording, LongLinesNameTheirRows) {
+  struct Case {
+    uint64_t chars;
+    bool newline;
+    uint64_t rows;
+    const char* says;  // empty: no warning
+  };
+  const Case cases[] = {
+      {75, true, 1, ""},
+      {76, false, 1, ""},
+      {76, true, 2, "76 characters: shown on 2 rows (76 + an empty row for the line end)"},
+      {100, true, 2, "100 characters: shown on 2 rows (76 + 24)"},
+      {152, false, 2, "152 characters: shown on 2 rows (2 x 76)"},
+      {153, true, 3, "153 characters: shown on 3 rows (2 x 76 + 1)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jokes::rowsTaken(c.chars, c.newline), c.rows) << c.chars;
+    const std::vector<std::string> warnings = jokes::lineWarnings(c.chars, c.newline, {}, false);
+    if (*c.says == '\0') {
+      EXPECT_TRUE(warnings.empty()) << c.chars;
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.chars;
+      EXPECT_EQ(warnings[0], std::string(c.says) + "; keep lines to 75");
+    }
+  }
+}
+
+// One of a kind is named with its column; several are counted, the first's column given.
+TEST(CheckWording, OneOrManyOfAKind) {
+  LineTally one;
+  one.controls = 1;
+  one.firstControl = 4;
+  one.controlByte = 0x1b;
+  LineTally many = one;
+  many.controls = 3;
+  EXPECT_EQ(jokes::lineWarnings(10, true, one, false),
+            std::vector<std::string>{"control byte 0x1B (ESC) at column 4: sent to the caller's "
+                                     "terminal as it is, and counted in the centring"});
+  EXPECT_EQ(jokes::lineWarnings(10, true, many, false),
+            std::vector<std::string>{"3 control bytes, the first at column 4: sent to the "
+                                     "caller's terminal as it is, and counted in the centring"});
+  LineTally glyph;
+  glyph.noGlyph = 1;
+  glyph.firstNoGlyph = 2;
+  glyph.noGlyphChar = 0x20ac;
+  glyph.noGlyphShown = 'E';
+  EXPECT_EQ(jokes::lineWarnings(3, true, glyph, false),
+            std::vector<std::string>{"U+20AC at column 2 has no CP437 glyph: shown as 'E'"});
+  glyph.noGlyphDropped = true;
+  glyph.noGlyph = 2;
+  EXPECT_EQ(jokes::lineWarnings(3, true, glyph, false),
+            std::vector<std::string>{
+                "2 characters with no CP437 glyph, the first at column 2: the first left out"});
+}
+
+// The height warning starts where a 24-row screen ends, and says whether 25 rows hold it.
+TEST(CheckWording, JokeHeightAgainstTheScreens) {
+  EXPECT_EQ(jokes::jokeWarning(3, 20, true), "");
+  EXPECT_NE(jokes::jokeWarning(3, 21, true).find("needs 25: taller than a 24-row screen (a "
+                                                 "25-row one holds it)"),
+            std::string::npos);
+  EXPECT_NE(jokes::jokeWarning(3, 22, true).find("needs 26: taller than a 24-row screen and a "
+                                                 "25-row one"),
+            std::string::npos);
+  EXPECT_EQ(jokes::jokeWarning(7, 0, false), "joke 7 is empty: a run that draws it shows nothing");
+  EXPECT_EQ(jokes::jokeWarning(7, 2, false),
+            "joke 7 holds only blank lines: a run that draws it shows nothing");
+}
+
+// Counts of one read as one: "1 joke", "1 warning", "the 1 byte after it is".
+TEST(CheckWording, CountsOfOne) {
+  EXPECT_EQ(jokes::summaryLine(1, jokes::JokeCharset::kCp437, 1),
+            "1 joke (JOKE_COUNT 1; 0 counts 1), read as CP437, 1 warning");
+  EXPECT_EQ(jokes::summaryLine(0, jokes::JokeCharset::kAuto, 2),
+            "0 jokes, plain ASCII (reads the same as CP437 or UTF-8), 2 warnings");
+  EXPECT_EQ(jokes::summaryLine(40000, jokes::JokeCharset::kUtf8, 0),
+            "40000 jokes (JOKE_COUNT 32767; 0 counts 32767), read as UTF-8, 0 warnings");
+  EXPECT_NE(jokes::afterEndWarning(1).find("the 1 byte after it is never read"), std::string::npos);
+  EXPECT_NE(jokes::afterEndWarning(5).find("the 5 bytes after it are never read"),
+            std::string::npos);
+  EXPECT_EQ(jokes::headingNote(1, 1), "line 1 comes before the first separator: a heading, never "
+                                      "shown");
+  EXPECT_EQ(jokes::headingNote(1, 9), "lines 1-9 come before the first separator: a heading, "
+                                      "never shown");
+}
+
+}  // namespace
+}  // namespace gag::test
