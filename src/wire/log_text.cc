@@ -6,15 +6,6 @@
 namespace gag {
 namespace {
 
-bool wellFormedUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const Utf8Char next = readUtf8(text);
-    if (next.status != Utf8Char::Status::kChar) return false;
-    text.remove_prefix(next.length);
-  }
-  return true;
-}
-
 // What a reader of the line could take for its end, or for a change of its direction: a log
 // viewer that splits on U+2028 or NEL shows a forged line, and a right-to-left override turns
 // the fields after it around on screen.
@@ -25,6 +16,15 @@ bool misleads(char32_t c) {
 }
 
 }  // namespace
+
+bool wellFormedUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const Utf8Char next = readUtf8(text);
+    if (next.status != Utf8Char::Status::kChar) return false;
+    text.remove_prefix(next.length);
+  }
+  return true;
+}
 
 std::string logFieldText(std::string_view text, std::size_t maxChars) {
   // A name from a DOS board is CP437; one byte that is not UTF-8 says so for the whole text.

@@ -8,6 +8,9 @@
 
 namespace gag {
 
+/// Whether all of `text` is well-formed UTF-8 (no overlong form, surrogate or cut sequence).
+bool wellFormedUtf8(std::string_view text);
+
 /// `text` as valid UTF-8 on one line: read as UTF-8 when it is well-formed, else as CP437. Every
 /// control character (C0, DEL, C1), line and paragraph separator and bidirectional control
 /// becomes '?', and '"' becomes '\''; cut after `maxChars` characters, never inside one, with

@@ -10,7 +10,7 @@
 
 #include "door_process.h"
 #include "drop_file_text.h"
-#include "wire/joke_charset.h"
+#include "wire/log_text.h"
 
 namespace gag::test {
 namespace {
@@ -21,15 +21,6 @@ std::string onlyLogLine(const std::filesystem::path& log) {
   const std::string text = slurp(log);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
   return text;
-}
-
-bool validUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const Utf8Char next = readUtf8(text);
-    if (next.status != Utf8Char::Status::kChar) return false;
-    text.remove_prefix(next.length);
-  }
-  return true;
 }
 
 // A caller named `--record=FILE` or `--log=FILE`, appended by the board after the numbers,
@@ -100,7 +91,7 @@ TEST(CallerText, NamesInTheLogAreOneLineOfValidUtf8) {
     SCOPED_TRACE(kNames[i].name);
     EXPECT_NE(lines[i].find(" caller=\"" + kNames[i].logged + "\" "), std::string::npos)
         << lines[i];
-    EXPECT_TRUE(validUtf8(lines[i]));
+    EXPECT_TRUE(wellFormedUtf8(lines[i]));
     EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\n'), 1);
   }
 }

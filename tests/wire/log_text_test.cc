@@ -4,19 +4,9 @@
 
 #include <string>
 
-#include "wire/joke_charset.h"
 
 namespace gag {
 namespace {
-
-bool validUtf8(std::string_view text) {
-  while (!text.empty()) {
-    const Utf8Char next = readUtf8(text);
-    if (next.status != Utf8Char::Status::kChar) return false;
-    text.remove_prefix(next.length);
-  }
-  return true;
-}
 
 struct LogTextCase {
   const char* name;
@@ -50,7 +40,7 @@ TEST(LogFieldText, LeavesOneLineOfValidUtf8) {
   for (const LogTextCase& c : kCases) {
     const std::string got = logFieldText(c.text, c.maxChars);
     EXPECT_EQ(got, c.expected) << c.name;
-    EXPECT_TRUE(validUtf8(got)) << c.name;
+    EXPECT_TRUE(wellFormedUtf8(got)) << c.name;
   }
 }
 
