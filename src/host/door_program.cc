@@ -41,6 +41,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   const DoorSetupResult setup = decideSetup(options, drop, platform.probeSurroundings());
   if (!setup.error.empty()) return refuse(report, platform, setup.error);
   report.sink().setChannel(setup.setup);
+  for (const std::string& warning : setup.setup.warnings) report.report(warning);
 
   std::vector<const char*> doorArgv;
   for (const auto& arg : options.doorArgs) doorArgv.push_back(arg.c_str());
