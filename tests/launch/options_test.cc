@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingValue", {"--dir"}, "gagspinner: --dir needs a directory"},
         BadCase{"EmptyAttachedValue", {"--dropfile=", "1"}, "gagspinner: --dropfile needs a path"},
         BadCase{"MissingShortValue", {"-D"}, "gagspinner: -D needs a path"},
-        BadCase{"LogMissingValue", {"1", "2", "3", "--log"}, "gagspinner: --log needs a file name"},
+        BadCase{"LogMissingValue", {"1", "2", "--log"}, "gagspinner: --log needs a file name"},
         BadCase{"BadCharset",
                 {"--charset", "latin1"},
                 "gagspinner: --charset needs cp437 or utf8, not 'latin1'"},
