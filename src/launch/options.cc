@@ -18,13 +18,14 @@ bool isOption(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
-std::optional<Charset> parseCharset(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower == "cp437") return Charset::kCp437;
-  if (lower == "utf8" || lower == "utf-8") return Charset::kUtf8;
-  return std::nullopt;
+// UTF-8, or one of the code pages the joke file may be in too, by the same names.
+bool parseCharset(std::string_view text, HostOptions& options) {
+  const auto charset = parseJokeCharset(text);
+  if (!charset || *charset == JokeCharset::kAuto) return false;
+  const auto page = codePageOf(*charset);
+  options.charset = page ? Charset::kCp437 : Charset::kUtf8;
+  options.codePage = page.value_or(CodePage::kCp437);
+  return true;
 }
 
 // One row per option: adding an option means adding its row (and its field in
@@ -51,14 +52,12 @@ constexpr OptionRule kOptions[] = {
        o.directory = std::string(v);
        return true;
      }},
-    {"", "--charset", "cp437|utf8", "cp437 or utf8", "character set of the caller's terminal",
-     [](std::string_view v, HostOptions& o) {
-       const auto charset = parseCharset(v);
-       if (charset) o.charset = *charset;
-       return charset.has_value();
-     }},
-    {"", "--joke-charset", "SET", "auto, cp437 or utf-8",
-     "zrb-joke.txt is in auto (default), cp437 or utf-8",
+    {"", "--charset", "SET", "utf8 or a code page (cp437, cp850, cp866, koi8-r, iso-8859-2, ...)",
+     "the caller's terminal: utf8, cp437 or a code page",
+     [](std::string_view v, HostOptions& o) { return parseCharset(v, o); }},
+    {"", "--joke-charset", "SET",
+     "auto, utf-8 or a code page (cp437, cp866, koi8-r, windows-1251, iso-8859-2, ...)",
+     "zrb-joke.txt is in auto (default), utf-8 or a code page",
      [](std::string_view v, HostOptions& o) {
        const auto charset = parseJokeCharset(v);
        if (charset) o.jokeCharset = *charset;

@@ -248,11 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingShortValue", {"-D"}, "gagspinner: -D needs a path"},
         BadCase{"LogMissingValue", {"1", "2", "--log"}, "gagspinner: --log needs a file name"},
         BadCase{"BadCharset",
-                {"--charset", "latin1"},
-                "gagspinner: --charset needs cp437 or utf8, not 'latin1'"},
+                {"--charset", "latin3"},
+                "gagspinner: --charset needs utf8 or a code page (cp437, cp850, cp866, koi8-r, "
+                "iso-8859-2, ...), not 'latin3'"},
+        BadCase{"AutoIsNoCharset",
+                {"--charset", "auto"},
+                "gagspinner: --charset needs utf8 or a code page (cp437, cp850, cp866, koi8-r, "
+                "iso-8859-2, ...), not 'auto'"},
         BadCase{"BadJokeCharset",
-                {"--joke-charset", "latin1"},
-                "gagspinner: --joke-charset needs auto, cp437 or utf-8, not 'latin1'"},
+                {"--joke-charset", "latin3"},
+                "gagspinner: --joke-charset needs auto, utf-8 or a code page (cp437, cp866, "
+                "koi8-r, windows-1251, iso-8859-2, ...), not 'latin3'"},
         BadCase{"IdleNotNumber",
                 {"--idle-limit", "x", "1"},
                 "gagspinner: --idle-limit needs a whole number of seconds, not 'x'"},
