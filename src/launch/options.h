@@ -1,7 +1,8 @@
-// The host's own command line: its options, wherever they stand, and the
-// door's arguments, which are handed on untouched and in order.
+// The host's own command line: its options, before and between the door's three
+// numbers, and the door's arguments, which are handed on untouched and in order.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,13 +35,18 @@ struct HostOptions {
   JokeCharset jokeCharset = JokeCharset::kAuto;  ///< --joke-charset.
 };
 
+/// How many numbers the door takes; the arguments after them are the door's, never options.
+inline constexpr std::size_t kDoorNumbers = 3;
+
 /// The parsed options, or a one-line message starting "gagspinner: ".
 struct OptionsResult {
   HostOptions options;
-  std::string error;  ///< Empty on success.
+  std::string error;   ///< Empty on success.
+  std::string notice;  ///< For the sysop: option-like arguments after the numbers were ignored.
 };
 
-/// Reads the options from anywhere in `argv` (up to "--"), the rest being the door's; never throws.
+/// Reads the options in `argv` up to "--" or the door's third number, the rest being the door's;
+/// never throws.
 OptionsResult parseOptions(int argc, const char* const* argv);
 
 /// The --help text for `program`, one option per line, ending in a newline.
