@@ -42,13 +42,20 @@ JokeRows jokeRowsFor(int16_t screenRows) {
   return {last, last - 1 >= 2 ? static_cast<int16_t>(last - 1) : last};
 }
 
-std::string markedPiece(const char* piece, int16_t width) {
+std::string markedPiece(HostServices& host, const char* piece, int16_t width) {
   std::string text = piece;
   const bool lineEnd = !text.empty() && text.back() == '\n';
   if (lineEnd) text.pop_back();
   const size_t room = static_cast<size_t>(pieceBufferSize(width) - 1);
-  const size_t markLength = sizeof kCutMark - 1;
-  text.resize(std::min(text.size(), room > markLength ? room - markLength : 0));
+  const size_t markColumns = sizeof kCutMark - 1;
+  // Whole characters off the end, as many as the mark needs; a UTF-8 character's continuation
+  // bytes go with it.
+  while (!text.empty() && host.hostTextColumns(text.c_str()) + markColumns > room) {
+    while (text.size() > 1 && (static_cast<unsigned char>(text.back()) & 0xc0) == 0x80) {
+      text.pop_back();
+    }
+    text.pop_back();
+  }
   while (!text.empty() && text.back() == ' ') text.pop_back();  // "word..." not "word   ..."
   text += kCutMark;
   if (lineEnd) text += '\n';
@@ -70,8 +77,12 @@ void drawHeader(HostServices& host) {
 }
 
 int16_t lineStartColumn(const char* line, int16_t width) {
+  return columnForWidth(std::strlen(line), width);
+}
+
+int16_t columnForWidth(std::size_t columns, int16_t width) {
   // The length is a 16-bit unsigned count, halved before the subtraction.
-  const auto length = static_cast<uint16_t>(std::strlen(line));
+  const auto length = static_cast<uint16_t>(columns);
   return static_cast<int16_t>(width / 2 - length / 2 + 1);
 }
 
@@ -82,7 +93,7 @@ void showJokeLine(HostServices& host, const DoorState& run, const char* line, in
   if (row > rows) return;
   // Centred with its line end counted, so a line sits on the last row where it would on any
   // other.
-  const int16_t column = lineStartColumn(line, layoutWidth(host));
+  const int16_t column = columnForWidth(host.hostTextColumns(line), layoutWidth(host));
   std::string withoutLineEnd;
   if (row == rows) {
     withoutLineEnd = line;

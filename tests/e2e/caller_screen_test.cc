@@ -90,8 +90,8 @@ bool cursorHidden(const ScreenCase& c) {
 
 class CallerScreenTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
-  std::unique_ptr<DoorProcess> start(const ScreenCase& c) {
-    dir_.write("zrb-joke.txt", tallJoke());
+  std::unique_ptr<DoorProcess> start(const ScreenCase& c, const std::string& jokes = tallJoke()) {
+    dir_.write("zrb-joke.txt", jokes);
     DoorSpawn s;
     s.workDir = dir_.path();
     s.args = {"--charset", "utf8"};
@@ -190,6 +190,28 @@ TEST_P(CallerScreenTest, NothingScrollsAndTheAnimationCoversNoJokeText) {
   EXPECT_EQ(after.scrolledRows(), 0);
   EXPECT_TRUE(after.cursorVisible());
   EXPECT_EQ(after.rowText(1).substr(0, static_cast<size_t>(width)), kBannerText.substr(0, width));
+}
+
+// Lines of characters of two bytes each: the pieces read ahead at the cut are as long in bytes
+// as any, and come through whole.
+TEST_F(CallerScreenTest, ATallJokeOfWideBytesIsCutByWholeCharacters) {
+  const ScreenCase c{"Naws80x24", Peer::kNaws, 24, 80};
+  std::string accented;
+  for (int i = 0; i < 70; ++i) accented += "\xc3\xa9";  // é
+  std::string jokes = "_____\n";
+  for (int k = 1; k <= 30; ++k) jokes += accented + "\n";
+  auto door = start(c, jokes);
+  answer(*door, c);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(door->readUntil("\x1b[24;31H", kHangGuard, 14)) << printable(lastBytes(door->output(), 300));
+  VtScreen screen(c.rows, c.columns);
+  screen.feed(withoutTelnet(door->output()));
+  for (int row = 3; row <= 21; ++row) {
+    EXPECT_EQ(screen.rowText(row), std::string(5, ' ') + accented + std::string(5, ' ')) << row;
+  }
+  EXPECT_EQ(screen.rowText(22), std::string(3, ' ') + accented + "..." + std::string(4, ' '));
+  ASSERT_TRUE(door->send(std::string("\r\0", 2)));
+  ASSERT_TRUE(door->waitExit());
 }
 
 INSTANTIATE_TEST_SUITE_P(
