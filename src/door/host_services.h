@@ -59,7 +59,8 @@ class HostServices {
   virtual void hostAfterBanner(uint8_t value) = 0;
   /// The directory prefix to which a file name is appended directly.
   virtual const char* hostDirectory() = 0;
-  /// The current time in seconds; only its low 16 bits need differ from run to run.
+  /// The clock value the draw is seeded from: the time in seconds, its low 16 bits differing
+  /// from run to run (a host may mix more into them than the seconds).
   virtual int32_t hostClock() = 0;
   /// Seeds the pseudo-random generator.
   virtual void hostSeedRandom(uint16_t seed) = 0;

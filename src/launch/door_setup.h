@@ -41,6 +41,7 @@ struct DoorSetup {
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
   std::string recordPath;
+  int node = 0;  ///< The board's node from the drop file; 0 without one.
 };
 
 /// The setup, or a one-line message starting "gagspinner: ".
