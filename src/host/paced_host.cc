@@ -146,6 +146,17 @@ int32_t PacedHost::hostClock() {
                               (mixed & 0xffff));
 }
 
+int16_t PacedHost::hostRecentJokes(const char* path, int16_t count, int16_t* jokes,
+                                   int16_t room) {
+  if (seen_ == nullptr) return 0;
+  const std::vector<int> recent = seen_->recent(path, count);
+  int16_t n = 0;
+  for (; n < room && static_cast<size_t>(n) < recent.size(); ++n) {
+    jokes[n] = static_cast<int16_t>(recent[static_cast<size_t>(n)]);
+  }
+  return n;
+}
+
 void PacedHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
 
 int16_t PacedHost::hostRandom() { return generator_.next(); }
