@@ -90,7 +90,7 @@ constexpr OptionRule kOptions[] = {
        return true;
      }},
     {"", "--seen", "FILE", "a file name",
-     "remember in FILE what each caller was shown; draw others",
+     "remember the jokes each caller was shown; draw others",
      [](std::string_view v, HostOptions& o) {
        o.seenPath = v;
        return true;

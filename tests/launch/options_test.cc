@@ -150,6 +150,18 @@ TEST(OptionsParse, DefaultsWhenNothingIsGiven) {
   EXPECT_EQ(result.options.jokeCharset, JokeCharset::kAuto);
   EXPECT_FALSE(result.options.idleLimitSeconds.has_value());
   EXPECT_FALSE(result.options.timeLimitMinutes.has_value());
+  EXPECT_EQ(result.options.seenPath, "");
+  EXPECT_EQ(result.options.seenKeep, 5);
+  EXPECT_EQ(result.options.seenCaller, "");
+}
+
+TEST(OptionsParse, ReadsTheMemoryOptions) {
+  OptionsResult result =
+      parse({"--seen", "/bbs/seen.txt", "--seen-keep=100", "--seen-caller", "Sysop", "1"});
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.options.seenPath, "/bbs/seen.txt");
+  EXPECT_EQ(result.options.seenKeep, 100);
+  EXPECT_EQ(result.options.seenCaller, "Sysop");
 }
 
 TEST(OptionsParse, ValueMayStartWithADashOrHoldAnEqualsSign) {
@@ -210,6 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TimeText",
                 {"--time-limit=soon"},
                 "gagspinner: --time-limit needs a whole number of minutes, 0 or more, not 'soon'"},
+        BadCase{"SeenKeepZero",
+                {"--seen-keep", "0"},
+                "gagspinner: --seen-keep needs a whole number from 1 to 100, not '0'"},
+        BadCase{"SeenKeepPastTheMost",
+                {"--seen-keep=101"},
+                "gagspinner: --seen-keep needs a whole number from 1 to 100, not '101'"},
+        BadCase{"SeenCallerEmpty", {"--seen-caller="}, "gagspinner: --seen-caller needs a name"},
         BadCase{"TimeMissing",
                 {"--time-limit"},
                 "gagspinner: --time-limit needs a whole number of minutes, 0 or more"},
