@@ -97,7 +97,10 @@ BENCHMARK(BM_TextReaderSkipToEnd)->Unit(benchmark::kMillisecond);
 void BM_PosixHostReadLine(benchmark::State& state) {
   const std::string& path = JokeFiles::get().path(false);
   DoorSetup setup;
-  setup.inFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // A caller who is there and types nothing: the host looks at its input while it reads.
+  int callerIn[2];
+  if (pipe2(callerIn, O_CLOEXEC) != 0) std::abort();
+  setup.inFd = callerIn[0];
   setup.outFd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   const int inFd = setup.inFd, outFd = setup.outFd;
   int64_t pieces = 0;
@@ -112,6 +115,7 @@ void BM_PosixHostReadLine(benchmark::State& state) {
     }
   }
   close(inFd);
+  close(callerIn[1]);
   close(outFd);
   reportPieces(state, pieces);
 }

@@ -1,6 +1,5 @@
 #include "host/dropfile_reader.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -39,15 +38,13 @@ std::optional<std::filesystem::path> findInDirectory(const std::filesystem::path
   return std::nullopt;
 }
 
-// "door32.sys or door.sys", as the sysop would look for them.
-std::string fileNamesInWords() {
+// "DOOR32.SYS, DOOR.SYS or ...", as the sysop would look for them.
+std::string formatNamesInWords() {
   std::string words;
   const std::span<const DropFormatRow> formats = dropFormats();
   for (std::size_t i = 0; i < formats.size(); ++i) {
     if (i > 0) words += i + 1 == formats.size() ? " or " : ", ";
-    std::string name(formats[i].fileName);
-    for (char& c : name) c = c == '?' ? 'x' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    words += name;
+    words += formats[i].name;
   }
   return words;
 }
@@ -118,7 +115,7 @@ DropFileResult readDropFile(const std::string& path) {
   if (std::filesystem::is_directory(file, ec)) {
     std::optional<std::filesystem::path> found = findInDirectory(file, ec);
     if (ec) return dropFileFailure(path, "cannot be read: " + ec.message());
-    if (!found) return dropFileFailure(path, "is a directory with no " + fileNamesInWords() + " in it");
+    if (!found) return dropFileFailure(path, "is a directory with no " + formatNamesInWords() + " in it (in any case)");
     file = *found;
   }
   time_t written = 0;

@@ -12,6 +12,7 @@
 #include "host/print_format.h"
 #include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
+#include "wire/charset.h"
 
 namespace gag {
 namespace {
@@ -83,7 +84,21 @@ void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
 }
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
-  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
+  // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
+  std::string own;
+  emitFormatted(format, argument, [&](std::string_view piece) {
+    if (argument != nullptr && piece.data() == argument) {
+      emit(piece);
+      return;
+    }
+    own.clear();
+    appendCp437AsUtf8(own, piece);
+    emit(own);
+  });
+}
+
+std::size_t PacedHost::hostTextColumns(const char* text) {
+  return static_cast<std::size_t>(textColumns(encoder_.options().charset(), text));
 }
 
 void PacedHost::hostGotoXY(int16_t column, int16_t row) {
@@ -110,6 +125,16 @@ void PacedHost::hostDelay(int32_t count) {
 
 void PacedHost::flush() {
   while (!flushUntil(nextLimitAt())) checkStops();
+}
+
+void PacedHost::lookUpFromWork() {
+  // A zero wait for input lets the stop signals in and notices a caller who hung up, as a pause
+  // would; the clock keeps the look's own cost out of a fast pass over the file.
+  const Millis now = nowMs();
+  if (now < nextLookUpAt_) return;
+  nextLookUpAt_ = now + kWorkSliceMs;
+  pumpInput(0);
+  checkStops();
 }
 
 void PacedHost::takeKeys(std::string_view keys) {

@@ -47,6 +47,7 @@ class PacedHost : public HostServices {
                           int16_t room) override;
 
   void hostPrint(const char* format, const char* argument) override;
+  std::size_t hostTextColumns(const char* text) override;
   void hostGotoXY(int16_t column, int16_t row) override;
   void hostDelay(int32_t count) override;
   int8_t hostPollKey() override;
@@ -77,6 +78,19 @@ class PacedHost : public HostServices {
   virtual void pumpInput(Millis timeoutMs) = 0;
   /// Throws SessionEnded when a stop came or a limit is up.
   virtual void checkStops() = 0;
+  /// During long work without a pause (a joke file read through, piece by piece or searched):
+  /// takes the caller's input, then checks the stops, at most once per kWorkSliceMs.
+  void lookUpFromWork();
+  /// Counts a piece of the joke file handed to the door; every kPiecesPerLookUp, looks up.
+  void pieceRead() {
+    if (++piecesSinceLookUp_ == kPiecesPerLookUp) {
+      piecesSinceLookUp_ = 0;
+      lookUpFromWork();
+    }
+  }
+  /// The longest stretch of work lookUpFromWork lets go by without a look.
+  static constexpr Millis kWorkSliceMs = 10;
+  static constexpr int kPiecesPerLookUp = 4096;
   /// Writes what it can to the caller until `until`; true when nothing is left.
   virtual bool writeUntil(Millis until) = 0;
   /// Keeps a notice on the screen for a while; a key, a stop or a hang-up cuts it short.
@@ -134,6 +148,8 @@ class PacedHost : public HostServices {
   SysopReport* sysop_ = nullptr;
   SeenMemory* seen_ = nullptr;
   PauseSchedule pauses_;
+  Millis nextLookUpAt_ = 0;
+  int piecesSinceLookUp_ = 0;
   bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
   LinearCongruential generator_;
 };

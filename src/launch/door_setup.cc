@@ -2,9 +2,32 @@
 
 #include <cstring>
 
+#include "launch/dropfile_quirks.h"
 #include "launch/sysop_message.h"
 
 namespace gag {
+namespace {
+
+// A board whose quirk row says its comm type 0 may come with its caller's socket on line 2,
+// when standard input is no terminal (so not the board's own pty) and the descriptor is a
+// connected socket.
+bool boardSocketDespiteType(const HostOptions& options, const std::optional<DropFile>& drop,
+                            const Surroundings& around) {
+  if (!drop || options.local || drop->format != DropFormat::kDoor32 || drop->commType != 0 ||
+      drop->handleAsWritten < 0 || around.stdinIsTerminal || around.isSocket == nullptr) {
+    return false;
+  }
+  const DropFileQuirk* quirk = door32Quirk(drop->board);
+  return quirk != nullptr && quirk->localTypeWithSocket && around.isSocket(drop->handleAsWritten);
+}
+
+}  // namespace
+
+std::string ambiguousSocketWarning(int handle, std::string_view standardInput) {
+  return "door32.sys names socket " + std::to_string(handle) + ", but standard input is " +
+         std::string(standardInput) +
+         ": if your board runs this door with standard I/O, point -D at door.sys";
+}
 
 DoorSetupResult decideSetup(const HostOptions& options, const std::optional<DropFile>& drop,
                             const Surroundings& around) {
@@ -30,6 +53,16 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
       return result;
     }
     s.inFd = s.outFd = drop->handle;
+    s.socket = true;
+    // A board that runs its doors on a pty or a pipe of its own may still name its socket
+    // here (Magicka does, and keeps reading the socket to feed the pty): the door follows
+    // the file, and the sysop hears why the caller's keys might go astray.
+    if (drop->format == DropFormat::kDoor32 && (around.stdinIsTerminal || around.stdinIsPipe)) {
+      result.setup.warnings.push_back(sysopMessage(ambiguousSocketWarning(
+          drop->handle, around.stdinIsTerminal ? "a terminal" : "a pipe")));
+    }
+  } else if (boardSocketDespiteType(options, drop, around)) {
+    s.inFd = s.outFd = drop->handleAsWritten;
     s.socket = true;
   } else if (around.stdinIsSocket != around.stdoutIsSocket) {
     // Half a connection: the door would read the caller from one place and draw to another,
@@ -57,6 +90,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   switch (options.charset) {
     case Charset::kCp437:
       s.encoding.utf8 = false;
+      s.encoding.codePage = options.codePage;
       break;
     case Charset::kUtf8:
       s.encoding.utf8 = true;

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "launch/dropfile.h"
 #include "launch/options.h"
@@ -19,6 +21,8 @@ struct Surroundings {
   bool stdinIsSocket = false;   ///< Standard input is a connected stream socket.
   bool stdoutIsSocket = false;  ///< Standard output is a connected stream socket.
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
+  bool stdinIsTerminal = false;   ///< Standard input is a terminal or a pty.
+  bool stdinIsPipe = false;       ///< Standard input is a pipe or FIFO.
   bool utf8Locale = false;
   /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.
   bool (*isSocket)(int fd) = nullptr;
@@ -42,6 +46,9 @@ struct DoorSetup {
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
   std::string recordPath;
   int node = 0;  ///< The board's node from the drop file; 0 without one.
+  /// Lines for the sysop (never the caller) about a setup that may not be what the board
+  /// meant, each starting "gagspinner: ".
+  std::vector<std::string> warnings;
 };
 
 /// The setup, or a one-line message starting "gagspinner: ".
@@ -49,6 +56,10 @@ struct DoorSetupResult {
   DoorSetup setup;
   std::string error;
 };
+
+/// The warning for a DOOR32.SYS that names socket `handle` while standard input is
+/// `standardInput` ("a terminal", "a pipe"), without the "gagspinner: " prefix.
+std::string ambiguousSocketWarning(int handle, std::string_view standardInput);
 
 /// Decides the run's setup from its options, its drop file (if any) and its surroundings.
 DoorSetupResult decideSetup(const HostOptions& options, const std::optional<DropFile>& drop,

@@ -1,5 +1,7 @@
 #include "launch/dropfile.h"
 
+#include <string>
+
 #include "launch/dropfile_fields.h"
 #include "launch/dropfile_formats.h"
 
@@ -24,8 +26,13 @@ DropFileResult parseDropFile(std::string_view content, std::string_view path) {
     if (!candidate.byName && candidate.looksLike(input.lines[0])) row = &candidate;
   }
   if (row == nullptr) {
-    return dropFileFailure(
-        path, "is neither DOOR32.SYS nor DOOR.SYS (line 1 is " + quoted(input.lines[0]) + ")");
+    std::string byName;
+    for (const DropFormatRow& named : dropFormats()) {
+      if (named.byName) byName += (byName.empty() ? "" : ", ") + std::string(named.name);
+    }
+    return dropFileFailure(path, "is neither DOOR32.SYS nor DOOR.SYS (line 1 is " +
+                                     quoted(input.lines[0]) + "), and its name is none of " +
+                                     byName);
   }
   return row->parse(input);
 }

@@ -10,7 +10,7 @@
 namespace gag {
 
 /// The drop-file layouts the door reads.
-enum class DropFormat { kDoor32, kDoorSys };
+enum class DropFormat { kDoor32, kDoorSys, kDorinfo, kChainTxt, kCallinfo, kSfdoors, kExitinfo };
 
 /// The longest time left a drop file can grant, in minutes; larger values are cut to this.
 inline constexpr int kMaxMinutesLeft = 546;
@@ -23,12 +23,16 @@ struct DropFile {
   DropFormat format = DropFormat::kDoor32;  ///< The layout the file was read as.
   int commType = 0;                         ///< 0 local / stdio, 1 serial, 2 telnet socket.
   int handle = -1;                 ///< The socket or comm handle; -1 unless commType is 1 or 2.
+  /// DOOR32.SYS line 2 as written, even for comm type 0 (whose handle is never used unless a
+  /// board's quirk says it is the caller's socket); -1 in the other formats.
+  int handleAsWritten = -1;
   std::optional<int> minutesLeft;  ///< 0 (no time left) to kMaxMinutesLeft.
-  std::string board;               ///< DOOR32.SYS line 4, the board's name; empty in DOOR.SYS.
+  std::string board;               ///< DOOR32.SYS line 4, the board's name; empty in the others.
   int node = 0;                    ///< The node number; 0 when missing or not a number.
   std::string caller;              ///< The caller's handle, else real name; for the sysop's log.
   std::optional<bool> ansi;        ///< The caller's terminal takes ANSI; nullopt: not said.
-  /// The caller's screen rows (DOOR.SYS line 21); nullopt when the file gives none or 0.
+  /// The caller's screen rows (DOOR.SYS line 21, CHAIN.TXT line 10, CALLINFO.BBS line 23);
+  /// nullopt when the file gives none, 0 or no number.
   std::optional<int> pageLength;
 };
 

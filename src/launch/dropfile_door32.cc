@@ -35,6 +35,7 @@ DropFileResult parseDoor32Sys(const DropInput& in) {
   // A local session has no connection of its own: whatever number the board left there
   // may belong to something else, so it is never used.
   drop.handle = drop.commType == 0 ? -1 : *handle;
+  drop.handleAsWritten = *handle;
   drop.board = in.line(4);
   drop.caller = !in.line(7).empty() ? in.line(7) : in.line(6);
   drop.node = parseWholeNumber(in.line(11)).value_or(0);

@@ -1,6 +1,7 @@
 #include "launch/dropfile_fields.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "launch/sysop_message.h"
 #include "wire/whole_number.h"
@@ -20,6 +21,35 @@ DropFileResult dropFileFailure(std::string_view path, std::string_view message) 
   DropFileResult result;
   result.error = sysopMessage("drop file " + std::string(path) + ": " + std::string(message));
   return result;
+}
+
+DropFileResult cutShort(const DropInput& input, std::string_view name, std::size_t needed) {
+  return dropFileFailure(input.path, std::string(name) + " is cut short: " +
+                                         std::to_string(input.lines.size()) + " lines, at least " +
+                                         std::to_string(needed) + " needed");
+}
+
+DropFileResult minutesOrRefusal(const DropInput& input, std::size_t number, DropFile drop) {
+  drop.minutesLeft = timeLeft(input.line(number), 1);
+  if (!drop.minutesLeft) {
+    return dropFileFailure(input.path, "line " + std::to_string(number) +
+                                           " (minutes left) must be a whole number, 0 or more, "
+                                           "not " +
+                                           quoted(input.line(number)));
+  }
+  return {std::move(drop), ""};
+}
+
+std::optional<bool> flag(std::string_view text, std::initializer_list<std::string_view> yes,
+                         std::initializer_list<std::string_view> no) {
+  const std::string word = upperAscii(text);
+  for (std::string_view y : yes) {
+    if (word == y) return true;
+  }
+  for (std::string_view n : no) {
+    if (word == n) return false;
+  }
+  return std::nullopt;
 }
 
 std::string upperAscii(std::string_view text) {

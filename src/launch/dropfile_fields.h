@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,17 @@ std::string_view trimBlanks(std::string_view text);
 /// The text's lines, LF or CR LF, each trimmed; a DOS end-of-file mark (^Z) ends the text,
 /// and blank lines after the last field are dropped.
 std::vector<std::string_view> dropLines(std::string_view content);
+
+/// "NAME is cut short: N lines, at least NEEDED needed", for a text format missing lines.
+DropFileResult cutShort(const DropInput& input, std::string_view name, std::size_t needed);
+
+/// A minutes-left field that must be there: the minutes, or the refusal naming line `number`.
+DropFileResult minutesOrRefusal(const DropInput& input, std::size_t number, DropFile drop);
+
+/// A yes-or-no field: true for any of `yes`, false for any of `no` (whole words, any case),
+/// nullopt for anything else.
+std::optional<bool> flag(std::string_view text, std::initializer_list<std::string_view> yes,
+                         std::initializer_list<std::string_view> no);
 
 /// `text` in single quotes for a message, control characters shown as '?', cut at 40.
 std::string quoted(std::string_view text);

@@ -12,6 +12,16 @@ constexpr DropFormatRow kFormats[] = {
      parseDoor32Sys, "line 11"},
     {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS", false, false, looksLikeDoorSys, parseDoorSys,
      "line 4"},
+    {DropFormat::kDorinfo, "DORINFOx.DEF", "DORINFO?.DEF", true, false, nullptr, parseDorinfo,
+     "the file name: DORINFO3.DEF is node 3, A is node 10"},
+    {DropFormat::kChainTxt, "CHAIN.TXT", "CHAIN.TXT", true, false, nullptr, parseChainTxt,
+     "nowhere: CHAIN.TXT has no node"},
+    {DropFormat::kCallinfo, "CALLINFO.BBS", "CALLINFO.BBS", true, false, nullptr, parseCallinfo,
+     "line 35, where the board writes one"},
+    {DropFormat::kSfdoors, "SFDOORS.DAT", "SFDOORS.DAT", true, false, nullptr, parseSfdoors,
+     "line 24"},
+    {DropFormat::kExitinfo, "EXITINFO.BBS", "EXITINFO.BBS", true, true, nullptr, parseExitinfo,
+     "nowhere: EXITINFO.BBS has no node"},
 };
 
 bool nameMatches(std::string_view pattern, std::string_view fileName) {

@@ -38,6 +38,11 @@ const DropFormatRow* dropFormatNamed(std::string_view fileName);
 /// The parsers, each in its own file.
 DropFileResult parseDoor32Sys(const DropInput& input);
 DropFileResult parseDoorSys(const DropInput& input);
+DropFileResult parseDorinfo(const DropInput& input);
+DropFileResult parseChainTxt(const DropInput& input);
+DropFileResult parseCallinfo(const DropInput& input);
+DropFileResult parseSfdoors(const DropInput& input);
+DropFileResult parseExitinfo(const DropInput& input);
 bool looksLikeDoor32Sys(std::string_view firstLine);
 bool looksLikeDoorSys(std::string_view firstLine);
 

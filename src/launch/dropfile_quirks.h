@@ -14,7 +14,11 @@ enum class TimeUnit { kMinutes, kSeconds };
 struct DropFileQuirk {
   std::string_view boardPrefix;  ///< How line 4 starts, compared without regard to case.
   TimeUnit timeLeftUnit;         ///< The unit of line 9.
-  std::string_view reason;       ///< What the board's own source writes there.
+  /// Line 1 says local (0) even when the board hands the door its caller's socket, whose
+  /// number is on line 2: with standard input no terminal and that descriptor a connected
+  /// socket, the socket is the caller.
+  bool localTypeWithSocket;
+  std::string_view reason;  ///< What the board's own source writes there.
 };
 
 /// The first quirk whose prefix starts `boardName` (DOOR32.SYS line 4), or nullptr.

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "drop_file_text.h"
 #include "temp_dir.h"
@@ -13,8 +14,13 @@
 namespace gag {
 namespace {
 
+using test::exitinfoBbs;
 using test::kGapDoorSys;
+using test::kMagickaDorinfo;
 using test::kMysticDoor32;
+using test::kSynchronetCallinfo;
+using test::kSynchronetSfdoors;
+using test::kWwivChainTxt;
 using test::kWwivDoor32;
 using test::kWwivDoorSys;
 using test::padTo;
@@ -45,6 +51,53 @@ TEST_F(DropFileRead, FindsEitherNameInAnyCaseAndPrefersDoor32) {
   EXPECT_EQ(result.drop->handle, 9);
 }
 
+// Magicka writes door32.sys, door.sys and dorinfo1.def into node<N>/ for every door.
+TEST_F(DropFileRead, MagickasNodeDirectoryGivesItsDoor32) {
+  write("door32.sys", kMysticDoor32.text({{4, "Magicka 0.13"}, {11, "1"}}));
+  write("door.sys", kGapDoorSys.text({{4, "1"}}));
+  write("dorinfo1.def", kMagickaDorinfo.text());
+  const DropFileResult result = readDropFile(dir_.string());
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(result.drop->format, DropFormat::kDoor32);
+  EXPECT_EQ(result.drop->board, "Magicka 0.13");
+}
+
+// With a file of every format in the directory, taking away the one picked each time
+// walks the documented order to the end.
+TEST_F(DropFileRead, DirectoryPicksInTheDocumentedOrder) {
+  const std::pair<const char*, std::string> files[] = {
+      {"DOOR32.SYS", kMysticDoor32.text()},
+      {"door.sys", kGapDoorSys.text()},
+      {"DORINFO3.DEF", kMagickaDorinfo.text()},
+      {"chain.txt", kWwivChainTxt.text()},
+      {"CALLINFO.BBS", kSynchronetCallinfo.text()},
+      {"sfdoors.dat", kSynchronetSfdoors.text()},
+      {"EXITINFO.BBS", exitinfoBbs(2363, "Jane Caller", 38400, true, 45)},
+  };
+  for (const auto& [name, content] : files) write(name, content);
+  const DropFormat order[] = {DropFormat::kDoor32,   DropFormat::kDoorSys,  DropFormat::kDorinfo,
+                              DropFormat::kChainTxt, DropFormat::kCallinfo, DropFormat::kSfdoors,
+                              DropFormat::kExitinfo};
+  for (std::size_t i = 0; i < std::size(order); ++i) {
+    const DropFileResult result = readDropFile(dir_.string());
+    ASSERT_EQ(result.error, "") << files[i].first;
+    EXPECT_EQ(dropFormatName(result.drop->format), dropFormatName(order[i]));
+    std::filesystem::remove(dir_ / files[i].first);
+  }
+}
+
+TEST_F(DropFileRead, DorinfoReadsTheNodeFromItsName) {
+  write("DORINFO3.DEF", kMagickaDorinfo.text());
+  write("DORINFO1.DEF", kMagickaDorinfo.text());
+  DropFileResult named = readDropFile((dir_ / "DORINFO3.DEF").string());
+  ASSERT_EQ(named.error, "");
+  EXPECT_EQ(named.drop->node, 3);
+  // Of two in one directory, the first by name.
+  DropFileResult found = readDropFile(dir_.string());
+  ASSERT_EQ(found.error, "");
+  EXPECT_EQ(found.drop->node, 1);
+}
+
 TEST_F(DropFileRead, MessagesNameTheFileFoundInTheDirectory) {
   write("door32.SYS", kMysticDoor32.text({{2, "x"}}));
   EXPECT_EQ(readDropFile(dir_.string()).error, "gagspinner: drop file " +
@@ -57,7 +110,8 @@ TEST_F(DropFileRead, DirectoryWithoutADropFile) {
   std::filesystem::create_directory(dir_ / "door.sys");
   EXPECT_EQ(readDropFile(dir_.string()).error,
             "gagspinner: drop file " + dir_.string() +
-                ": is a directory with no door32.sys or door.sys in it");
+                ": is a directory with no DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, CHAIN.TXT, "
+                "CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS in it (in any case)");
 }
 
 TEST_F(DropFileRead, UnreadableOversizedAndSpecialFiles) {

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +81,17 @@ class TextReaderTest : public ::testing::Test {
     std::vector<char> buffer(static_cast<std::size_t>(size));
     EXPECT_EQ(reader->readLine(buffer.data(), size), nullptr) << "the end is not sticky";
     return pieces;
+  }
+
+  // The pieces the door gets: 76 columns each, in a buffer of kPieceBytes.
+  static std::vector<std::string> readDoorPieces(const std::string& path,
+                                                 JokeCharset charset = JokeCharset::kAuto,
+                                                 const EncoderOptions* caller = nullptr) {
+    auto reader = TextReader::open(path.c_str(), nullptr, charset, nullptr, caller);
+    EXPECT_NE(reader, nullptr);
+    if (reader == nullptr) return {};
+    return readPieces([&](char* b, int) { return reader->readLine(b, 77, kPieceBytes); },
+                      static_cast<int>(kPieceBytes));
   }
 
   test::TempDir temp_;
@@ -178,8 +191,8 @@ TEST_F(TextReaderTest, MatchesFgetsOnTranslatedText) {
   }
 }
 
-// DOS files and UTF-8 files: the pieces the add-on gets, in CP437, cut by characters.
-TEST_F(TextReaderTest, DosEndOfFileAndUtf8ComeBackAsCp437Pieces) {
+// DOS files, UTF-8 files and code pages: the pieces the add-on gets, in UTF-8, cut by columns.
+TEST_F(TextReaderTest, DosEndOfFileAndCharsetsComeBackAsUtf8Pieces) {
   struct Case {
     const char* name;
     std::string contents;
@@ -206,26 +219,34 @@ TEST_F(TextReaderTest, DosEndOfFileAndUtf8ComeBackAsCp437Pieces) {
       {"UTF-8",
        "caf\xc3\xa9 \xe2\x80\x9cok\xe2\x80\x9d\r\n",
        JokeCharset::kAuto,
-       {"caf\x82 \"ok\"\n"}},
+       {"caf\xc3\xa9 \xe2\x80\x9cok\xe2\x80\x9d\n"}},
       {"75 UTF-8 characters fit one piece",
        e75 + "\n",
        JokeCharset::kAuto,
-       {std::string(75, '\x82') + "\n"}},
+       {e75 + "\n"}},
       {"100 box characters: 76 and 24",
        boxes100 + "\n",
        JokeCharset::kAuto,
-       {std::string(76, '\xcd'), std::string(24, '\xcd') + "\n"}},
-      {"CP437 stays as it is", "caf\x82 \xcd\xcd\n", JokeCharset::kAuto, {"caf\x82 \xcd\xcd\n"}},
-      {"asked cp437 keeps UTF-8 bytes", "caf\xc3\xa9\n", JokeCharset::kCp437, {"caf\xc3\xa9\n"}},
-      {"character cut by ^Z", "\xc3\x1a", JokeCharset::kAuto, {"\xc3"}},
+       {boxes100.substr(0, 76 * 3), boxes100.substr(76 * 3) + "\n"}},
+      {"CP437 read as it is", "caf\x82 \xcd\xcd\n", JokeCharset::kAuto,
+       {"caf\xc3\xa9 \xe2\x95\x90\xe2\x95\x90\n"}},
+      {"asked cp437 reads UTF-8 bytes as CP437", "caf\xc3\xa9\n", JokeCharset::kCp437,
+       {"caf\xe2\x94\x9c\xe2\x8c\x90\n"}},
+      {"koi8-r", "\xf0\xd2\xc9\xd7\xc5\xd4\n", *parseJokeCharset("koi8-r"),
+       {"\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n"}},  // Привет
+      {"character cut by ^Z", "\xc3\x1a", JokeCharset::kAuto, {"\xe2\x94\x9c"}},
+      {"decomposed accent in NFC", "e\xcc\x81!\n", JokeCharset::kAuto, {"\xc3\xa9!\n"}},
+      {"a mark stays with its letter across the 76th column",
+       std::string(75, 'a') + "e\xcc\x81\n", JokeCharset::kAuto,
+       {std::string(75, 'a') + "\xc3\xa9", "\n"}},
       {"character across the first read's end", fill + b23 + "\xc3\xa9\n", JokeCharset::kAuto,
-       join({fillPieces, {b23 + "\x82\n"}})},
+       join({fillPieces, {b23 + "\xc3\xa9\n"}})},
       {"three-byte character across it", fill + b23 + "\xe2\x95\x90\n", JokeCharset::kAuto,
-       join({fillPieces, {b23 + "\xcd\n"}})},
+       join({fillPieces, {b23 + "\xe2\x95\x90\n"}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto pieces = readFile(write(c.contents), 77, c.charset);
+    const auto pieces = readDoorPieces(write(c.contents), c.charset);
     ASSERT_EQ(pieces.size(), c.pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       EXPECT_EQ(pieces[i], c.pieces[i]) << "piece " << i;
@@ -233,8 +254,37 @@ TEST_F(TextReaderTest, DosEndOfFileAndUtf8ComeBackAsCp437Pieces) {
   }
 }
 
-// skipToSeparator against the pieces read one by one, on random text that crosses many reads:
-// the same count, the same separator piece, the same pieces after it.
+// skipToSeparator against the pieces of `path` read one by one: the same count, the same
+// separator piece, the same pieces after it.
+void expectSkipMatchesEveryPiece(const std::string& path, const std::vector<std::string>& all,
+                                 std::initializer_list<int32_t> limits) {
+  for (const int32_t limit : limits) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    // By hand: a piece starts a line when the one before it ended with a newline, as the add-on
+    // sees the piece: up to its first NUL.
+    int32_t want = 0;
+    std::size_t at = 0;
+    for (bool lineStart = true; at < all.size(); ++at) {
+      if (lineStart && all[at][0] == '_' && ++want == limit) break;
+      lineStart = HostServices::endsLine(all[at].c_str());
+    }
+    auto reader = TextReader::open(path.c_str());
+    ASSERT_NE(reader, nullptr);
+    std::vector<char> buffer(kPieceBytes + kGuard, kUntouched);
+    EXPECT_EQ(reader->skipToSeparator(buffer.data(), 77, limit, true, kPieceBytes), want);
+    auto rest = readPieces([&](char* b, int) { return reader->readLine(b, 77, kPieceBytes); },
+                           static_cast<int>(kPieceBytes));
+    if (want == limit) {
+      ASSERT_LT(at, all.size());
+      EXPECT_EQ(std::string(buffer.data(), all[at].size()), all[at]);
+      EXPECT_EQ(rest, std::vector<std::string>(all.begin() + static_cast<long>(at) + 1, all.end()));
+    } else {
+      EXPECT_TRUE(rest.empty());
+    }
+  }
+}
+
+// On random text that crosses many reads.
 TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
   std::mt19937 random(9);
   const char alphabet[] = {'a', '_', '\n', '\r', '\0', ' ', '\xc3'};
@@ -247,28 +297,85 @@ TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
     contents += alphabet[pick(random)];
   }
   const std::string path = write(contents);
-  const auto all = readFile(path, 77);
-  for (const int32_t limit : {1, 2, 3, 50, 400, 1000000}) {
-    SCOPED_TRACE("limit " + std::to_string(limit));
-    // By hand: a piece starts a line when the one before it ended with a newline, as the add-on
-    // sees the piece: up to its first NUL.
-    int32_t want = 0;
-    std::size_t at = 0;
-    for (bool lineStart = true; at < all.size(); ++at) {
-      if (lineStart && all[at][0] == '_' && ++want == limit) break;
-      lineStart = HostServices::endsLine(all[at].c_str());
-    }
+  expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 3, 50, 400, 1000000});
+}
+
+// Lines that hold NUL bytes and run over several reads, as a file zeroed after a crash has:
+// each is passed piece by piece, the NUL anywhere in it, separators right after it.
+TEST_F(TextReaderTest, SkipOverLongLinesWithNulsMatchesReadingEveryPiece) {
+  const std::size_t read = TextReader::kBufferSize;
+  const std::string nuls(2 * read + 5, '\0');
+  const std::string contents = "_\n" + nuls + "\n_a\n" + std::string(read + 3, 'y') +
+                               std::string(1, '\0') + "\n_b\n" + "x" + nuls + "_\n" + "_c\n" +
+                               std::string(3, '\0') + std::string(read, 'z') + "\n_d\n" + nuls;
+  const std::string path = write(contents);
+  expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 3, 4, 5, 6});
+}
+
+// A pass over lines of NULs, piece by piece, costs about what a pass over text does: each piece
+// once, not the rest of its read again. Timed against text of the same size read by the same
+// reader, best of three each, so only the ratio counts; it was over 200 before.
+TEST_F(TextReaderTest, LinesOfNulsArePassedInLinearTime) {
+  constexpr std::size_t kSize = 8 * 1024 * 1024;
+  const std::string nulPath = dir_ + "/nuls";
+  {
+    std::ofstream(nulPath, std::ios::binary).close();
+    std::filesystem::resize_file(nulPath, kSize);  // sparse: read back as NULs
+  }
+  std::string text;
+  while (text.size() < kSize) text += "A line of a joke, about as long as they come.\n_\n";
+  const std::string textPath = write(text);
+  auto pass = [](const std::string& path) {
     auto reader = TextReader::open(path.c_str());
-    ASSERT_NE(reader, nullptr);
-    std::vector<char> buffer(77 + kGuard, kUntouched);
-    EXPECT_EQ(reader->skipToSeparator(buffer.data(), 77, limit, true), want);
-    auto rest = readPieces([&](char* b, int n) { return reader->readLine(b, n); }, 77);
-    if (want == limit) {
-      ASSERT_LT(at, all.size());
-      EXPECT_EQ(std::string(buffer.data(), all[at].size()), all[at]);
-      EXPECT_EQ(rest, std::vector<std::string>(all.begin() + static_cast<long>(at) + 1, all.end()));
-    } else {
-      EXPECT_TRUE(rest.empty());
+    char buffer[77];
+    const auto start = std::chrono::steady_clock::now();
+    reader->skipToSeparator(buffer, sizeof buffer, INT32_MAX, true);
+    return std::chrono::steady_clock::now() - start;
+  };
+  auto best = [&](const std::string& path) {
+    auto fastest = pass(path);
+    for (int i = 0; i < 2; ++i) fastest = std::min(fastest, pass(path));
+    return std::chrono::duration<double>(fastest).count();
+  };
+  const double nulSeconds = best(nulPath), textSeconds = best(textPath);
+  EXPECT_LT(nulSeconds, 40 * textSeconds + 0.05)
+      << "NULs " << nulSeconds << " s, text " << textSeconds << " s";
+}
+
+// The host's look at stops and limits: before every read, whichever pass is reading, and a
+// throw from it ends the pass.
+TEST_F(TextReaderTest, LooksUpBeforeEveryRead) {
+  constexpr std::size_t kReads = 40;
+  std::string text;
+  while (text.size() < kReads * TextReader::kBufferSize) text += "_\nsome text\n";
+  const std::string textPath = write(text);
+  const std::string nulPath = write(std::string(kReads * TextReader::kBufferSize, '\0'));
+  struct Ended {};
+  for (const std::string& path : {textPath, nulPath}) {
+    for (const bool skip : {false, true}) {
+      SCOPED_TRACE(std::string(path == nulPath ? "NULs" : "text") + (skip ? ", skip" : ", read"));
+      std::unique_ptr<TextReader> reader;
+      char buffer[77];
+      auto passAll = [&] {
+        if (skip) {
+          reader->skipToSeparator(buffer, sizeof buffer, INT32_MAX, true);
+        } else {
+          while (reader->readLine(buffer, sizeof buffer) != nullptr) {
+          }
+        }
+      };
+      std::size_t looks = 0;
+      reader = TextReader::open(path.c_str());
+      reader->setBeforeRead([&] { ++looks; });
+      passAll();
+      EXPECT_GE(looks, kReads);
+      looks = 0;
+      reader = TextReader::open(path.c_str());
+      reader->setBeforeRead([&] {
+        if (++looks == 3) throw Ended{};
+      });
+      EXPECT_THROW(passAll(), Ended);
+      EXPECT_EQ(looks, 3u);
     }
   }
 }

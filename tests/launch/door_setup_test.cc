@@ -200,6 +200,85 @@ TEST(DoorSetup, Limits) {
       << "a caller on a socket without a drop file";
 }
 
+// DOOR32.SYS as a board wrote it: comm type, line 2 as written, the board's name.
+DropFile door32From(int commType, int lineTwo, const std::string& board) {
+  DropFile d = door32(commType, commType == 0 ? -1 : lineTwo);
+  d.handleAsWritten = lineTwo;
+  d.board = board;
+  return d;
+}
+
+enum class Stdin { kDevNull, kTerminal, kPipe };
+
+Surroundings withStdin(Stdin in) {
+  Surroundings s = pipe();
+  s.stdinIsTerminal = in == Stdin::kTerminal;
+  s.stdinIsPipe = in == Stdin::kPipe;
+  return s;
+}
+
+// WWIV on Linux writes comm type 0 in every exec mode; in its socket mode the caller's socket
+// is on line 2 and standard input is /dev/null, in STDIO mode standard input is its own pty.
+TEST(DoorSetup, WwivsSocketBehindCommTypeZero) {
+  struct Case {
+    const char* name;
+    DropFile drop;
+    Stdin in;
+    bool local;
+    int fd;  // the channel: 0 for standard input and output
+  };
+  const Case cases[] = {
+      {"socket mode: the socket", door32From(0, 5, "WWIV 5.9.0"), Stdin::kDevNull, false, 5},
+      {"socket mode, stdin a pipe: the socket", door32From(0, 5, "WWIV 5.9.0"), Stdin::kPipe,
+       false, 5},
+      {"STDIO mode: its pty", door32From(0, 5, "WWIV 5.9.0"), Stdin::kTerminal, false, 0},
+      {"line 2 no socket: stdio", door32From(0, 7, "WWIV 5.9.0"), Stdin::kDevNull, false, 0},
+      {"line 2 -1: stdio", door32From(0, -1, "WWIV 5.9.0"), Stdin::kDevNull, false, 0},
+      {"WWIV 5.00 wrote its type: stdio", door32From(0, 5, "WWIV v5.00"), Stdin::kDevNull, false,
+       0},
+      {"another board's type 0: stdio", door32From(0, 5, "Mystic BBS 1.12"), Stdin::kDevNull,
+       false, 0},
+      {"--local: the terminal", door32From(0, 5, "WWIV 5.9.0"), Stdin::kDevNull, true, 0},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.local = c.local;
+    const DoorSetupResult r = decideSetup(options, c.drop, withStdin(c.in));
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.inFd, c.fd) << c.name;
+    EXPECT_EQ(r.setup.outFd, c.fd == 0 ? 1 : c.fd) << c.name;
+    EXPECT_EQ(r.setup.socket, c.fd != 0) << c.name;
+    EXPECT_TRUE(r.setup.warnings.empty()) << c.name;
+  }
+}
+
+// Magicka runs a stdio door on a pty of its own and still names its socket in door32.sys:
+// the door follows the file and tells the sysop, never the caller.
+TEST(DoorSetup, SocketNamedWhileStandardInputIsATerminalOrPipeIsWarnedOf) {
+  const std::string advice = ": if your board runs this door with standard I/O, point -D at door.sys";
+  const DoorSetupResult pty = decideSetup(HostOptions{}, door32(2, 5), withStdin(Stdin::kTerminal));
+  ASSERT_EQ(pty.error, "");
+  EXPECT_EQ(pty.setup.inFd, 5);
+  EXPECT_EQ(pty.setup.warnings,
+            std::vector<std::string>{
+                "gagspinner: door32.sys names socket 5, but standard input is a terminal" + advice});
+  const DoorSetupResult fifo = decideSetup(HostOptions{}, door32(2, 5), withStdin(Stdin::kPipe));
+  EXPECT_EQ(fifo.setup.warnings,
+            std::vector<std::string>{
+                "gagspinner: door32.sys names socket 5, but standard input is a pipe" + advice});
+
+  EXPECT_TRUE(decideSetup(HostOptions{}, door32(2, 5), withStdin(Stdin::kDevNull))
+                  .setup.warnings.empty())
+      << "a socket door proper";
+  EXPECT_TRUE(decideSetup(HostOptions{}, door32(2, -1), withStdin(Stdin::kTerminal))
+                  .setup.warnings.empty())
+      << "type 2 without a socket: the pty";
+  DropFile doorSys = door32(2, 5);
+  doorSys.format = DropFormat::kDoorSys;
+  EXPECT_TRUE(decideSetup(HostOptions{}, doorSys, withStdin(Stdin::kTerminal)).setup.warnings.empty())
+      << "DOOR.SYS's COM0:SOCKET5 leaves nothing to point at";
+}
+
 TEST(DoorSetup, DirectoryGetsItsSeparator) {
   HostOptions options;
   EXPECT_EQ(decideSetup(options, std::nullopt, pipe()).setup.directory, "");

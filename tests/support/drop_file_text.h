@@ -77,6 +77,74 @@ inline const DropSample kWwivDoorSys{
      "99", "0", "0", "0", "", "0", "0"},
     "\n"};
 
+/// DORINFO1.DEF as Magicka writes it for each node: CR LF, COM1 whatever the channel,
+/// graphics 1, 45 minutes and the 13th line, -1.
+inline const DropSample kMagickaDorinfo{{"Magicka Test BBS", "Joe", "Sysop", "COM1",
+                                         "38400 BAUD,N,8,1", "0", "Jane", "Caller", "Anytown",
+                                         "1", "30", "45", "-1"}};
+
+/// DORINFO1.DEF as WWIV 5 writes it on the board's console: LF, the sysop's whole name on
+/// line 2 and none on line 3, COM0, no last name or city, 12 lines.
+inline const DropSample kWwivDorinfo{{"Test BBS", "Test Sysop", "", "COM0", "0 BAUD,N,8,1", "0",
+                                      "SYSOP", "", "", "1", "255", "252"},
+                                     "\n"};
+
+/// CHAIN.TXT as WWIV 5.9 writes it: LF, 37 lines, the alias in capitals, seconds left as
+/// "%8ld.00" (15180 here: 253 minutes), 80 by 25, remote.
+inline const DropSample kWwivChainTxt{
+    {// Lines 1-11: user, alias, real name, call sign, age, sex, gold, last on, screen, level.
+     "1", "SYSOP", "Test Sysop", "", "30", "M", "      0.00", "12/22/26", "80", "25", "255",
+     // 12-21: co-sysop, sysop, ANSI, remote, seconds left, directories, log, speed, port.
+     "1", "1", "1", "1", "   15180.00", "/srv/wwiv/gfiles/", "/srv/wwiv/data/", "sysop.log",
+     "38400", "1",
+     // 22-30: system, sysop, logon second, seconds used, transfers, parity.
+     "Test BBS", "Test Sysop", "73800", "120", "0", "0", "0", "0", "8N1",
+     // 31-37: com speed, WWIVnet node, three flags, ar and dar.
+     "38400", "1", "N", "N", "N", "0", "0"},
+    "\n"};
+
+/// CALLINFO.BBS as Synchronet writes it: 36 lines, 45 minutes, COLOR, 24 rows, remote, node 4.
+inline const DropSample kSynchronetCallinfo{
+    {// Lines 1-8: name, rate code, place, level, minutes, graphics, password, user.
+     "Jane Caller", "6", "Anytown", "50", "45", "COLOR", "SECRET", "12",
+     // 9-16: seconds, times, conferences, download counts.
+     "2700", "20:30", "20:30 12/22/26", "", "0", "0", "0", "0",
+     // 17-26: phone, last on, mode, protocol, scan date, logons, rows, message, transfers.
+     "555-1234", "12/21/26 19:00", "NOVICE", "All", "12/01/26", "33", "24", "0", "1", "2",
+     // 27-36: bits, local or remote, port, birthday, rate, flags, date, node, door.
+     "8", "REMOTE", "COM1", "01/01/80", "38400", "FALSE", "Normal Connection", "12/22/26 20:30",
+     "4", "0"}};
+
+/// SFDOORS.DAT as Synchronet writes it: 32 lines, COM1, 45 minutes, ANSI, node 5.
+inline const DropSample kSynchronetSfdoors{
+    {// Lines 1-10: user, name, password, first name, rate, port, minutes, now, dir, ANSI.
+     "12", "Jane Caller", "SECRET", "Jane", "38400", "1", "45", "73800", "/sbbs/node5/", "TRUE",
+     // 11-21: level, transfers, allowed, logon, extra, flags, rate, error-free.
+     "50", "1", "2", "60", "73500", "0", "FALSE", "FALSE", "FALSE", "38400", "FALSE",
+     // 22-32: conference, dir, node, download limits, kilobytes, phone, city.
+     "0", "0", "5", "15", "0", "100000", "0", "0", "0", "555-1234", "Anytown"}};
+
+/// An EXITINFO.BBS record `size` bytes long (2363: RemoteAccess 2.x; less: the older layout)
+/// for `name`, at `baud` (0: the board's console), with the ANSI bit and `minutes` left.
+inline std::string exitinfoBbs(std::size_t size, const std::string& name, unsigned baud,
+                               bool ansi, int minutes) {
+  std::string bytes(size, '\0');
+  const bool ra2 = size >= 2363;
+  auto put16 = [&bytes](std::size_t at, unsigned value) {
+    if (at + 1 >= bytes.size()) return;
+    bytes[at] = static_cast<char>(value & 0xff);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xff);
+  };
+  put16(0, baud);
+  bytes[241] = static_cast<char>(name.size());
+  bytes.replace(242, name.size(), name);
+  if (const std::size_t attrib = ra2 ? 675 : 360; attrib < bytes.size()) {
+    bytes[attrib] = ansi ? '\x08' : '\0';
+  }
+  put16(ra2 ? 1293 : 435, static_cast<unsigned>(minutes) & 0xffff);
+  return bytes;
+}
+
 /// The test board's DOOR32.SYS naming comm type `commType`, handle `handle` and
 /// `minutesLeft`: for tests about the channel the door picks.
 inline std::string door32For(int commType, int handle, int minutesLeft = 60) {

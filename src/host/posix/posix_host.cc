@@ -28,10 +28,6 @@ namespace {
 
 using Millis = int64_t;
 
-// Lines read between two looks at the stop signals and limits: a joke file of gigabytes takes
-// seconds to read, with no wait in between to let the signals in.
-constexpr int kLinesPerStopCheck = 4096;
-
 bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace
@@ -102,7 +98,8 @@ void PosixHost::holdNotice() {
 
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_,
+                                 &encoder_.options());
   if (!reader) {
     if (!reportedOpenFailure_) {
       tellSysop(sysopMessage(
@@ -112,31 +109,29 @@ TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
     reportedOpenFailure_ = true;
     return kNoTextFile;
   }
+  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
+  reader->setBeforeRead([this] { lookUpFromWork(); });
   const TextHandle handle = nextFile_++;
   files_[handle] = std::move(reader);
   return handle;
 }
 
 char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
-  if (++linesSinceStopCheck_ == kLinesPerStopCheck) {
-    linesSinceStopCheck_ = 0;
-    takeStopSignals();
-    checkStops();
-  }
+  pieceRead();
   if (lastReader_ == nullptr || file != lastFile_) {
     const auto found = files_.find(file);
     if (found == files_.end()) return nullptr;
     lastFile_ = file;
     lastReader_ = found->second.get();
   }
-  return lastReader_->readLine(buffer, size);
+  return lastReader_->readLine(buffer, size, kPieceBytes);
 }
 
 int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
                                        bool atLineStart) {
   const auto found = files_.find(file);
   if (found == files_.end()) return 0;
-  return found->second->skipToSeparator(buffer, size, limit, atLineStart);
+  return found->second->skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
 }
 
 void PosixHost::hostCloseText(TextHandle file) {

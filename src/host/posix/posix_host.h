@@ -65,7 +65,6 @@ class PosixHost : public PacedHost {
   // took a tenth of the time of reading the file.
   TextHandle lastFile_ = kNoTextFile;
   TextReader* lastReader_ = nullptr;
-  int linesSinceStopCheck_ = 0;
   bool reportedOpenFailure_ = false;
   StopSignalClock stopClock_;
 };

@@ -114,13 +114,6 @@ ssize_t readWithStopSignals(int fd, void* data, size_t size) {
   return blockingWithStopSignals([&] { return ::read(fd, data, size); });
 }
 
-void takeStopSignals() {
-  if (!installed) return;
-  sigset_t before;
-  sigprocmask(SIG_SETMASK, &waitMask, &before);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
 void uninstallStopSignals() {
   if (!installed) return;
   setSliceTimer(0);

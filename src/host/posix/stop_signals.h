@@ -32,9 +32,6 @@ ssize_t writeWithStopSignals(int fd, const void* data, size_t size);
 /// read(2) under the same rules as writeWithStopSignals.
 ssize_t readWithStopSignals(int fd, void* data, size_t size);
 
-/// Lets the stop signals in for a moment, so a long piece of work without waits still sees them.
-void takeStopSignals();
-
 /// Puts back the signal mask and handlers that installStopSignals replaced.
 void uninstallStopSignals();
 

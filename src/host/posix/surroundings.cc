@@ -34,6 +34,9 @@ Surroundings probeSurroundings() {
   around.stdinIsSocket = descriptorIsSocket(0);
   around.stdoutIsSocket = descriptorIsSocket(1);
   around.stdoutIsTerminal = isatty(1) == 1;
+  around.stdinIsTerminal = isatty(0) == 1;
+  struct stat in {};
+  around.stdinIsPipe = fstat(0, &in) == 0 && S_ISFIFO(in.st_mode);
   // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
   // tables is a good part of the door's start-up and memory when nothing asks for them.
   if (around.stdoutIsTerminal) {

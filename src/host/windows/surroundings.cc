@@ -12,6 +12,9 @@ Surroundings probeSurroundings() {
   // A board on Windows hands its socket over in the drop file, never as standard input.
   around.stdinIsSocket = false;
   around.stdoutIsTerminal = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  around.stdinIsTerminal = isConsole(in);
+  around.stdinIsPipe = in != nullptr && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_PIPE;
   // The console's code page plays the locale's part: 65001 shows UTF-8, anything else gets the
   // door's CP437 with the code page switched to 437 for the run.
   around.utf8Locale = around.stdoutIsTerminal && GetConsoleOutputCP() == CP_UTF8;
