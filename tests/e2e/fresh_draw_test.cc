@@ -168,17 +168,14 @@ TEST_F(SeenTest, ALockHeldElsewhereCannotHoldTheDoor) {
   {
     auto door = DoorProcess::onSocketPair(spawnFor("Jane", 1));
     ASSERT_TRUE(door->readUntil(kFrameAt));
-    const auto signalled = Clock::now();
-    door->kill(SIGTERM);
-    const auto end = door->waitExit();
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->code, 0);
-    EXPECT_EQ(end->signal, 0);
-    const auto took = std::chrono::duration_cast<Ms>(end->at - signalled);
+    const SignalledExit stopped = signalAndWait(*door, SIGTERM);
+    ASSERT_TRUE(stopped.end);
+    EXPECT_EQ(stopped.end->code, 0);
+    EXPECT_EQ(stopped.end->signal, 0);
     std::printf("[ figures  ] exit %lld ms after SIGTERM, the memory's lock held elsewhere\n",
-                static_cast<long long>(took.count()));
+                static_cast<long long>(stopped.took.count()));
     // The bound after a stop signal is 2 s; waiting for the lock would take all of it.
-    EXPECT_LT(took, Ms{1000 * kSlowdown});
+    EXPECT_LT(stopped.took, Ms{1000 * kSlowdown});
     EXPECT_EQ(door->stderrText(), locked);
   }
   {
