@@ -100,6 +100,21 @@ std::string countOf(unsigned long long count, const char* one, const char* many)
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The door reads only a regular file (a FIFO would block it, a device never ends), so check
+// refuses the rest before it opens them, which for a FIFO would block already.
+bool regularOrStdin(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (name == "-" || error || std::filesystem::is_regular_file(status)) return true;  // fopen says
+  if (std::filesystem::is_directory(status)) {
+    complain(name, EISDIR);
+  } else {
+    std::fprintf(stderr, "gagspinner-jokes: %s: not a regular file (the door reads only regular "
+                 "files)\n", name.c_str());
+  }
+  return false;
+}
+
 int check(const gag::jokes::ToolOptions& options) {
   bool unreadable = false;
   bool found = false;
@@ -109,7 +124,8 @@ int check(const gag::jokes::ToolOptions& options) {
       std::printf("%s:%llu: %s: %s\n", shown.c_str(), static_cast<unsigned long long>(f.line),
                   f.warning ? "warning" : "note", f.message.c_str());
     });
-    if (!readFile(name, [&](std::string_view bytes) { checker.feed(bytes); })) {
+    if (!regularOrStdin(name) ||
+        !readFile(name, [&](std::string_view bytes) { checker.feed(bytes); })) {
       unreadable = true;
       continue;
     }

@@ -29,6 +29,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (!parsed.error.empty()) return refuse(report, platform, parsed.error);
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
+  if (!parsed.notice.empty()) report.report(parsed.notice);
 
   std::optional<DropFile> drop;
   if (!options.dropFile.empty()) {

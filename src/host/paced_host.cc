@@ -10,6 +10,8 @@
 #include "host/print_format.h"
 #include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
+#include "wire/charset.h"
+#include "wire/code_page.h"
 
 namespace gag {
 
@@ -17,8 +19,18 @@ PacedHost::PacedHost(DoorSetup setup, SysopReport* sysop)
     : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {}
 
 void PacedHost::emit(std::string_view bytes) {
-  if (recorder_) recorder_->take(bytes);
   encoder_.append(bytes);
+  if (recorder_) {
+    // What the caller was sent, as its terminal reads it: a code page's '?' and fallbacks too.
+    const EncoderOptions& caller = encoder_.options();
+    if (caller.utf8) {
+      recorder_->take(encoder_.pending());
+    } else {
+      std::string seen;
+      appendCodePageAsUtf8(caller.codePage, encoder_.pending(), seen);
+      recorder_->take(seen);
+    }
+  }
   toWire(encoder_.pending());
   encoder_.clear();
 }
@@ -71,7 +83,21 @@ void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
 }
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
-  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
+  // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
+  std::string own;
+  emitFormatted(format, argument, [&](std::string_view piece) {
+    if (argument != nullptr && piece.data() == argument) {
+      emit(piece);
+      return;
+    }
+    own.clear();
+    appendCp437AsUtf8(own, piece);
+    emit(own);
+  });
+}
+
+std::size_t PacedHost::hostTextColumns(const char* text) {
+  return static_cast<std::size_t>(textColumns(encoder_.options().charset(), text));
 }
 
 void PacedHost::hostGotoXY(int16_t column, int16_t row) {

@@ -5,25 +5,27 @@
 #include <climits>
 
 #include "launch/sysop_message.h"
+#include "wire/log_text.h"
 #include "wire/whole_number.h"
 
 namespace gag {
 namespace {
 
-// Options may stand anywhere, as GNU tools take them: a dash and a letter (or a
-// second dash) make an option wherever it stands, while a lone "-" and a negative
-// number are the door's, as is anything without a dash.
+// Options may stand before and between the numbers: a dash and a letter (or a second
+// dash) make an option there, while a lone "-" and a negative number are the door's, as
+// is anything without a dash.
 bool isOption(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
-std::optional<Charset> parseCharset(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower == "cp437") return Charset::kCp437;
-  if (lower == "utf8" || lower == "utf-8") return Charset::kUtf8;
-  return std::nullopt;
+// UTF-8, or one of the code pages the joke file may be in too, by the same names.
+bool parseCharset(std::string_view text, HostOptions& options) {
+  const auto charset = parseJokeCharset(text);
+  if (!charset || *charset == JokeCharset::kAuto) return false;
+  const auto page = codePageOf(*charset);
+  options.charset = page ? Charset::kCp437 : Charset::kUtf8;
+  options.codePage = page.value_or(CodePage::kCp437);
+  return true;
 }
 
 // One row per option: adding an option means adding its row (and its field in
@@ -50,14 +52,12 @@ constexpr OptionRule kOptions[] = {
        o.directory = std::string(v);
        return true;
      }},
-    {"", "--charset", "cp437|utf8", "cp437 or utf8", "character set of the caller's terminal",
-     [](std::string_view v, HostOptions& o) {
-       const auto charset = parseCharset(v);
-       if (charset) o.charset = *charset;
-       return charset.has_value();
-     }},
-    {"", "--joke-charset", "SET", "auto, cp437 or utf-8",
-     "zrb-joke.txt is in auto (default), cp437 or utf-8",
+    {"", "--charset", "SET", "utf8 or a code page (cp437, cp850, cp866, koi8-r, iso-8859-2, ...)",
+     "the caller's terminal: utf8, cp437 or a code page",
+     [](std::string_view v, HostOptions& o) { return parseCharset(v, o); }},
+    {"", "--joke-charset", "SET",
+     "auto, utf-8 or a code page (cp437, cp866, koi8-r, windows-1251, iso-8859-2, ...)",
+     "zrb-joke.txt is in auto (default), utf-8 or a code page",
      [](std::string_view v, HostOptions& o) {
        const auto charset = parseJokeCharset(v);
        if (charset) o.jokeCharset = *charset;
@@ -95,6 +95,9 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view, HostOptions& o) { return o.version = true; }},
 };
 
+// How much of an ignored argument a message shows: it may be a caller's own text.
+constexpr std::size_t kShownArgument = 40;
+
 // The column where an option's --help description starts.
 constexpr std::size_t kHelpColumn = 25;
 
@@ -123,6 +126,12 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
     }
     if (!isOption(arg)) {
       options.doorArgs.emplace_back(arg);
+      // What follows the third number is the door's to ignore: a board may append the
+      // caller's own text there, which must never become an option.
+      if (options.doorArgs.size() == 1 + kDoorNumbers) {
+        ++i;
+        break;
+      }
       continue;
     }
 
@@ -164,7 +173,21 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       return result;
     }
   }
-  for (; i < argc; ++i) options.doorArgs.emplace_back(argv[i]);
+  const bool afterNumbers = options.doorArgs.size() == 1 + kDoorNumbers;
+  int optionLike = 0;
+  std::string first;
+  for (; i < argc; ++i) {
+    options.doorArgs.emplace_back(argv[i]);
+    const std::string_view arg = argv[i];
+    if (afterNumbers && isOption(arg) && arg != "--" && optionLike++ == 0) first = arg;
+  }
+  if (optionLike > 0) {
+    // Said once, so an option written last by habit is not lost without a word.
+    result.notice = sysopMessage(
+        "ignored after the three numbers: '" + logFieldText(first, kShownArgument) + "'" +
+        (optionLike > 1 ? " and " + std::to_string(optionLike - 1) + " more" : std::string()) +
+        " (options go before the numbers)");
+  }
   return result;
 }
 
@@ -176,8 +199,9 @@ std::string usageText(std::string_view program) {
                      "fading each line in with LINE_DELAY ms pauses, then loops an animation with\n"
                      "FRAME_DELAY ms pauses until the caller presses Enter.\n"
                      "\n"
-                     "Options may come before, between or after the numbers; a negative number\n"
-                     "is a number, not an option, and -- ends the options.\n"
+                     "Options may come before or between the numbers; what follows the third\n"
+                     "number is ignored. A negative number is a number, not an option, and --\n"
+                     "ends the options.\n"
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {
