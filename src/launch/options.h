@@ -12,6 +12,10 @@
 
 namespace gag {
 
+/// Jokes --seen remembers per caller unless --seen-keep says otherwise, and the most it may.
+inline constexpr int kDefaultSeenKeep = 5;
+inline constexpr int kMaxSeenKeep = 100;
+
 /// The character set asked for with --charset; kAuto leaves the choice to the host, kCp437
 /// stands for any 8-bit code page (HostOptions::codePage).
 enum class Charset { kAuto, kCp437, kUtf8 };
@@ -28,6 +32,9 @@ struct HostOptions {
   std::optional<int> timeLimitMinutes;   ///< --time-limit, 0 (no time left) or more.
   std::string recordPath;                ///< --record; empty when not given.
   std::string logPath;                   ///< --log; empty when not given.
+  std::string seenPath;                  ///< --seen; empty when not given.
+  int seenKeep = kDefaultSeenKeep;       ///< --seen-keep: jokes remembered per caller.
+  std::string seenCaller;                ///< --seen-caller; empty: the drop file's caller.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/platform.h"
+#include "host/posix/seen_store.h"
 #include "host/posix/stop_clock.h"
 
 namespace gag {
@@ -14,8 +15,10 @@ class PosixPlatform : public Platform {
   std::unique_ptr<SysopSink> openSysopSink(bool boardRun) override;
   std::unique_ptr<PacedHost> openHost(const DoorSetup& setup, SysopReport& sysop) override;
   StopClock& stopClock() override { return clock_; }
+  SeenStore& seenStore() override { return seen_; }
 
  private:
+  PosixSeenStore seen_;
   StopSignalClock clock_;
 };
 

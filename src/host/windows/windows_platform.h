@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/platform.h"
+#include "host/windows/seen_store.h"
 #include "host/windows/stop_clock.h"
 
 namespace gag {
@@ -14,8 +15,10 @@ class WindowsPlatform : public Platform {
   std::unique_ptr<SysopSink> openSysopSink(bool boardRun) override;
   std::unique_ptr<PacedHost> openHost(const DoorSetup& setup, SysopReport& sysop) override;
   StopClock& stopClock() override { return clock_; }
+  SeenStore& seenStore() override { return seen_; }
 
  private:
+  WindowsSeenStore seen_;
   ConsoleStopClock clock_;
 };
 
