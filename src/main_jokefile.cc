@@ -133,6 +133,9 @@ int check(const gag::jokes::ToolOptions& options) {
     }
     checker.finish();
     std::printf("%s: %s\n", shown.c_str(), checker.summary().c_str());
+    if (const std::string shares = checker.shares(); !shares.empty()) {
+      std::printf("%s: %s\n", shown.c_str(), shares.c_str());
+    }
     found = found || checker.warnings() > 0;
   }
   if (std::fflush(stdout) != 0) return 2;
@@ -187,6 +190,9 @@ int import(const gag::jokes::ToolOptions& options) {
                  countOf(importer.tooTall(), "joke", "jokes").c_str(),
                  countOf(static_cast<unsigned long long>(options.maxRows), "row", "rows").c_str(),
                  options.maxRows);
+  }
+  if (const std::string note = importer.replacedNote(); !note.empty()) {
+    std::fprintf(stderr, "gagspinner-jokes: %s\n", note.c_str());
   }
   return unreadable ? 2 : 0;
 }
