@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "host/dropfile_reader.h"
 #include "launch/dropfile.h"
 #include "launch/options.h"
+#include "launch/response_file.h"
 #include "launch/sysop_message.h"
 
 namespace gag {
@@ -76,8 +79,41 @@ int failRun(SysopReport& report, const std::string& why) {
   return kFailedRunStatus;
 }
 
+// A response file as the sysop left it; only a regular file, so a FIFO cannot hold the door.
+std::optional<std::string> readResponseFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec) {
+    error = ec.message();
+    return std::nullopt;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = "not a regular file";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text(kMaxResponseFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || (!in && !in.eof())) {
+    error = "read error";
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+// The options as parsed once the response files are read in.
+OptionsResult parseCommandLine(int argc, const char* const* argv) {
+  const ExpandedArgs expanded = expandResponseFiles(argc, argv, readResponseFile);
+  std::vector<const char*> args;
+  for (const std::string& arg : expanded.args) args.push_back(arg.c_str());
+  OptionsResult parsed = parseOptions(static_cast<int>(args.size()), args.data());
+  if (!expanded.error.empty()) parsed.error = expanded.error;
+  return parsed;
+}
+
 int runWithSink(int argc, const char* const* argv, Platform& platform, const char* version) {
-  const OptionsResult parsed = parseOptions(argc, argv);
+  const OptionsResult parsed = parseCommandLine(argc, argv);
   const std::unique_ptr<SysopSink> sink =
       platform.openSysopSink(!parsed.options.dropFile.empty() && !parsed.options.local);
   SysopReport report(*sink, parsed.options.logPath);

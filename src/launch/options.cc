@@ -40,7 +40,7 @@ struct OptionRule {
 
 constexpr OptionRule kOptions[] = {
     {"-D", "--dropfile", "PATH", "a path",
-     "DOOR32.SYS or DOOR.SYS file, or a directory holding one",
+     "drop file (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, ...) or its directory",
      [](std::string_view v, HostOptions& o) {
        o.dropFile = v;
        return true;
@@ -177,7 +177,8 @@ std::string usageText(std::string_view program) {
                      "FRAME_DELAY ms pauses until the caller presses Enter.\n"
                      "\n"
                      "Options may come before, between or after the numbers; a negative number\n"
-                     "is a number, not an option, and -- ends the options.\n"
+                     "is a number, not an option, and -- ends the options. @FILE reads more\n"
+                     "options from FILE, one a line (# starts a comment).\n"
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {
