@@ -11,7 +11,6 @@
 #include "door/closing_animation.h"
 #include "door/display.h"
 #include "door_process.h"
-#include "host/closing_notice.h"
 #include "drop_file_text.h"
 #include "needed_tools.h"
 
@@ -182,12 +181,16 @@ TEST_F(DoorPtyTest, IdleLimitEndsAnUnattendedAnimationWithANotice) {
   const std::string notice = "\x1b[0m\x1b[6;1H\x1b[2KNo key for too long: back to the board.";
   const std::string leave = "\x1b[0m\x1b[6;1H\r\n";
   ASSERT_TRUE(door->readUntil(notice)) << printable(door->output());
+  const auto shown = Clock::now();
   const auto end = door->waitExit();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
-  // Held for the caller to read before the door hands back.
-  EXPECT_GE(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs});
-  EXPECT_LT(end->at - door->startedAt(), Ms{1000 + kNoticeHoldMs + 4000 * kSlowdown});
+  // Held for the caller to read before the door hands back: the three seconds README, the
+  // manual page and the sysop's guide promise (the notice reaches the test a little after the
+  // door wrote it, hence the 100 ms).
+  constexpr Ms kDocumentedHold{3000};
+  EXPECT_GE(end->at - shown, kDocumentedHold - Ms{100});
+  EXPECT_LT(end->at - door->startedAt(), Ms{1000} + kDocumentedHold + Ms{4000 * kSlowdown});
   EXPECT_EQ(missingInOrder(door->output(), {frame(0), frame(1), notice}), "");
   EXPECT_TRUE(door->output().ends_with(notice + leave)) << printable(door->output());
   expectRestored(*door);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
-  OptionsResult a = parse({"-D",
+  const Args every = {"-D",
                            "/bbs/node1",
                            "--dir",
                            "/opt/gag",
@@ -105,12 +106,30 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
                            "30",
                            "--local",
                            "--record",
-                           "out.log",
+                           "out.cast",
+                           "--log",
+                           "runs.log",
                            "-h",
                            "--version",
                            "1",
                            "2",
-                           "3"});
+                           "3"};
+  const Args attached = {"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437",
+                        "--joke-charset=cp437", "--idle-limit=120", "--time-limit=0",
+                        "--record=r.cast", "--log=r.log", "--help"};
+  // Every option --help lists is in one of the two: an option added to the table is tested here.
+  std::istringstream help(usageText("gagspinner"));
+  for (std::string line; std::getline(help, line);) {
+    const std::size_t at = line.find("--");
+    if (!line.starts_with("  -") || at == std::string::npos) continue;
+    const std::string name = line.substr(at, line.find(' ', at) - at);
+    const bool given =
+        std::find(every.begin(), every.end(), name) != every.end() ||
+        std::any_of(attached.begin(), attached.end(),
+                    [&](const std::string& arg) { return arg == name || arg.starts_with(name + "="); });
+    EXPECT_TRUE(given) << name << " is in --help but not in this test";
+  }
+  OptionsResult a = parse(every);
   ASSERT_EQ(a.error, "");
   EXPECT_EQ(a.options.dropFile, "/bbs/node1");
   EXPECT_EQ(a.options.directory, "/opt/gag");
@@ -120,13 +139,12 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(a.options.idleLimitSeconds, 0);
   EXPECT_EQ(a.options.timeLimitMinutes, 30);
   EXPECT_TRUE(a.options.local);
-  EXPECT_EQ(a.options.recordPath, "out.log");
+  EXPECT_EQ(a.options.recordPath, "out.cast");
+  EXPECT_EQ(a.options.logPath, "runs.log");
   EXPECT_TRUE(a.options.help);
   EXPECT_TRUE(a.options.version);
 
-  OptionsResult b =
-      parse({"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437", "--joke-charset=cp437",
-             "--idle-limit=120", "--time-limit=0", "--record=r.log", "--help"});
+  OptionsResult b = parse(attached);
   ASSERT_EQ(b.error, "");
   EXPECT_EQ(b.options.dropFile, "/bbs/door.sys");
   EXPECT_EQ(b.options.directory, "gag");
@@ -134,7 +152,8 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(b.options.jokeCharset, JokeCharset::kCp437);
   EXPECT_EQ(b.options.idleLimitSeconds, 120);
   EXPECT_EQ(b.options.timeLimitMinutes, 0);
-  EXPECT_EQ(b.options.recordPath, "r.log");
+  EXPECT_EQ(b.options.recordPath, "r.cast");
+  EXPECT_EQ(b.options.logPath, "r.log");
   EXPECT_TRUE(b.options.help);
   EXPECT_FALSE(b.options.telnet);
   EXPECT_FALSE(b.options.local);
@@ -183,6 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingValue", {"--dir"}, "gagspinner: --dir needs a directory"},
         BadCase{"EmptyAttachedValue", {"--dropfile=", "1"}, "gagspinner: --dropfile needs a path"},
         BadCase{"MissingShortValue", {"-D"}, "gagspinner: -D needs a path"},
+        BadCase{"LogMissingValue", {"1", "2", "3", "--log"}, "gagspinner: --log needs a file name"},
         BadCase{"BadCharset",
                 {"--charset", "latin1"},
                 "gagspinner: --charset needs cp437 or utf8, not 'latin1'"},
@@ -232,7 +252,7 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
             std::string::npos);
   for (const char* option :
        {"--dropfile", "--dir", "--charset", "--joke-charset", "--telnet", "--idle-limit",
-        "--time-limit", "--local", "--record", "--help", "--version"}) {
+        "--time-limit", "--local", "--record", "--log", "--help", "--version"}) {
     int count = 0;
     for (const std::string& line : lines) {
       if (line.rfind(std::string("  ") + option, 0) == 0 ||
