@@ -11,6 +11,7 @@
 
 #include "door/entry.h"
 #include "host/dropfile_reader.h"
+#include "host/explain.h"
 #include "launch/dropfile.h"
 #include "launch/options.h"
 #include "launch/response_file.h"
@@ -29,6 +30,10 @@ int refuse(SysopReport& report, Platform& platform, std::string_view why) {
 int runReported(const OptionsResult& parsed, SysopReport& report, Platform& platform,
                 const char* program, const char* version) {
   const HostOptions& options = parsed.options;
+  if (options.explain) {
+    const DryRun dry = explainRun(options, parsed.error, platform.probeSurroundings());
+    return std::fputs(dry.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 2 : dry.status;
+  }
   if (!parsed.error.empty()) return refuse(report, platform, parsed.error);
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
@@ -40,7 +45,16 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     drop = read.drop;
     report.setDropFile(*drop);
   }
-  const DoorSetupResult setup = decideSetup(options, drop, platform.probeSurroundings());
+  Surroundings around = platform.probeSurroundings();
+  if (options.connect) {
+    std::string why;
+    around.connectedFd = platform.connectToBoard(*options.connect, why);
+    if (around.connectedFd < 0) {
+      return refuse(report, platform,
+                    sysopMessage("cannot connect to " + options.connect->text() + ": " + why));
+    }
+  }
+  const DoorSetupResult setup = decideSetup(options, drop, around);
   if (!setup.error.empty()) return refuse(report, platform, setup.error);
   report.sink().setChannel(setup.setup);
   for (const std::string& warning : setup.setup.warnings) report.report(warning);

@@ -89,6 +89,14 @@ constexpr OptionRule kOptions[] = {
        o.logPath = v;
        return true;
      }},
+    {"", "--connect", "HOST:PORT", "HOST:PORT or unix:PATH",
+     "connect to a board that waits for its door (or unix:PATH)",
+     [](std::string_view v, HostOptions& o) {
+       o.connect = parseConnectTarget(v);
+       return o.connect.has_value();
+     }},
+    {"", "--explain", "", "", "say what this run would do and why, then stop",
+     [](std::string_view, HostOptions& o) { return o.explain = true; }},
     {"-h", "--help", "", "", "show this text and exit",
      [](std::string_view, HostOptions& o) { return o.help = true; }},
     {"", "--version", "", "", "show the version and exit",

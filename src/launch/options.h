@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launch/connect_target.h"
 #include "wire/joke_charset.h"
 
 namespace gag {
@@ -25,6 +26,8 @@ struct HostOptions {
   std::optional<int> timeLimitMinutes;   ///< --time-limit, 0 (no time left) or more.
   std::string recordPath;                ///< --record; empty when not given.
   std::string logPath;                   ///< --log; empty when not given.
+  bool explain = false;                  ///< --explain: tell what the run would do, and stop.
+  std::optional<ConnectTarget> connect;  ///< --connect: dial the board instead.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.
