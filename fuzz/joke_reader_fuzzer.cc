@@ -24,19 +24,9 @@
 #include "memory_file.h"
 #include "quiet_host.h"
 #include "wire/joke_charset.h"
+#include "wire/joke_piece.h"
 
 namespace {
-
-// What the reader should hand out in total: the file with each CR LF read as LF.
-std::string crLfAsLf(std::string_view file) {
-  std::string text;
-  text.reserve(file.size());
-  for (std::size_t i = 0; i < file.size(); ++i) {
-    if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') continue;
-    text += file[i];
-  }
-  return text;
-}
 
 // Serves the file through TextReader, checks each piece against the expected
 // text as it goes, and ignores everything the add-on draws.
@@ -61,23 +51,24 @@ class ReaderHost : public QuietHost {
     // The piece may hold NUL bytes of its own; the reader writes nothing past
     // its terminating NUL, so with the buffer filled beforehand the last NUL
     // marks the piece's end.
-    std::memset(buffer, 0x7f, static_cast<std::size_t>(size));
-    char* piece = reader_->readLine(buffer, size);
+    std::memset(buffer, 0x7f, gag::kPieceBytes);
+    char* piece = reader_->readLine(buffer, size, gag::kPieceBytes);
     if (piece == nullptr) {
       FUZZ_CHECK(offset_ == expected_.size());  // nothing lost before the end
       return nullptr;
     }
     FUZZ_CHECK(piece == buffer);
-    const void* end = memrchr(buffer, '\0', static_cast<std::size_t>(size));
+    const void* end = memrchr(buffer, '\0', gag::kPieceBytes);
     FUZZ_CHECK(end != nullptr);
     const auto length = static_cast<std::size_t>(static_cast<const char*>(end) - buffer);
     const std::string_view got(buffer, length);
-    FUZZ_CHECK(length >= 1 && length <= static_cast<std::size_t>(size) - 1);
-    // A newline only ever ends a piece; a piece without one is cut at the
-    // buffer's size unless the file ends there.
+    const int columns = gag::textColumns(gag::TerminalCharset{}, got);
+    FUZZ_CHECK(length >= 1 && length < gag::kPieceBytes && columns <= size - 1);
+    // A newline only ever ends a piece; a piece without one is cut within a cluster's width
+    // (a fallback's, four at most) of the buffer's size unless the file ends there.
     FUZZ_CHECK(got.find('\n') == std::string_view::npos || got.find('\n') == length - 1);
     FUZZ_CHECK(!lastPieceShort_);
-    lastPieceShort_ = got.back() != '\n' && length < static_cast<std::size_t>(size) - 1;
+    lastPieceShort_ = got.back() != '\n' && columns < size - 1 - 4;
     FUZZ_CHECK(expected_.compare(offset_, length, got) == 0);
     offset_ += length;
     // A separator is a whole line: only a piece that starts one counts.
@@ -124,12 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::string file(filler);
   file += rest;
-  // The reader stops at ^Z and decodes the file to CP437 before it splits lines.
-  gag::JokeDecoder decoder;
-  std::string decoded;
-  decoder.decode(std::string_view(file).substr(0, file.find(gag::kDosEndOfFile)), decoded);
-  decoder.finish(decoded);
-  const std::string expected = crLfAsLf(decoded);
+  // The reader stops at ^Z and hands out the file decoded to UTF-8, cut into pieces.
+  const std::string expected = gag::decodeJokeText(
+      gag::JokeCharset::kAuto, std::string_view(file).substr(0, file.find(gag::kDosEndOfFile)));
 
   const std::string path = rewriteMemoryFile(file);
 

@@ -70,8 +70,12 @@ void drawHeader(HostServices& host) {
 }
 
 int16_t lineStartColumn(const char* line, int16_t width) {
+  return columnForWidth(std::strlen(line), width);
+}
+
+int16_t columnForWidth(std::size_t columns, int16_t width) {
   // The length is a 16-bit unsigned count, halved before the subtraction.
-  const auto length = static_cast<uint16_t>(std::strlen(line));
+  const auto length = static_cast<uint16_t>(columns);
   return static_cast<int16_t>(width / 2 - length / 2 + 1);
 }
 
@@ -82,7 +86,7 @@ void showJokeLine(HostServices& host, const DoorState& run, const char* line, in
   if (row > rows) return;
   // Centred with its line end counted, so a line sits on the last row where it would on any
   // other.
-  const int16_t column = lineStartColumn(line, layoutWidth(host));
+  const int16_t column = columnForWidth(host.hostTextColumns(line), layoutWidth(host));
   std::string withoutLineEnd;
   if (row == rows) {
     withoutLineEnd = line;

@@ -2,6 +2,7 @@
 // and each joke line centred and faded in from dark grey to bright white.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -64,6 +65,9 @@ void drawHeader(HostServices& host);
 /// The first column of a line centred on a layout `width` wide: half the width less half the
 /// line's length, plus 1 (40 minus half its length, plus 1, on 80 columns).
 int16_t lineStartColumn(const char* line, int16_t width = kLayoutColumns);
+
+/// The first column of a centred line that takes `columns` columns on the caller's screen.
+int16_t columnForWidth(std::size_t columns, int16_t width = kLayoutColumns);
 
 /// Draws `line` centred on `row` in its three fade steps, pausing lineDelay after each; a row
 /// below the caller's screen is skipped, and on its last row the line goes without its line end.

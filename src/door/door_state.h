@@ -16,7 +16,7 @@ struct JokeSettings {
   int16_t frameDelay = 0;  ///< Pause after each animation frame (argument 3).
 };
 
-/// Bytes a line piece may hold, its NUL included: 76 characters and the NUL.
+/// The size handed to hostReadLine: a piece takes at most 76 columns, and the NUL.
 inline constexpr int16_t kLineBufferSize = 77;
 
 /// The state the phases of one run share.
@@ -26,7 +26,7 @@ struct DoorState {
   std::string jokePath;                   ///< The host's directory prefix and the file name.
   TextHandle jokeStream = kNoTextFile;    ///< The joke file while it is open.
   int16_t displayRow = 0;                 ///< Row of the last joke piece shown; never reset.
-  char lineBuffer[kLineBufferSize] = {};  ///< The piece in hand.
+  char lineBuffer[kPieceBytes] = {};  ///< The piece in hand.
 };
 
 }  // namespace gag

@@ -22,11 +22,15 @@ inline constexpr int16_t kDefaultScreenRows = 25;
 /// Columns of a caller's screen whose width nobody told: the PC's text screen.
 inline constexpr int16_t kDefaultScreenColumns = 80;
 
+/// Bytes a buffer given to hostReadLine holds: a piece's UTF-8 is longer than its columns.
+inline constexpr std::size_t kPieceBytes = 1024;
+
 class HostServices {
  public:
   virtual ~HostServices() = default;
 
   /// Sends `format` to the caller at the cursor, its one "%s" replaced by `argument` byte for byte.
+  /// The format is the door's own text, in CP437; the argument is joke text, in UTF-8.
   virtual void hostPrint(const char* format, const char* argument = nullptr) = 0;
   /// Moves the caller's cursor to `column`, `row`, both counted from 1.
   virtual void hostGotoXY(int16_t column, int16_t row) = 0;
@@ -38,8 +42,12 @@ class HostServices {
   virtual int16_t hostConvertKey(int16_t key) = 0;
   /// Opens the text file at `path` for reading; a file that cannot be opened reads as empty.
   virtual TextHandle hostOpenText(const char* path, const char* mode) = 0;
-  /// Next line into `buffer` with its newline, at most size - 1 bytes and a NUL; null at the end.
+  /// Next line into `buffer` (kPieceBytes) with its newline, UTF-8, at most size - 1 columns on
+  /// the caller's screen and a NUL, cut only between characters; null at the end.
   virtual char* hostReadLine(char* buffer, int16_t size, TextHandle file) = 0;
+  /// The columns `text` (UTF-8, as hostReadLine gives it) takes on the caller's screen; where
+  /// every byte takes one, as on the PC's screen, its length.
+  virtual std::size_t hostTextColumns(const char* text) { return std::strlen(text); }
   /// Passes over lines of `file` up to the `limit`-th that begins with '_', counting from the line
   /// at the reading position when `atLineStart`, else from the next; leaves that line's first
   /// piece in `buffer` as hostReadLine would and returns `limit`, or at the end how many it passed.

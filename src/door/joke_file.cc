@@ -101,7 +101,7 @@ void readChosenJoke(HostServices& host, DoorState& run) {
 }
 
 int16_t countJokes(HostServices& host, const char* path) {
-  char piece[kLineBufferSize];
+  char piece[kPieceBytes];
   const TextHandle file = host.hostOpenText(path, "r");
   const int32_t count = host.hostSkipToSeparator(piece, kLineBufferSize, file, INT32_MAX, true);
   host.hostCloseText(file);

@@ -37,6 +37,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (!parsed.error.empty()) return refuse(report, platform, parsed.error);
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
+  if (!parsed.notice.empty()) report.report(parsed.notice);
 
   std::optional<DropFile> drop;
   if (!options.dropFile.empty()) {
@@ -116,18 +117,8 @@ std::optional<std::string> readResponseFile(const std::string& path, std::string
   return text;
 }
 
-// The options as parsed once the response files are read in.
-OptionsResult parseCommandLine(int argc, const char* const* argv) {
-  const ExpandedArgs expanded = expandResponseFiles(argc, argv, readResponseFile);
-  std::vector<const char*> args;
-  for (const std::string& arg : expanded.args) args.push_back(arg.c_str());
-  OptionsResult parsed = parseOptions(static_cast<int>(args.size()), args.data());
-  if (!expanded.error.empty()) parsed.error = expanded.error;
-  return parsed;
-}
-
 int runWithSink(int argc, const char* const* argv, Platform& platform, const char* version) {
-  const OptionsResult parsed = parseCommandLine(argc, argv);
+  const OptionsResult parsed = parseOptions(argc, argv, readResponseFile);
   const std::unique_ptr<SysopSink> sink =
       platform.openSysopSink(!parsed.options.dropFile.empty() && !parsed.options.local);
   SysopReport report(*sink, parsed.options.logPath);

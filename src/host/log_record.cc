@@ -2,22 +2,18 @@
 
 #include <algorithm>
 
+#include "wire/log_text.h"
+
 namespace gag {
 namespace {
 
 // Names and messages come from files and boards the door does not control: one line each,
-// of bounded length, so a log line stays one write and one line.
+// of bounded length (in characters), so a log line stays one write and one line.
 constexpr std::size_t kMaxCaller = 40;
 constexpr std::size_t kMaxProblems = 600;
 
 std::string quoted(std::string_view text, std::size_t limit) {
-  std::string out = "\"";
-  for (char c : text.substr(0, limit)) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += byte < 0x20 || byte == 0x7f ? '?' : c == '"' ? '\'' : c;
-  }
-  if (text.size() > limit) out += "...";
-  return out + "\"";
+  return "\"" + logFieldText(text, limit) + "\"";
 }
 
 const char* endName(RunEnd end) {

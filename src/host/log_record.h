@@ -30,8 +30,8 @@ struct LogRecord {
   std::vector<std::string> problems;  ///< The run's messages for the sysop, in order.
 };
 
-/// `record` as one log line ending in '\n': UTC time, then node=, caller=, joke=, end= and,
-/// when there were any, problem=; no control character from the drop file gets through.
+/// `record` as one log line of valid UTF-8 ending in '\n': UTC time, then node=, caller=, joke=,
+/// end= and, when there were any, problem=; the texts as logFieldText makes them.
 std::string formatRunLine(const LogRecord& record);
 
 /// Where a message for the sysop goes.

@@ -10,6 +10,7 @@
 #include "host/print_format.h"
 #include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
+#include "wire/charset.h"
 
 namespace gag {
 
@@ -71,7 +72,21 @@ void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
 }
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
-  emitFormatted(format, argument, [this](std::string_view piece) { emit(piece); });
+  // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
+  std::string own;
+  emitFormatted(format, argument, [&](std::string_view piece) {
+    if (argument != nullptr && piece.data() == argument) {
+      emit(piece);
+      return;
+    }
+    own.clear();
+    appendCp437AsUtf8(own, piece);
+    emit(own);
+  });
+}
+
+std::size_t PacedHost::hostTextColumns(const char* text) {
+  return static_cast<std::size_t>(textColumns(encoder_.options().charset(), text));
 }
 
 void PacedHost::hostGotoXY(int16_t column, int16_t row) {

@@ -42,6 +42,7 @@ class PacedHost : public HostServices {
   std::optional<EndReason> endReason() const { return endReason_; }
 
   void hostPrint(const char* format, const char* argument) override;
+  std::size_t hostTextColumns(const char* text) override;
   void hostGotoXY(int16_t column, int16_t row) override;
   void hostDelay(int32_t count) override;
   int8_t hostPollKey() override;

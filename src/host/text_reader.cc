@@ -8,11 +8,22 @@
 #include "host/file_io.h"
 #include "door/host_services.h"
 #include "host/text_scan.h"
+#include "wire/joke_piece.h"
 
 namespace gag {
+namespace {
+
+bool hasHighByte(const char* p, std::size_t length) {
+  unsigned char any = 0;
+  for (std::size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(p[i]);
+  return (any & 0x80) != 0;
+}
+
+}  // namespace
 
 std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, JokeCharset charset,
-                                             SeparatorIndex* index) {
+                                             SeparatorIndex* index,
+                                             const EncoderOptions* caller) {
   auto fail = [errnoOut](int error) {
     if (errnoOut != nullptr) *errnoOut = error;
     return std::unique_ptr<TextReader>();
@@ -42,11 +53,12 @@ std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, Jo
 #endif
   }
   if (errnoOut != nullptr) *errnoOut = 0;
-  return std::unique_ptr<TextReader>(new TextReader(fd, charset, index));
+  return std::unique_ptr<TextReader>(new TextReader(fd, charset, index, caller));
 }
 
-TextReader::TextReader(int fd, JokeCharset charset, SeparatorIndex* index)
-    : fd_(fd), index_(index), decoder_(charset) {}
+TextReader::TextReader(int fd, JokeCharset charset, SeparatorIndex* index,
+                       const EncoderOptions* caller)
+    : fd_(fd), index_(index), caller_(caller), decoder_(charset) {}
 
 TextReader::~TextReader() { ::close(fd_); }
 
@@ -92,10 +104,10 @@ TextReader::Fill TextReader::readMore() {
   const std::size_t raw = rawEnd_ + facts.dosEnd;
   if (got == 0 || facts.dosEnd < static_cast<std::size_t>(got)) atEnd_ = true;
   hasNul_ = hasNul_ || facts.nul;
-  // ASCII reads the same in every charset: only the start (a BOM), bytes above 0x7F, a character
-  // cut short last time and the end need the decoder.
-  if ((!facts.high || decoder_.charset() == JokeCharset::kCp437) && started_ && rawEnd_ == end_ &&
-      !atEnd_) {
+  // ASCII reads the same in every charset, and a code page's bytes are its characters: only the
+  // start (a BOM), UTF-8 (a character cut short at the end of the read), a character cut short
+  // last time and the end need the decoder.
+  if ((!facts.high || codePageOf(decoder_.charset())) && started_ && rawEnd_ == end_ && !atEnd_) {
     end_ = rawEnd_ = raw;
     return Fill::kData;
   }
@@ -109,8 +121,8 @@ TextReader::Fill TextReader::readMore() {
   return Fill::kData;
 }
 
-char* TextReader::readLine(char* buffer, int size) {
-  char* piece = readPiece(buffer, size);
+char* TextReader::readLine(char* buffer, int size, std::size_t capacity) {
+  char* piece = readPiece(buffer, size, capacity);
   if (piece == nullptr) return nullptr;
   // Counted as the add-on counts, so a later skip knows how many separators lie behind it: the
   // add-on sees a piece up to its first NUL, which only a buffer flagged for one can hold.
@@ -121,9 +133,17 @@ char* TextReader::readLine(char* buffer, int size) {
   return piece;
 }
 
-char* TextReader::readPiece(char* buffer, int size) {
+char* TextReader::readPiece(char* buffer, int size, std::size_t capacity) {
   if (buffer == nullptr || size < 2 || failed_) return nullptr;
   const std::size_t room = static_cast<std::size_t>(size) - 1;
+  // A piece needs the byte after it in view: a mark there would belong to its last character.
+  // (A piece longer than half the buffer is read as the file's bytes, past what is in view.)
+  while (end_ - begin_ <= std::min(room, kBufferSize / 2) && !atEnd_) {
+    if (refill() == Fill::kError) return nullptr;
+  }
+  if (hasHighByte(buffer_ + begin_, std::min(end_ - begin_, room + 1))) {
+    return readDecoded(buffer, room, capacity == 0 ? size : capacity);
+  }
   // Nearly every piece is in the buffer whole, with the byte after it, and ends in LF or CR LF
   // or fills the room: it is found and copied in one go. Anything else, from where the piece
   // starts, is for the general loop.
@@ -161,6 +181,27 @@ char* TextReader::readPiece(char* buffer, int size) {
     }
   }
   return readLineSlowly(buffer, room);
+}
+
+char* TextReader::readDecoded(char* buffer, std::size_t columns, std::size_t capacity) {
+  // Enough of the line in view that the column limit, not the end of the bytes, cuts the piece.
+  constexpr std::size_t kLook = 4096;
+  while (!atEnd_ && end_ - begin_ < kLook &&
+         std::memchr(buffer_ + begin_, '\n', end_ - begin_) == nullptr) {
+    if (refill() == Fill::kError) return nullptr;
+  }
+  const JokeCharset charset =
+      decoder_.charset() == JokeCharset::kAuto ? JokeCharset::kUtf8 : decoder_.charset();
+  const TerminalCharset caller = caller_ != nullptr ? caller_->charset() : TerminalCharset{};
+  const PieceCut cut = cutPiece(charset, std::string_view(buffer_ + begin_, end_ - begin_),
+                                atEnd_ && rawEnd_ == end_, caller, static_cast<int>(columns),
+                                buffer, capacity - 1);
+  if (cut.written == 0) return nullptr;
+  begin_ += cut.consumed;
+  buffer[cut.written] = '\0';
+  pieceLength_ = cut.written;
+  pieceMayHoldNul_ = true;
+  return buffer;
 }
 
 char* TextReader::readLineSlowly(char* buffer, std::size_t room) {
@@ -221,7 +262,8 @@ std::size_t TextReader::lineBytes() {
 // for it, and the lines after such a piece are not line starts to it either. The search keeps to
 // line ends in pieces without a NUL; a line that holds one is read piece by piece, its pieces cut
 // where the add-on's would be, so both count the same separators.
-int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart) {
+int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart,
+                                    std::size_t capacity) {
   if (limit < 1 || buffer == nullptr || size < 2) return 0;
   const auto room = static_cast<std::size_t>(size) - 1;
   const int32_t behind = separatorsBehind_;
@@ -283,12 +325,12 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
     }
     // A NUL before the next LF: one piece, cut where the add-on's piece of this line ends.
     const std::size_t cut = room - lineBytes() % room;
-    if (readPiece(buffer, static_cast<int>(cut + 1)) == nullptr) return finish(false);
+    if (readPiece(buffer, static_cast<int>(cut + 1), capacity) == nullptr) return finish(false);
     if (lineStart && buffer[0] == '_' && ++found == limit) return finish(true);  // a whole piece
     lineStart = HostServices::endsLine(buffer);
   }
   // A read error just here leaves an empty piece rather than the one before.
-  if (readPiece(buffer, size) == nullptr) buffer[0] = '\0';
+  if (readPiece(buffer, size, capacity) == nullptr) buffer[0] = '\0';
   return finish(true);
 }
 

@@ -1,6 +1,8 @@
 // Reads a text file line by line the way a DOS program's fgets on a text-mode
 // stream does: CR LF comes back as LF, a ^Z ends the file, long lines come back
-// in pieces. A UTF-8 file comes back in CP437 (see wire/joke_charset.h). Memory
+// in pieces. Pieces come back as UTF-8 in NFC whatever the file's charset, cut by
+// the columns they take on the caller's terminal and only between grapheme
+// clusters (wire/joke_piece.h); only the pieces handed out are decoded. Memory
 // stays flat however long a line is.
 #pragma once
 
@@ -12,6 +14,7 @@
 
 #include "host/separator_index.h"
 #include "wire/joke_charset.h"
+#include "wire/output_encoder.h"
 
 namespace gag {
 
@@ -24,16 +27,21 @@ class TextReader {
   /// given, when it cannot (EISDIR for a directory, kNotRegularFile for anything else).
   static std::unique_ptr<TextReader> open(const char* path, int* errnoOut = nullptr,
                                           JokeCharset charset = JokeCharset::kAuto,
-                                          SeparatorIndex* index = nullptr);
+                                          SeparatorIndex* index = nullptr,
+                                          const EncoderOptions* caller = nullptr);
 
-  /// Next piece: up to size - 1 bytes through a newline, plus NUL; null at end, on error, size < 2.
-  char* readLine(char* buffer, int size);
+  /// Next piece through a newline, plus NUL: at most size - 1 columns on the caller's terminal
+  /// (CP437's when open was given none) and at most `capacity` - 1 bytes (size - 1 when 0);
+  /// null at end, on error, size < 2.
+  char* readLine(char* buffer, int size, std::size_t capacity = 0);
 
   /// Passes over lines to the `limit`-th that begins with '_', counting the line at the reading
   /// position only `atLineStart`; reads that line's first piece into `buffer` as readLine does.
   /// Returns `limit`, or how many it passed when the file (or a read error) ended first.
   /// With an index from open, it learns the file's marks and starts from them when it can.
-  int32_t skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart);
+  /// The buffer holds `capacity` bytes, as for readLine.
+  int32_t skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart,
+                          std::size_t capacity = 0);
 
   /// Calls `check` before every read from the file (reads are at most kBufferSize bytes), so a
   /// long pass lets its caller look up; when it throws, the reader is as it was before the read.
@@ -52,8 +60,10 @@ class TextReader {
  private:
   enum class Fill { kData, kEnd, kError };
 
-  TextReader(int fd, JokeCharset charset, SeparatorIndex* index);
-  char* readPiece(char* buffer, int size);
+  TextReader(int fd, JokeCharset charset, SeparatorIndex* index, const EncoderOptions* caller);
+  char* readPiece(char* buffer, int size, std::size_t capacity = 0);
+  /// A piece with a byte above 0x7F in view: decoded, cut by columns.
+  char* readDecoded(char* buffer, std::size_t columns, std::size_t capacity);
   void noteMark(bool lineStart);
   bool jumpToMark(int64_t wanted);
   Fill refill();
@@ -83,6 +93,7 @@ class TextReader {
   std::size_t pieceLength_ = 0;   // bytes of the last piece readPiece gave
   bool pieceMayHoldNul_ = false;  // whether that piece may hold a NUL
   SeparatorIndex* index_;
+  const EncoderOptions* caller_;  // the caller's terminal, whose columns cut the pieces
   std::function<void()> beforeRead_;
   JokeDecoder decoder_;
   char buffer_[kBufferSize];

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "wire/unicode_text.h"
+
 namespace gag::jokes {
 namespace {
 
@@ -10,24 +12,6 @@ constexpr std::size_t kLongestLine = std::size_t{1} << 20;
 
 // Two separators would make an empty joke; 75 characters stay within one piece.
 const std::string kSeparator(75, '_');
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
-}
 
 }  // namespace
 
@@ -134,7 +118,7 @@ void JokeImporter::put(const TextLine& line) {
     if (settings_.utf8Output) {
       // A character the door cannot show is written as the stand-in it would show, so the file
       // holds what callers see.
-      appendUtf8(out_, c.exact ? c.codePoint : cp437CodePoint(c.cp437));
+      appendUtf8(c.exact ? c.codePoint : cp437CodePoint(c.cp437), out_);
     } else {
       out_ += static_cast<char>(c.cp437);
     }

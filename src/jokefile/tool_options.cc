@@ -77,7 +77,10 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
     if (takeValue(arg, "--joke-charset", argc, argv, i, value, error)) {
       if (!error.empty()) return result.error = error, result;
       const std::optional<JokeCharset> charset = parseJokeCharset(value);
-      if (!charset) return fail("--joke-charset takes auto, cp437 or utf-8, not '" + value + "'");
+      // The tool reads no other code page yet.
+      if (!charset || (codePageOf(*charset) && *charset != JokeCharset::kCp437)) {
+        return fail("--joke-charset takes auto, cp437 or utf-8, not '" + value + "'");
+      }
       o.charset = *charset;
     } else if (importing && takeValue(arg, "--from", argc, argv, i, value, error)) {
       if (!error.empty()) return result.error = error, result;

@@ -93,6 +93,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   switch (options.charset) {
     case Charset::kCp437:
       s.encoding.utf8 = false;
+      s.encoding.codePage = options.codePage;
       break;
     case Charset::kUtf8:
       s.encoding.utf8 = true;

@@ -5,25 +5,27 @@
 #include <climits>
 
 #include "launch/sysop_message.h"
+#include "wire/log_text.h"
 #include "wire/whole_number.h"
 
 namespace gag {
 namespace {
 
-// Options may stand anywhere, as GNU tools take them: a dash and a letter (or a
-// second dash) make an option wherever it stands, while a lone "-" and a negative
-// number are the door's, as is anything without a dash.
+// Options may stand before and between the numbers: a dash and a letter (or a second
+// dash) make an option there, while a lone "-" and a negative number are the door's, as
+// is anything without a dash.
 bool isOption(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && !std::isdigit(static_cast<unsigned char>(arg[1]));
 }
 
-std::optional<Charset> parseCharset(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (lower == "cp437") return Charset::kCp437;
-  if (lower == "utf8" || lower == "utf-8") return Charset::kUtf8;
-  return std::nullopt;
+// UTF-8, or one of the code pages the joke file may be in too, by the same names.
+bool parseCharset(std::string_view text, HostOptions& options) {
+  const auto charset = parseJokeCharset(text);
+  if (!charset || *charset == JokeCharset::kAuto) return false;
+  const auto page = codePageOf(*charset);
+  options.charset = page ? Charset::kCp437 : Charset::kUtf8;
+  options.codePage = page.value_or(CodePage::kCp437);
+  return true;
 }
 
 // One row per option: adding an option means adding its row (and its field in
@@ -50,14 +52,12 @@ constexpr OptionRule kOptions[] = {
        o.directory = std::string(v);
        return true;
      }},
-    {"", "--charset", "cp437|utf8", "cp437 or utf8", "character set of the caller's terminal",
-     [](std::string_view v, HostOptions& o) {
-       const auto charset = parseCharset(v);
-       if (charset) o.charset = *charset;
-       return charset.has_value();
-     }},
-    {"", "--joke-charset", "SET", "auto, cp437 or utf-8",
-     "zrb-joke.txt is in auto (default), cp437 or utf-8",
+    {"", "--charset", "SET", "utf8 or a code page (cp437, cp850, cp866, koi8-r, iso-8859-2, ...)",
+     "the caller's terminal: utf8, cp437 or a code page",
+     [](std::string_view v, HostOptions& o) { return parseCharset(v, o); }},
+    {"", "--joke-charset", "SET",
+     "auto, utf-8 or a code page (cp437, cp866, koi8-r, windows-1251, iso-8859-2, ...)",
+     "zrb-joke.txt is in auto (default), utf-8 or a code page",
      [](std::string_view v, HostOptions& o) {
        const auto charset = parseJokeCharset(v);
        if (charset) o.jokeCharset = *charset;
@@ -103,6 +103,9 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view, HostOptions& o) { return o.version = true; }},
 };
 
+// How much of an ignored argument a message shows: it may be a caller's own text.
+constexpr std::size_t kShownArgument = 40;
+
 // The column where an option's --help description starts.
 constexpr std::size_t kHelpColumn = 25;
 
@@ -117,20 +120,46 @@ const OptionRule* findRule(std::string_view name) {
 
 }  // namespace
 
-OptionsResult parseOptions(int argc, const char* const* argv) {
+OptionsResult parseOptions(int argc, const char* const* argv, const ReadResponseFile& read) {
   OptionsResult result;
   HostOptions& options = result.options;
   options.doorArgs.emplace_back(argc > 0 && argv[0] ? argv[0] : "gagspinner");
+  // A response file's arguments go in where it stood, so the list grows as it is read.
+  std::vector<std::string> args;
+  for (int k = 1; k < argc; ++k) args.emplace_back(argv[k]);
+  int responseFiles = 0;
 
-  int i = 1;
-  for (; i < argc; ++i) {
-    std::string_view arg = argv[i];
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (read && arg.size() > 1 && arg[0] == '@') {
+      if (++responseFiles > kMaxResponseFiles) {
+        result.error = failure(std::string(arg) + ": more than " +
+                               std::to_string(kMaxResponseFiles) +
+                               " response files (does one name itself?)");
+        return result;
+      }
+      std::string error;
+      const auto more = responseFileArgs(std::string(arg.substr(1)), read, error);
+      if (!more) {
+        result.error = error;
+        return result;
+      }
+      args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, more->begin(), more->end());
+      continue;
+    }
     if (arg == "--") {
       ++i;
       break;
     }
     if (!isOption(arg)) {
       options.doorArgs.emplace_back(arg);
+      // What follows the third number is the door's to ignore: a board may append the
+      // caller's own text there, which must never become an option.
+      if (options.doorArgs.size() == 1 + kDoorNumbers) {
+        ++i;
+        break;
+      }
       continue;
     }
 
@@ -159,8 +188,8 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
     std::string_view value;
     if (attached) {
       value = *attached;
-    } else if (i + 1 < argc) {
-      value = argv[++i];
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
     }
     if (value.empty()) {
       result.error = failure(written + " needs " + std::string(rule->needs));
@@ -172,7 +201,21 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
       return result;
     }
   }
-  for (; i < argc; ++i) options.doorArgs.emplace_back(argv[i]);
+  const bool afterNumbers = options.doorArgs.size() == 1 + kDoorNumbers;
+  int optionLike = 0;
+  std::string first;
+  for (; i < args.size(); ++i) {
+    options.doorArgs.emplace_back(args[i]);
+    const std::string_view arg = args[i];
+    if (afterNumbers && isOption(arg) && arg != "--" && optionLike++ == 0) first = arg;
+  }
+  if (optionLike > 0) {
+    // Said once, so an option written last by habit is not lost without a word.
+    result.notice = sysopMessage(
+        "ignored after the three numbers: '" + logFieldText(first, kShownArgument) + "'" +
+        (optionLike > 1 ? " and " + std::to_string(optionLike - 1) + " more" : std::string()) +
+        " (options go before the numbers)");
+  }
   return result;
 }
 
@@ -184,9 +227,10 @@ std::string usageText(std::string_view program) {
                      "fading each line in with LINE_DELAY ms pauses, then loops an animation with\n"
                      "FRAME_DELAY ms pauses until the caller presses Enter.\n"
                      "\n"
-                     "Options may come before, between or after the numbers; a negative number\n"
-                     "is a number, not an option, and -- ends the options. @FILE reads more\n"
-                     "options from FILE, one a line (# starts a comment).\n"
+                     "Options may come before or between the numbers; what follows the third\n"
+                     "number is ignored. A negative number is a number, not an option, and --\n"
+                     "ends the options. @FILE reads more options from FILE, one a line (#\n"
+                     "starts a comment).\n"
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {

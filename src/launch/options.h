@@ -1,18 +1,21 @@
-// The host's own command line: its options, wherever they stand, and the
-// door's arguments, which are handed on untouched and in order.
+// The host's own command line: its options, before and between the door's three
+// numbers, and the door's arguments, which are handed on untouched and in order.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "launch/connect_target.h"
+#include "launch/response_file.h"
 #include "wire/joke_charset.h"
 
 namespace gag {
 
-/// The character set asked for with --charset; kAuto leaves the choice to the host.
+/// The character set asked for with --charset; kAuto leaves the choice to the host, kCp437
+/// stands for any 8-bit code page (HostOptions::codePage).
 enum class Charset { kAuto, kCp437, kUtf8 };
 
 /// Everything the command line asked of the host.
@@ -20,6 +23,7 @@ struct HostOptions {
   std::string dropFile;                  ///< -D / --dropfile; empty when not given.
   std::optional<std::string> directory;  ///< --dir, as written.
   Charset charset = Charset::kAuto;      ///< --charset.
+  CodePage codePage = CodePage::kCp437;  ///< --charset's code page, when charset is kCp437.
   bool telnet = false;                   ///< --telnet.
   bool local = false;                    ///< --local.
   std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.
@@ -35,14 +39,21 @@ struct HostOptions {
   JokeCharset jokeCharset = JokeCharset::kAuto;  ///< --joke-charset.
 };
 
+/// How many numbers the door takes; the arguments after them are the door's, never options.
+inline constexpr std::size_t kDoorNumbers = 3;
+
 /// The parsed options, or a one-line message starting "gagspinner: ".
 struct OptionsResult {
   HostOptions options;
-  std::string error;  ///< Empty on success.
+  std::string error;   ///< Empty on success.
+  std::string notice;  ///< For the sysop: option-like arguments after the numbers were ignored.
 };
 
-/// Reads the options from anywhere in `argv` (up to "--"), the rest being the door's; never throws.
-OptionsResult parseOptions(int argc, const char* const* argv);
+/// Reads the options in `argv` up to "--" or the door's third number, the rest being the door's;
+/// never throws.
+/// An "@FILE" where an option may stand is replaced by FILE's arguments (launch/response_file.h),
+/// read with `read`; without `read`, it is an argument like any other.
+OptionsResult parseOptions(int argc, const char* const* argv, const ReadResponseFile& read = {});
 
 /// The --help text for `program`, one option per line, ending in a newline.
 std::string usageText(std::string_view program);

@@ -1,5 +1,5 @@
-// The IBM PC character set (code page 437) that door text and ANSI art are
-// written in, turned into UTF-8 for callers whose terminal expects UTF-8.
+// The IBM PC character set (code page 437) that the door's own texts and ANSI art are
+// written in, turned into UTF-8, the form every text inside the door takes.
 #pragma once
 
 #include <string>

@@ -1,8 +1,7 @@
-// The character set of a joke file. The door works in CP437 throughout; a file
-// written in UTF-8 is turned into CP437 as it is read, one CP437 character for
-// each character of the file, so pieces, centring and separators stay as they
-// are for CP437 files. Pure functions of bytes: the door's text reader and the
-// joke-file tool share them.
+// The character set of a joke file: UTF-8, or one of the 8-bit code pages (CP437, the other DOS
+// pages, KOI8, Windows and ISO pages). The door reads the file's bytes as they are and decodes
+// only the pieces it shows (joke_piece.h); this is what decides how a file is read. Pure
+// functions of bytes: the door's text reader and the joke-file tool share them.
 #pragma once
 
 #include <cstddef>
@@ -11,22 +10,41 @@
 #include <string>
 #include <string_view>
 
+#include "wire/code_page.h"
+#include "wire/unicode_text.h"
+
 namespace gag {
 
-/// How a joke file's bytes are read; kAuto decides from the file's first non-ASCII bytes.
-enum class JokeCharset : std::uint8_t { kAuto, kCp437, kUtf8 };
+/// How a joke file's bytes are read; kAuto decides from the file's first non-ASCII bytes. Values
+/// from kCp437 on are the code pages, in code_page.h's order.
+enum class JokeCharset : std::uint8_t { kAuto = 0, kUtf8 = 1, kCp437 = 2 };
 
-/// "auto", "cp437" or "utf-8" ("utf8" too), any case; nullopt for any other name.
+/// The charset that reads a file as `page`.
+inline JokeCharset jokeCharsetOf(CodePage page) {
+  return static_cast<JokeCharset>(static_cast<std::uint8_t>(JokeCharset::kCp437) +
+                                  static_cast<std::uint8_t>(page));
+}
+
+/// The code page `charset` reads with; nullopt for kAuto and kUtf8.
+inline std::optional<CodePage> codePageOf(JokeCharset charset) {
+  const auto value = static_cast<std::uint8_t>(charset);
+  const auto first = static_cast<std::uint8_t>(JokeCharset::kCp437);
+  if (value < first) return std::nullopt;
+  return static_cast<CodePage>(value - first);
+}
+
+/// "auto", "utf-8" ("utf8" too) or any code page name parseCodePage knows, any case; nullopt
+/// for any other name.
 std::optional<JokeCharset> parseJokeCharset(std::string_view name);
 
-/// The name parseJokeCharset reads back: "auto", "cp437" or "utf-8".
+/// The name parseJokeCharset reads back: "auto", "utf-8", "cp437", "koi8-r", ...
 std::string_view jokeCharsetName(JokeCharset charset);
 
 /// How well a CP437 byte stands for a Unicode character.
 enum class Cp437Fit : std::uint8_t {
   kExact,    ///< CP437 has this very character.
-  kNearest,  ///< A plain look-alike: é for e with another accent, ' for a curly quote.
-  kUnknown,  ///< Nothing close: written as '?'.
+  kNearest,  ///< Its base letter, or a one-character fallback: e for ě, ' for a curly quote.
+  kUnknown,  ///< Nothing as short: written as '?'.
   kDropped,  ///< A mark that only modifies or joins characters: written as nothing.
 };
 
@@ -36,24 +54,8 @@ struct Cp437Glyph {
   Cp437Fit fit;
 };
 
-/// The CP437 character for Unicode `codePoint`; below 0x80 the byte itself, exact.
+/// The one CP437 character for Unicode `codePoint`; below 0x80 the byte itself, exact.
 Cp437Glyph unicodeToCp437(char32_t codePoint);
-
-/// One UTF-8 sequence read from the front of some bytes.
-struct Utf8Char {
-  enum class Status : std::uint8_t {
-    kChar,       ///< A well-formed sequence of `length` bytes giving `codePoint`.
-    kMalformed,  ///< The first byte starts no well-formed sequence; length is 1.
-    kCutShort,   ///< The bytes end inside what would be a well-formed sequence.
-  };
-  Status status;
-  std::uint8_t length;
-  char32_t codePoint;
-};
-
-/// Reads the sequence at the front of `bytes` (not empty); overlong forms and surrogates are
-/// malformed.
-Utf8Char readUtf8(std::string_view bytes);
 
 /// ^Z: where a DOS program reading a text file takes it to end.
 inline constexpr char kDosEndOfFile = 0x1A;
@@ -66,9 +68,9 @@ inline constexpr std::string_view kUtf8Bom = "\xef\xbb\xbf";
 /// any other non-ASCII byte CP437; with `complete`, bytes that cannot tell mean CP437.
 JokeCharset detectJokeCharset(std::string_view bytes, bool complete);
 
-/// Turns the bytes of a joke file, given in order in chunks of any size, into CP437.
-/// A BOM at the very start is dropped in every charset. In a UTF-8 file a byte that forms no
-/// well-formed sequence is taken as the CP437 character it is. Bytes below 0x80 pass unchanged.
+/// Follows the bytes of a joke file, given in order in chunks of any size, and passes them on
+/// unchanged, less a BOM at the very start; decides kAuto at the first non-ASCII byte, and keeps
+/// a UTF-8 character cut short at a chunk's end for the next chunk, so no chunk ends inside one.
 class JokeDecoder {
  public:
   /// A decoder for a file read as `charset`.
@@ -84,35 +86,23 @@ class JokeDecoder {
   /// What one call to decode took and gave.
   struct Step {
     std::size_t consumed;  ///< Bytes of the input used up.
-    std::size_t written;   ///< CP437 bytes written, never more than consumed plus those held.
+    std::size_t written;   ///< Bytes written, never more than consumed.
   };
 
-  /// Decodes `size` bytes at `in` into `out`, which may be `in` itself: it never writes past
-  /// what it has read. Unless `last`, up to 3 bytes at the end that cannot be decided yet (a
-  /// character or BOM cut short) stay unconsumed, to be given again in front of the next bytes.
+  /// Passes `size` bytes at `in` to `out`, which may be `in` itself. Unless `last`, up to 3 bytes
+  /// at the end that cannot be decided yet (a character or BOM cut short) stay unconsumed, to be
+  /// given again in front of the next bytes.
   Step decode(const char* in, std::size_t size, char* out, bool last);
-
-  /// Appends the CP437 form of `bytes` to `out`, keeping a cut-short tail for the next call.
-  void decode(std::string_view bytes, std::string& out);
-  /// Appends whatever a cut-short tail held, as the end of the file; call once after the last.
-  void finish(std::string& out);
 
   /// The charset the bytes so far are read as; kAuto while only ASCII has come.
   JokeCharset charset() const { return charset_; }
   /// Whether a BOM was dropped from the start.
   bool droppedBom() const { return droppedBom_; }
-  /// UTF-8 characters written other than exactly (nearest, '?' or nothing).
-  std::uint64_t inexactCount() const { return inexact_; }
-  /// Bytes of a UTF-8 file that formed no character and were taken as CP437.
-  std::uint64_t malformedCount() const { return malformed_; }
 
  private:
   JokeCharset charset_;
   bool atStart_ = true;
   bool droppedBom_ = false;
-  std::uint64_t inexact_ = 0;
-  std::uint64_t malformed_ = 0;
-  std::string carry_;  // the tail the string form of decode left over
 };
 
 }  // namespace gag

@@ -1,18 +1,24 @@
-// Turns what the door prints into the bytes the caller's terminal wants:
-// CP437 as UTF-8 if asked, and bare LF as CR LF if asked. The result waits in
-// a buffer until the host writes it out.
+// Turns what the door prints (UTF-8) into the bytes the caller's terminal wants: UTF-8 as it
+// is, or an 8-bit code page; bare LF as CR LF if asked. The result waits in a buffer until the
+// host writes it out.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "wire/terminal_text.h"
+
 namespace gag {
 
 /// How the caller's terminal wants the door's bytes.
 struct EncoderOptions {
-  bool utf8 = false;             ///< Send CP437 bytes 0x80-0xFF as UTF-8.
-  bool crlf = false;             ///< Send a LF not already preceded by CR as CR LF.
-  bool clearOnFormFeed = false;  ///< Send a form feed as home and erase display.
+  bool utf8 = false;                     ///< Send UTF-8; else the code page below.
+  CodePage codePage = CodePage::kCp437;  ///< The terminal's code page when not UTF-8.
+  bool crlf = false;                     ///< Send a LF not already preceded by CR as CR LF.
+  bool clearOnFormFeed = false;          ///< Send a form feed as home and erase display.
+
+  /// The terminal's character set alone.
+  TerminalCharset charset() const { return {utf8, codePage}; }
 };
 
 class OutputEncoder {
@@ -20,8 +26,9 @@ class OutputEncoder {
   /// An empty encoder with `options` fixed for its lifetime.
   explicit OutputEncoder(EncoderOptions options);
 
-  /// Encodes `bytes` onto pending(); a CR ending one call still pairs with a LF starting the next.
-  void append(std::string_view bytes);
+  /// Encodes UTF-8 `text` onto pending(); a CR ending one call still pairs with a LF starting
+  /// the next. A byte that forms no UTF-8 is taken as the CP437 character it is.
+  void append(std::string_view text);
   /// The encoded bytes not yet taken; the host may write and erase from it as it likes.
   std::string& pending() { return pending_; }
   /// Drops everything pending; what was appended before still counts for CR LF pairing.
@@ -30,6 +37,10 @@ class OutputEncoder {
   const EncoderOptions& options() const { return options_; }
 
  private:
+  /// Encodes the clusters from `text`'s front up to the next ASCII byte that starts one;
+  /// returns the bytes taken.
+  std::size_t appendClusters(std::string_view text);
+
   EncoderOptions options_;
   std::string pending_;
   bool lastWasCr_ = false;

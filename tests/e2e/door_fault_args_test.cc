@@ -178,37 +178,40 @@ TEST_F(DoorFaultArgsTest, PausesAreReadAsSixteenBitsAndShowBetweenSteps) {
   }
 }
 
-TEST_F(DoorFaultArgsTest, OptionsAfterOrBetweenTheNumbersAreOptions) {
+TEST_F(DoorFaultArgsTest, OptionsBetweenTheNumbersAreOptionsAfterThemNot) {
   // The joke file only in a sub-directory: the run shows it only if --dir was taken.
   std::filesystem::create_directory(dir_.path() / "jokes");
   dir_.write("jokes/zrb-joke.txt", "_____\n[From jokes]\n");
+  const std::string ignored = "gagspinner: ignored after the three numbers: ";
+  const std::string missing =
+      "gagspinner: cannot read the joke file zrb-joke.txt: No such file or directory\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
+    bool taken;          // --dir was taken: the joke is shown
+    std::string errors;  // all of stderr
   };
   const Case cases[] = {
-      {"after", {"1", "0", "0", "--dir", "jokes"}},
-      {"between", {"1", "--dir=jokes", "0", "0"}},
-      {"negative number after", {"1", "--dir", "jokes", "-1", "-1"}},
+      {"between", {"1", "--dir=jokes", "0", "0"}, true, ""},
+      {"negative number after", {"1", "--dir", "jokes", "-1", "-1"}, true, ""},
+      {"after", {"1", "0", "0", "--dir", "jokes"}, false,
+       ignored + "'--dir' (options go before the numbers)\n" + missing},
+      // Not refused either: ignored like any other argument there, and said.
+      {"unknown after", {"1", "0", "0", "--colour"}, false,
+       ignored + "'--colour' (options go before the numbers)\n" + missing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto door = DoorProcess::onSocketPair(spawn(c.args));
-    EXPECT_TRUE(door->readUntil(kFrameBelowOneLine)) << printable(door->output());
-    EXPECT_NE(door->output().find("[From jokes]"), std::string::npos);
+    EXPECT_TRUE(door->readUntil(c.taken ? kFrameBelowOneLine : "\x1b[3;31H"))
+        << printable(door->output());
+    EXPECT_EQ(door->output().find("[From jokes]") != std::string::npos, c.taken);
     door->send("\r");
     const std::optional<DoorExit> end = door->waitExit();
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, 0);
-    EXPECT_EQ(door->stderrText(), "");
+    EXPECT_EQ(door->stderrText(), c.errors);
   }
-  // An unknown option after the numbers is refused like one before them.
-  auto door = DoorProcess::onSocketPair(spawn({"1", "0", "0", "--colour"}));
-  const std::optional<DoorExit> end = door->waitExit();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 2);
-  EXPECT_EQ(door->output(), "");
-  EXPECT_EQ(door->stderrText(), "gagspinner: unknown option '--colour' (see --help)\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Joke files as sysops keep them, through the real door on a pty: a UTF-8 file
 // with a BOM, CR LF line ends, full-width rules of underscores and a ^Z at the
 // end. Each joke line must be centred by its characters, reach a CP437 caller
-// as CP437 bytes and a UTF-8 terminal as the same characters.
+// as CP437 bytes (the nearest CP437 has) and a UTF-8 terminal as written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +20,7 @@ const std::string kJokeUtf8 =
     "Caf\xc3\xa9 f\xc3\xbcr \xe2\x80\x9c"
     "du\xe2\x80\x9d \xe2\x95\x94\xe2\x95\x90";
 const std::string kJokeCp437 = "Caf\x82 f\x81r \"du\" \xc9\xcd";
-const std::u32string kJokeSeen = U"Café für \"du\" ╔═";
+const std::u32string kJokeSeen = U"Café für “du” ╔═";
 constexpr int kJokeColumn = 33;
 
 std::string jokeFile() {

@@ -294,9 +294,10 @@ TEST(SysopMessages, InetdCallerIsSentNoMessageButTheLogHasIt) {
   const Case cases[] = {
       {"missing joke file", {"--telnet", "1", "0", "20"}, true, kMissing},
       {"bad option",
-       {"--telnet", "--charset", "latin1", "1", "0", "20"},
+       {"--telnet", "--charset", "latin3", "1", "0", "20"},
        false,
-       "--charset needs cp437 or utf8, not 'latin1'"},
+       "--charset needs utf8 or a code page (cp437, cp850, cp866, koi8-r, iso-8859-2, ...), not "
+       "'latin3'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

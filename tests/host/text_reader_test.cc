@@ -83,6 +83,17 @@ class TextReaderTest : public ::testing::Test {
     return pieces;
   }
 
+  // The pieces the door gets: 76 columns each, in a buffer of kPieceBytes.
+  static std::vector<std::string> readDoorPieces(const std::string& path,
+                                                 JokeCharset charset = JokeCharset::kAuto,
+                                                 const EncoderOptions* caller = nullptr) {
+    auto reader = TextReader::open(path.c_str(), nullptr, charset, nullptr, caller);
+    EXPECT_NE(reader, nullptr);
+    if (reader == nullptr) return {};
+    return readPieces([&](char* b, int) { return reader->readLine(b, 77, kPieceBytes); },
+                      static_cast<int>(kPieceBytes));
+  }
+
   test::TempDir temp_;
   const std::string dir_ = temp_.path().string();
   int files_ = 0;
@@ -180,8 +191,8 @@ TEST_F(TextReaderTest, MatchesFgetsOnTranslatedText) {
   }
 }
 
-// DOS files and UTF-8 files: the pieces the add-on gets, in CP437, cut by characters.
-TEST_F(TextReaderTest, DosEndOfFileAndUtf8ComeBackAsCp437Pieces) {
+// DOS files, UTF-8 files and code pages: the pieces the add-on gets, in UTF-8, cut by columns.
+TEST_F(TextReaderTest, DosEndOfFileAndCharsetsComeBackAsUtf8Pieces) {
   struct Case {
     const char* name;
     std::string contents;
@@ -208,26 +219,34 @@ TEST_F(TextReaderTest, DosEndOfFileAndUtf8ComeBackAsCp437Pieces) {
       {"UTF-8",
        "caf\xc3\xa9 \xe2\x80\x9cok\xe2\x80\x9d\r\n",
        JokeCharset::kAuto,
-       {"caf\x82 \"ok\"\n"}},
+       {"caf\xc3\xa9 \xe2\x80\x9cok\xe2\x80\x9d\n"}},
       {"75 UTF-8 characters fit one piece",
        e75 + "\n",
        JokeCharset::kAuto,
-       {std::string(75, '\x82') + "\n"}},
+       {e75 + "\n"}},
       {"100 box characters: 76 and 24",
        boxes100 + "\n",
        JokeCharset::kAuto,
-       {std::string(76, '\xcd'), std::string(24, '\xcd') + "\n"}},
-      {"CP437 stays as it is", "caf\x82 \xcd\xcd\n", JokeCharset::kAuto, {"caf\x82 \xcd\xcd\n"}},
-      {"asked cp437 keeps UTF-8 bytes", "caf\xc3\xa9\n", JokeCharset::kCp437, {"caf\xc3\xa9\n"}},
-      {"character cut by ^Z", "\xc3\x1a", JokeCharset::kAuto, {"\xc3"}},
+       {boxes100.substr(0, 76 * 3), boxes100.substr(76 * 3) + "\n"}},
+      {"CP437 read as it is", "caf\x82 \xcd\xcd\n", JokeCharset::kAuto,
+       {"caf\xc3\xa9 \xe2\x95\x90\xe2\x95\x90\n"}},
+      {"asked cp437 reads UTF-8 bytes as CP437", "caf\xc3\xa9\n", JokeCharset::kCp437,
+       {"caf\xe2\x94\x9c\xe2\x8c\x90\n"}},
+      {"koi8-r", "\xf0\xd2\xc9\xd7\xc5\xd4\n", *parseJokeCharset("koi8-r"),
+       {"\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n"}},  // Привет
+      {"character cut by ^Z", "\xc3\x1a", JokeCharset::kAuto, {"\xe2\x94\x9c"}},
+      {"decomposed accent in NFC", "e\xcc\x81!\n", JokeCharset::kAuto, {"\xc3\xa9!\n"}},
+      {"a mark stays with its letter across the 76th column",
+       std::string(75, 'a') + "e\xcc\x81\n", JokeCharset::kAuto,
+       {std::string(75, 'a') + "\xc3\xa9", "\n"}},
       {"character across the first read's end", fill + b23 + "\xc3\xa9\n", JokeCharset::kAuto,
-       join({fillPieces, {b23 + "\x82\n"}})},
+       join({fillPieces, {b23 + "\xc3\xa9\n"}})},
       {"three-byte character across it", fill + b23 + "\xe2\x95\x90\n", JokeCharset::kAuto,
-       join({fillPieces, {b23 + "\xcd\n"}})},
+       join({fillPieces, {b23 + "\xe2\x95\x90\n"}})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto pieces = readFile(write(c.contents), 77, c.charset);
+    const auto pieces = readDoorPieces(write(c.contents), c.charset);
     ASSERT_EQ(pieces.size(), c.pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       EXPECT_EQ(pieces[i], c.pieces[i]) << "piece " << i;
@@ -251,9 +270,10 @@ void expectSkipMatchesEveryPiece(const std::string& path, const std::vector<std:
     }
     auto reader = TextReader::open(path.c_str());
     ASSERT_NE(reader, nullptr);
-    std::vector<char> buffer(77 + kGuard, kUntouched);
-    EXPECT_EQ(reader->skipToSeparator(buffer.data(), 77, limit, true), want);
-    auto rest = readPieces([&](char* b, int n) { return reader->readLine(b, n); }, 77);
+    std::vector<char> buffer(kPieceBytes + kGuard, kUntouched);
+    EXPECT_EQ(reader->skipToSeparator(buffer.data(), 77, limit, true, kPieceBytes), want);
+    auto rest = readPieces([&](char* b, int) { return reader->readLine(b, 77, kPieceBytes); },
+                           static_cast<int>(kPieceBytes));
     if (want == limit) {
       ASSERT_LT(at, all.size());
       EXPECT_EQ(std::string(buffer.data(), all[at].size()), all[at]);
@@ -277,7 +297,7 @@ TEST_F(TextReaderTest, SkipToSeparatorMatchesReadingEveryPiece) {
     contents += alphabet[pick(random)];
   }
   const std::string path = write(contents);
-  expectSkipMatchesEveryPiece(path, readFile(path, 77), {1, 2, 3, 50, 400, 1000000});
+  expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 3, 50, 400, 1000000});
 }
 
 // Lines that hold NUL bytes and run over several reads, as a file zeroed after a crash has:
@@ -289,7 +309,7 @@ TEST_F(TextReaderTest, SkipOverLongLinesWithNulsMatchesReadingEveryPiece) {
                                std::string(1, '\0') + "\n_b\n" + "x" + nuls + "_\n" + "_c\n" +
                                std::string(3, '\0') + std::string(read, 'z') + "\n_d\n" + nuls;
   const std::string path = write(contents);
-  expectSkipMatchesEveryPiece(path, readFile(path, 77), {1, 2, 3, 4, 5, 6});
+  expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 3, 4, 5, 6});
 }
 
 // A pass over lines of NULs, piece by piece, costs about what a pass over text does: each piece

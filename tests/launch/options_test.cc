@@ -26,6 +26,7 @@ struct OrderCase {
   Args doorArgs;    // Without the program name.
   std::string dir;  // What --dir was set to; empty when it was not given.
   bool telnet = false;
+  std::string notice = {};  // For the sysop: what was ignored after the numbers.
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
@@ -41,6 +42,9 @@ TEST_P(OptionsOrder, OptionsAreTakenWhereverTheyStand) {
   EXPECT_EQ(result.options.doorArgs, expected);
   EXPECT_EQ(result.options.directory.value_or(""), c.dir);
   EXPECT_EQ(result.options.telnet, c.telnet);
+  EXPECT_EQ(result.notice, c.notice);
+  EXPECT_EQ(result.options.recordPath, "");
+  EXPECT_EQ(result.options.logPath, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,15 +56,55 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0", "1", "2"},
                   "/g",
                   true},
-        OrderCase{
-            "OptionsLast", {"0", "300", "80", "--dir", "/g"}, {"0", "300", "80"}, "/g", false},
+        // After the third number nothing is an option: a board may append the caller's text.
+        OrderCase{"OptionsLastAreIgnored",
+                  {"0", "300", "80", "--dir", "/g"},
+                  {"0", "300", "80", "--dir", "/g"},
+                  "",
+                  false,
+                  "gagspinner: ignored after the three numbers: '--dir' (options go before the "
+                  "numbers)"},
+        OrderCase{"AppendedRecordAndLogAreIgnored",
+                  {"0", "--telnet", "300", "80", "--record=/etc/passwd", "x", "--log=/tmp/l"},
+                  {"0", "300", "80", "--record=/etc/passwd", "x", "--log=/tmp/l"},
+                  "",
+                  true,
+                  "gagspinner: ignored after the three numbers: '--record=/etc/passwd' and 1 more "
+                  "(options go before the numbers)"},
+        OrderCase{"UnknownAfterNumbersIsIgnored",
+                  {"0", "300", "80", "--colour"},
+                  {"0", "300", "80", "--colour"},
+                  "",
+                  false,
+                  "gagspinner: ignored after the three numbers: '--colour' (options go before the "
+                  "numbers)"},
+        OrderCase{"AControlInAnIgnoredOptionIsNotShown",
+                  {"1", "2", "3", "-\x1b[2J"},
+                  {"1", "2", "3", "-\x1b[2J"},
+                  "",
+                  false,
+                  "gagspinner: ignored after the three numbers: '-?[2J' (options go before the "
+                  "numbers)"},
+        OrderCase{"DoubleDashAfterTheNumbersIsIgnoredToo",
+                  {"1", "2", "3", "--", "--dir", "x"},
+                  {"1", "2", "3", "--", "--dir", "x"},
+                  "",
+                  false,
+                  "gagspinner: ignored after the three numbers: '--dir' (options go before the "
+                  "numbers)"},
         OrderCase{"OptionsBetween",
                   {"0", "--dir=/g", "300", "--telnet", "80"},
                   {"0", "300", "80"},
                   "/g",
                   true},
         OrderCase{"ShortOptionBetween", {"0", "-D", "node1", "0", "0"}, {"0", "0", "0"}, "", false},
-        OrderCase{"ShortOptionLast", {"1", "2", "3", "-h"}, {"1", "2", "3"}, "", false},
+        OrderCase{"ShortOptionLastIsIgnored",
+                  {"1", "2", "3", "-h"},
+                  {"1", "2", "3", "-h"},
+                  "",
+                  false,
+                  "gagspinner: ignored after the three numbers: '-h' (options go before the "
+                  "numbers)"},
         OrderCase{"NegativeNumbers", {"5", "-1", "-1"}, {"5", "-1", "-1"}, "", false},
         OrderCase{"NegativeFirst", {"--local", "-3", "--telnet"}, {"-3"}, "", true},
         OrderCase{"NegativeAfterOption",
@@ -202,13 +246,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingValue", {"--dir"}, "gagspinner: --dir needs a directory"},
         BadCase{"EmptyAttachedValue", {"--dropfile=", "1"}, "gagspinner: --dropfile needs a path"},
         BadCase{"MissingShortValue", {"-D"}, "gagspinner: -D needs a path"},
-        BadCase{"LogMissingValue", {"1", "2", "3", "--log"}, "gagspinner: --log needs a file name"},
+        BadCase{"LogMissingValue", {"1", "2", "--log"}, "gagspinner: --log needs a file name"},
         BadCase{"BadCharset",
-                {"--charset", "latin1"},
-                "gagspinner: --charset needs cp437 or utf8, not 'latin1'"},
+                {"--charset", "latin3"},
+                "gagspinner: --charset needs utf8 or a code page (cp437, cp850, cp866, koi8-r, "
+                "iso-8859-2, ...), not 'latin3'"},
+        BadCase{"AutoIsNoCharset",
+                {"--charset", "auto"},
+                "gagspinner: --charset needs utf8 or a code page (cp437, cp850, cp866, koi8-r, "
+                "iso-8859-2, ...), not 'auto'"},
         BadCase{"BadJokeCharset",
-                {"--joke-charset", "latin1"},
-                "gagspinner: --joke-charset needs auto, cp437 or utf-8, not 'latin1'"},
+                {"--joke-charset", "latin3"},
+                "gagspinner: --joke-charset needs auto, utf-8 or a code page (cp437, cp866, "
+                "koi8-r, windows-1251, iso-8859-2, ...), not 'latin3'"},
         BadCase{"IdleNotNumber",
                 {"--idle-limit", "x", "1"},
                 "gagspinner: --idle-limit needs a whole number of seconds, not 'x'"},
@@ -234,13 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--time-limit"},
                 "gagspinner: --time-limit needs a whole number of minutes, 0 or more"},
         BadCase{"FlagWithValue", {"--telnet=yes"}, "gagspinner: --telnet takes no value"},
-        BadCase{"UnknownAfterNumbers",
-                {"0", "300", "80", "--colour"},
-                "gagspinner: unknown option '--colour' (see --help)"},
-        BadCase{"UnknownShortAfterNumbers",
-                {"0", "300", "80", "-x"},
+        BadCase{"UnknownBetweenNumbers",
+                {"0", "300", "-x", "80"},
                 "gagspinner: unknown option '-x' (see --help)"},
-        BadCase{"ValueMissingAfterNumbers", {"1", "2", "3", "-D"}, "gagspinner: -D needs a path"}),
+        BadCase{"ValueMissingBeforeTheLastNumber", {"1", "2", "-D"}, "gagspinner: -D needs a path"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {

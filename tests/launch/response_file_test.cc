@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ const std::map<std::string, std::string> kFiles = {
     {"inner.opts", "--local\n"},
     {"loop.opts", "@loop.opts\n"},
     {"empty.opts", ""},
+    {"typo.opts", "--dri /srv\n"},
     {"binary.opts", std::string("--telnet\n\0\n", 11)},
     {"huge.opts", std::string(kMaxResponseFileBytes + 1, '\n')},
 };
@@ -37,17 +39,28 @@ std::optional<std::string> readFake(const std::string& path, std::string& error)
   return found->second;
 }
 
-ExpandedArgs expand(const Args& args) {
+OptionsResult parse(const Args& args) {
   std::vector<const char*> argv = {"gagspinner"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return expandResponseFiles(static_cast<int>(argv.size()), argv.data(), readFake);
+  return parseOptions(static_cast<int>(argv.size()), argv.data(), readFake);
+}
+
+// What a case's options come to, as one line to compare.
+std::string summary(const OptionsResult& r) {
+  const HostOptions& o = r.options;
+  std::string line = "dir=" + o.directory.value_or("-") + " log=" + o.logPath +
+                     " telnet=" + (o.telnet ? "1" : "0") + " local=" + (o.local ? "1" : "0") +
+                     " idle=" + (o.idleLimitSeconds ? std::to_string(*o.idleLimitSeconds) : "-") +
+                     " door=";
+  for (std::size_t i = 1; i < o.doorArgs.size(); ++i) line += (i > 1 ? "," : "") + o.doorArgs[i];
+  return line;
 }
 
 struct ResponseCase {
   const char* name;
   Args args;
-  Args expanded;      // Without the program name; checked when `error` is empty.
-  std::string error;  // The refusal.
+  std::string options;  // summary(); checked when `error` is empty
+  std::string error;
 };
 
 void PrintTo(const ResponseCase& c, std::ostream* os) { *os << c.name; }
@@ -56,11 +69,9 @@ class ResponseFiles : public ::testing::TestWithParam<ResponseCase> {};
 
 TEST_P(ResponseFiles, OptionsFromTheFileStandWhereItIsNamed) {
   const ResponseCase& c = GetParam();
-  const ExpandedArgs result = expand(c.args);
+  const OptionsResult result = parse(c.args);
   EXPECT_EQ(result.error, c.error);
-  Args expected = {"gagspinner"};
-  if (c.error.empty()) expected.insert(expected.end(), c.expanded.begin(), c.expanded.end());
-  EXPECT_EQ(result.args, expected);
+  if (c.error.empty()) EXPECT_EQ(summary(result), c.options);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,49 +79,48 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResponseCase{"WwivsShortField",
                      {"@/srv/bbs/gs.opts", "-D", "/wwiv/e/1/door32.sys", "0", "300", "80"},
-                     {"--dir", "/srv/bbs/doors/gagspinner", "--log", "/srv/wwiv/logs/gs.log", "-D",
-                      "/wwiv/e/1/door32.sys", "0", "300", "80"},
+                     "dir=/srv/bbs/doors/gagspinner log=/srv/wwiv/logs/gs.log telnet=0 local=0 "
+                     "idle=- door=0,300,80",
                      ""},
-        ResponseCase{"AnywhereOnTheLine",
-                     {"0", "@crlf.opts", "300", "80"},
-                     {"0", "--telnet", "--idle-limit", "60", "300", "80"},
+        ResponseCase{"BetweenTheNumbers", {"0", "@crlf.opts", "300", "80"},
+                     "dir=- log= telnet=1 local=0 idle=60 door=0,300,80", ""},
+        ResponseCase{"ValuesKeepTheirBlanks", {"@spaces.opts", "1", "2", "3"},
+                     "dir=/srv/a b log=/srv/my logs/gag spinner.log telnet=0 local=0 idle=- "
+                     "door=1,2,3",
                      ""},
-        ResponseCase{"ValuesKeepTheirBlanks",
-                     {"@spaces.opts"},
-                     {"--log", "/srv/my logs/gag spinner.log", "--dir=/srv/a b"},
-                     ""},
-        ResponseCase{"LinesThatAreNoOptions", {"@numbers.opts"}, {"0", "300", "80"}, ""},
-        ResponseCase{"OneNamesAnother", {"@outer.opts"}, {"--telnet", "--local"}, ""},
-        ResponseCase{"EmptyFile", {"@empty.opts", "1"}, {"1"}, ""},
-        ResponseCase{"AfterTheDoubleDashItIsTheDoors",
-                     {"--", "@/srv/bbs/gs.opts"},
-                     {"--", "@/srv/bbs/gs.opts"},
-                     ""},
-        ResponseCase{"LoneAtIsAnArgument", {"@", "1"}, {"@", "1"}, ""},
-        ResponseCase{"Missing",
-                     {"@/srv/bbs/missing.opts", "0", "300", "80"},
-                     {},
+        ResponseCase{"LinesThatAreNoOptions", {"@numbers.opts"},
+                     "dir=- log= telnet=0 local=0 idle=- door=0,300,80", ""},
+        ResponseCase{"OneNamesAnother", {"@outer.opts", "1", "2", "3"},
+                     "dir=- log= telnet=1 local=1 idle=- door=1,2,3", ""},
+        ResponseCase{"EmptyFile", {"@empty.opts", "1", "2", "3"},
+                     "dir=- log= telnet=0 local=0 idle=- door=1,2,3", ""},
+        // After the third number a board may append the caller's own text: an "@name" there
+        // is the caller's, never a file the door reads.
+        ResponseCase{"AfterTheNumbersItIsTheCallers", {"0", "300", "80", "@/srv/bbs/gs.opts"},
+                     "dir=- log= telnet=0 local=0 idle=- door=0,300,80,@/srv/bbs/gs.opts", ""},
+        ResponseCase{"AfterTheDoubleDashItIsTheDoors", {"--", "@/srv/bbs/gs.opts"},
+                     "dir=- log= telnet=0 local=0 idle=- door=@/srv/bbs/gs.opts", ""},
+        ResponseCase{"LoneAtIsAnArgument", {"@", "1", "2"},
+                     "dir=- log= telnet=0 local=0 idle=- door=@,1,2", ""},
+        ResponseCase{"Missing", {"@/srv/bbs/missing.opts", "0", "300", "80"}, "",
                      "gagspinner: @/srv/bbs/missing.opts: cannot be read: No such file or "
                      "directory"},
-        ResponseCase{"NamesItself", {"@loop.opts"}, {},
-                     "gagspinner: @loop.opts: response files nest more than 8 deep"},
-        ResponseCase{"Binary", {"@binary.opts"}, {},
+        ResponseCase{"UnknownOptionInIt", {"@typo.opts", "0", "300", "80"}, "",
+                     "gagspinner: unknown option '--dri' (see --help)"},
+        ResponseCase{"NamesItself", {"@loop.opts"}, "",
+                     "gagspinner: @loop.opts: more than 16 response files (does one name "
+                     "itself?)"},
+        ResponseCase{"Binary", {"@binary.opts"}, "",
                      "gagspinner: @binary.opts: holds binary data (NUL bytes), not options"},
-        ResponseCase{"TooLarge", {"@huge.opts"}, {},
+        ResponseCase{"TooLarge", {"@huge.opts"}, "",
                      "gagspinner: @huge.opts: is too large (over 64 KiB)"}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// What the file gives is parsed as if typed: an unknown option in it is refused as one.
-TEST(ResponseFiles, TheirOptionsParseAsTheCommandLinesOwn) {
-  const ExpandedArgs expanded = expand({"@/srv/bbs/gs.opts", "0", "300", "80"});
-  ASSERT_EQ(expanded.error, "");
-  std::vector<const char*> argv;
-  for (const std::string& arg : expanded.args) argv.push_back(arg.c_str());
-  const OptionsResult parsed = parseOptions(static_cast<int>(argv.size()), argv.data());
+TEST(ResponseFiles, WithoutAReaderAnAtIsAnArgument) {
+  const char* argv[] = {"gagspinner", "@/srv/bbs/gs.opts", "1", "2"};
+  const OptionsResult parsed = parseOptions(4, argv);
   ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.directory, "/srv/bbs/doors/gagspinner");
-  EXPECT_EQ(parsed.options.logPath, "/srv/wwiv/logs/gs.log");
-  EXPECT_EQ(parsed.options.doorArgs, (Args{"gagspinner", "0", "300", "80"}));
+  EXPECT_EQ(parsed.options.doorArgs, (Args{"gagspinner", "@/srv/bbs/gs.opts", "1", "2"}));
 }
 
 }  // namespace

@@ -61,27 +61,27 @@ TEST(UnicodeToCp437, NearestCharacters) {
     unsigned char byte;
     Cp437Fit fit;
   };
+  // Its own character, else the base letter of the canonical decomposition, else a fallback
+  // of one character, else '?'; marks and format characters alone give nothing.
   const Case cases[] = {
       {U'_', '_', Cp437Fit::kExact},      {0xE9, 0x82, Cp437Fit::kExact},      // é
       {0xFC, 0x81, Cp437Fit::kExact},     {0xDF, 0xE1, Cp437Fit::kExact},      // ü ß
       {0x2550, 0xCD, Cp437Fit::kExact},   {0x2554, 0xC9, Cp437Fit::kExact},    // ═ ╔
       {0x2500, 0xC4, Cp437Fit::kExact},   {0x2588, 0xDB, Cp437Fit::kExact},    // ─ █
-      {0x2501, 0xC4, Cp437Fit::kNearest}, {0x250F, 0xDA, Cp437Fit::kNearest},  // ━ ┏
-      {0x254B, 0xC5, Cp437Fit::kNearest}, {0x256D, 0xDA, Cp437Fit::kNearest},  // ╋ ╭
-      {0x2571, '/', Cp437Fit::kNearest},  {0x2587, 0xDB, Cp437Fit::kNearest},  // ╱ ▇
+      {0xA0, 0xFF, Cp437Fit::kExact},                                          // no-break space
       {0x2018, '\'', Cp437Fit::kNearest}, {0x2019, '\'', Cp437Fit::kNearest},  // ‘ ’
       {0x201C, '"', Cp437Fit::kNearest},  {0x201D, '"', Cp437Fit::kNearest},   // “ ”
-      {0x2013, '-', Cp437Fit::kNearest},  {0x2014, '-', Cp437Fit::kNearest},   // – —
-      {0xC0, 'A', Cp437Fit::kNearest},    {0xF5, 'o', Cp437Fit::kNearest},     // À õ
-      {0x141, 'L', Cp437Fit::kNearest},   {0x17E, 'z', Cp437Fit::kNearest},    // Ł ž
-      {0x178, 'Y', Cp437Fit::kNearest},   {0x3B2, 0xE1, Cp437Fit::kNearest},   // Ÿ β
-      {0xA0, ' ', Cp437Fit::kNearest},    {0x3000, ' ', Cp437Fit::kNearest},
-      {0xFF21, 'A', Cp437Fit::kNearest},  {0x2022, 0xF9, Cp437Fit::kNearest},  // Ａ •
+      {0x2013, '-', Cp437Fit::kNearest},  {0xC0, 'A', Cp437Fit::kNearest},     // – À
+      {0xF5, 'o', Cp437Fit::kNearest},    {0x141, 'L', Cp437Fit::kNearest},    // õ Ł
+      {0x17E, 'z', Cp437Fit::kNearest},   {0x178, 'Y', Cp437Fit::kNearest},    // ž Ÿ
+      {0x1A1, 'o', Cp437Fit::kNearest},   {0x219, 's', Cp437Fit::kNearest},    // ơ ș
+      {0x3000, ' ', Cp437Fit::kNearest},  {0xFF21, 'A', Cp437Fit::kNearest},   // ideographic space Ａ
+      {0x2014, '?', Cp437Fit::kUnknown},  {0x153, '?', Cp437Fit::kUnknown},    // — œ: two characters
       {0xDE, '?', Cp437Fit::kUnknown},    {0x2603, '?', Cp437Fit::kUnknown},   // Þ ☃
       {0x1F600, '?', Cp437Fit::kUnknown}, {0x85, '?', Cp437Fit::kUnknown},
-      {0x4E2D, '?', Cp437Fit::kUnknown},  {0x263A, '?', Cp437Fit::kUnknown},  // 中 ☺
+      {0x4E2D, '?', Cp437Fit::kUnknown},  {0x263A, '?', Cp437Fit::kUnknown},   // 中 ☺
       {0x301, 0, Cp437Fit::kDropped},     {0x200B, 0, Cp437Fit::kDropped},
-      {0xFE0F, 0, Cp437Fit::kDropped},    {0xAD, 0, Cp437Fit::kDropped},
+      {0xFE0F, 0, Cp437Fit::kDropped},
   };
   for (const Case& c : cases) {
     const Cp437Glyph got = unicodeToCp437(c.codePoint);
@@ -149,17 +149,18 @@ TEST(UnicodeToCp437, ExactWhereIconvIsAndNeverAControlByte) {
     }
     EXPECT_GE(got.byte, 0x20) << where();
     EXPECT_NE(got.byte, 0x7F) << where();
-    // The no-break space is CP437's 0xFF, written as a blank instead (see the table).
-    if (want.has_value() && *want >= 0x80 && c != 0xA0) {
+    if (want.has_value() && *want >= 0x80) {
       EXPECT_EQ(got.fit, Cp437Fit::kExact) << where();
       EXPECT_EQ(got.byte, *want) << where();
     } else {
       EXPECT_NE(got.fit, Cp437Fit::kExact) << where();
-      EXPECT_EQ(got.fit == Cp437Fit::kUnknown, got.byte == '?') << where();
+      // '?' stands for what CP437 cannot show, unless the character is a question mark itself.
+      EXPECT_EQ(got.fit == Cp437Fit::kUnknown, got.byte == '?' && shortFallback(c) != "?")
+          << where();
     }
     exact += got.fit == Cp437Fit::kExact;
   }
-  EXPECT_EQ(exact, 127);  // CP437's upper half, less its 0xFF
+  EXPECT_EQ(exact, 128);  // CP437's upper half
 }
 
 TEST(JokeCharsetName, ParsesAndNames) {
@@ -167,12 +168,18 @@ TEST(JokeCharsetName, ParsesAndNames) {
   EXPECT_EQ(parseJokeCharset("CP437"), JokeCharset::kCp437);
   EXPECT_EQ(parseJokeCharset("utf-8"), JokeCharset::kUtf8);
   EXPECT_EQ(parseJokeCharset("UTF8"), JokeCharset::kUtf8);
-  for (const char* bad : {"", "latin1", "utf-16", "cp4370"}) {
+  EXPECT_EQ(parseJokeCharset("KOI8-R"), jokeCharsetOf(*parseCodePage("koi8-r")));
+  EXPECT_EQ(parseJokeCharset("cp1251"), parseJokeCharset("Windows-1251"));
+  EXPECT_EQ(parseJokeCharset("latin1"), parseJokeCharset("iso-8859-1"));
+  for (const char* bad : {"", "utf-16", "cp4370", "koi8", "iso-8859"}) {
     EXPECT_EQ(parseJokeCharset(bad), std::nullopt) << bad;
   }
-  for (JokeCharset c : {JokeCharset::kAuto, JokeCharset::kCp437, JokeCharset::kUtf8}) {
-    EXPECT_EQ(parseJokeCharset(jokeCharsetName(c)), c);
+  std::vector<JokeCharset> all = {JokeCharset::kAuto, JokeCharset::kUtf8};
+  for (const char* name : {"cp437", "cp850", "cp866", "koi8-u", "iso-8859-15"}) {
+    all.push_back(*parseJokeCharset(name));
   }
+  for (JokeCharset c : all) EXPECT_EQ(parseJokeCharset(jokeCharsetName(c)), c);
+  EXPECT_EQ(jokeCharsetName(*parseJokeCharset("IBM866")), "cp866");
 }
 
 TEST(DetectJokeCharset, FromTheFirstNonAsciiBytes) {
@@ -208,61 +215,37 @@ struct DecodeCase {
   std::string want;
   JokeCharset decided;
   bool bom;
-  uint64_t inexact;
-  uint64_t malformed;
 };
 
+// The decoder passes bytes on as they are: it only drops a BOM and decides kAuto.
 const DecodeCase kDecodeCases[] = {
-    {"Empty", JokeCharset::kAuto, "", "", JokeCharset::kAuto, false, 0, 0},
-    {"AsciiStaysUndecided", JokeCharset::kAuto, "_\nHi\r\n", "_\nHi\r\n", JokeCharset::kAuto, false,
-     0, 0},
-    {"Utf8", JokeCharset::kAuto, "caf\xc3\xa9 \xe2\x95\x90\n", "caf\x82 \xcd\n", JokeCharset::kUtf8,
-     false, 0, 0},
-    {"Cp437", JokeCharset::kAuto, "caf\x82 \xcd\n", "caf\x82 \xcd\n", JokeCharset::kCp437, false, 0,
-     0},
-    {"BomAlone", JokeCharset::kAuto, "\xef\xbb\xbf", "", JokeCharset::kUtf8, true, 0, 0},
-    {"BomThenJoke", JokeCharset::kAuto, "\xef\xbb\xbf_\nJoke\n", "_\nJoke\n", JokeCharset::kUtf8,
-     true, 0, 0},
-    {"BomDroppedInCp437", JokeCharset::kCp437, "\xef\xbb\xbf_\n", "_\n", JokeCharset::kCp437, true,
-     0, 0},
-    {"TwoBytesOfABom", JokeCharset::kAuto, "\xef\xbbx", "\xef\xbbx", JokeCharset::kCp437, false, 0,
-     0},
-    {"BomLaterIsAZeroWidthSpace", JokeCharset::kUtf8,
-     "a\xef\xbb\xbf"
-     "b",
-     "ab", JokeCharset::kUtf8, false, 1, 0},
-    {"Utf8FirstCp437After", JokeCharset::kAuto, "\xc3\xa9 \x82\xdb", "\x82 \x82\xdb",
-     JokeCharset::kUtf8, false, 0, 2},
+    {"Empty", JokeCharset::kAuto, "", "", JokeCharset::kAuto, false},
+    {"AsciiStaysUndecided", JokeCharset::kAuto, "_\nHi\r\n", "_\nHi\r\n", JokeCharset::kAuto, false},
+    {"Utf8", JokeCharset::kAuto, "caf\xc3\xa9 \xe2\x95\x90\n", "caf\xc3\xa9 \xe2\x95\x90\n",
+     JokeCharset::kUtf8, false},
+    {"Cp437", JokeCharset::kAuto, "caf\x82 \xcd\n", "caf\x82 \xcd\n", JokeCharset::kCp437, false},
+    {"BomAlone", JokeCharset::kAuto, "\xef\xbb\xbf", "", JokeCharset::kUtf8, true},
+    {"BomThenJoke", JokeCharset::kAuto, "\xef\xbb\xbf_\nJoke\n", "_\nJoke\n", JokeCharset::kUtf8, true},
+    {"BomDroppedInCp437", JokeCharset::kCp437, "\xef\xbb\xbf_\n", "_\n", JokeCharset::kCp437, true},
+    {"TwoBytesOfABom", JokeCharset::kAuto, "\xef\xbbx", "\xef\xbbx", JokeCharset::kCp437, false},
+    {"BomLaterStays", JokeCharset::kUtf8, "a\xef\xbb\xbf" "b", "a\xef\xbb\xbf" "b",
+     JokeCharset::kUtf8, false},
+    {"Utf8FirstCp437After", JokeCharset::kAuto, "\xc3\xa9 \x82\xdb", "\xc3\xa9 \x82\xdb",
+     JokeCharset::kUtf8, false},
     {"Cp437FirstUtf8After", JokeCharset::kAuto, "\x82 \xc3\xa9", "\x82 \xc3\xa9",
-     JokeCharset::kCp437, false, 0, 0},
-    {"AskedCp437KeepsUtf8Bytes", JokeCharset::kCp437, "\xc3\xa9", "\xc3\xa9", JokeCharset::kCp437,
-     false, 0, 0},
-    {"AskedUtf8KeepsCp437Bytes", JokeCharset::kUtf8, "\x82\xcd", "\x82\xcd", JokeCharset::kUtf8,
-     false, 0, 2},
-    {"NearestAndUnknown", JokeCharset::kAuto,
-     "\xe2\x80\x9cHi\xe2\x80\x9d \xe2\x94\x81 \xe2\x98\x83", "\"Hi\" \xc4 ?", JokeCharset::kUtf8,
-     false, 4, 0},
-    {"DecomposedAccent", JokeCharset::kAuto, "e\xcc\x81!", "e!", JokeCharset::kUtf8, false, 1, 0},
-    {"CutShortAtTheEnd", JokeCharset::kAuto, "\xc3\xa9\xe2\x95", "\x82\xe2\x95", JokeCharset::kUtf8,
-     false, 0, 2},
+     JokeCharset::kCp437, false},
+    {"CutShortAtTheEnd", JokeCharset::kAuto, "\xc3\xa9\xe2\x95", "\xc3\xa9\xe2\x95",
+     JokeCharset::kUtf8, false},
     {"CutShortDecidesCp437", JokeCharset::kAuto, "ab\xe2\x95", "ab\xe2\x95", JokeCharset::kCp437,
-     false, 0, 0},
-    {"FourByteEmoji", JokeCharset::kAuto, "\xf0\x9f\x98\x80!", "?!", JokeCharset::kUtf8, false, 1,
-     0},
+     false},
+    {"Koi8Asked", jokeCharsetOf(*parseCodePage("koi8-r")), "\xf0\xd2\xc9", "\xf0\xd2\xc9",
+     jokeCharsetOf(*parseCodePage("koi8-r")), false},
 };
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-void expectDecoded(const DecodeCase& c, const JokeDecoder& decoder, const std::string& got,
-                   const std::string& how) {
-  EXPECT_EQ(got, c.want) << how;
-  EXPECT_EQ(decoder.charset(), c.decided) << how;
-  EXPECT_EQ(decoder.droppedBom(), c.bom) << how;
-  EXPECT_EQ(decoder.inexactCount(), c.inexact) << how;
-  EXPECT_EQ(decoder.malformedCount(), c.malformed) << how;
-}
-
-// The same answer however the file is cut into chunks: whole, at every point in two, byte by byte.
+// The same answer however the file is cut into chunks: whole, at every point in two, byte by
+// byte; what a call leaves unconsumed comes again in front of the next chunk, as the reader does.
 TEST_P(DecodeTest, AnyChunking) {
   const DecodeCase& c = GetParam();
   std::vector<std::vector<std::size_t>> cuts = {{}};
@@ -272,26 +255,25 @@ TEST_P(DecodeTest, AnyChunking) {
   cuts.push_back(every);
   for (const auto& cut : cuts) {
     JokeDecoder decoder(c.asked);
-    std::string got;
+    std::string got, held;
     std::size_t from = 0;
+    auto feed = [&](std::string_view chunk, bool last) {
+      held += chunk;
+      std::string out(held.size(), '\0');
+      const JokeDecoder::Step step = decoder.decode(held.data(), held.size(), out.data(), last);
+      got += out.substr(0, step.written);
+      held.erase(0, step.consumed);
+    };
     for (std::size_t at : cut) {
-      decoder.decode(std::string_view(c.file).substr(from, at - from), got);
+      feed(std::string_view(c.file).substr(from, at - from), false);
       from = at;
     }
-    decoder.decode(std::string_view(c.file).substr(from), got);
-    decoder.finish(got);
-    expectDecoded(c, decoder, got, ::testing::PrintToString(cut));
+    feed(std::string_view(c.file).substr(from), true);
+    const std::string how = ::testing::PrintToString(cut);
+    EXPECT_EQ(got, c.want) << how;
+    EXPECT_EQ(decoder.charset(), c.decided) << how;
+    EXPECT_EQ(decoder.droppedBom(), c.bom) << how;
   }
-}
-
-// In place, as the door's reader does it: the output overwrites the input it came from.
-TEST_P(DecodeTest, InPlace) {
-  const DecodeCase& c = GetParam();
-  JokeDecoder decoder(c.asked);
-  std::string buffer = c.file;
-  const JokeDecoder::Step step = decoder.decode(buffer.data(), buffer.size(), buffer.data(), true);
-  EXPECT_EQ(step.consumed, buffer.size());
-  expectDecoded(c, decoder, buffer.substr(0, step.written), "in place");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DecodeTest, ::testing::ValuesIn(kDecodeCases),
@@ -305,11 +287,10 @@ TEST(JokeDecoder, LeavesACutShortTailUnconsumed) {
   EXPECT_EQ(step.consumed, 2u);
   EXPECT_EQ(step.written, 2u);
   EXPECT_EQ(decoder.charset(), JokeCharset::kAuto);
-  char rest[] = "\xe2\x95\x90";
-  step = decoder.decode(rest, 3, rest, false);
+  char rest[] = "\xe2\x95\x90\xe2";
+  step = decoder.decode(rest, 4, rest, false);
   EXPECT_EQ(step.consumed, 3u);
-  ASSERT_EQ(step.written, 1u);
-  EXPECT_EQ(static_cast<unsigned char>(rest[0]), 0xCD);
+  EXPECT_EQ(step.written, 3u);
   EXPECT_EQ(decoder.charset(), JokeCharset::kUtf8);
 }
 

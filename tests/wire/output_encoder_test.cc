@@ -20,10 +20,14 @@ constexpr EncoderOptions kCrlf{.utf8 = false, .crlf = true};
 constexpr EncoderOptions kUtf8{.utf8 = true, .crlf = false};
 constexpr EncoderOptions kBoth{.utf8 = true, .crlf = true};
 constexpr EncoderOptions kTerminal{.utf8 = false, .crlf = true, .clearOnFormFeed = true};
+const EncoderOptions kKoi8{.utf8 = false, .codePage = *parseCodePage("koi8-r")};
+const std::string kFullBlock = "\xe2\x96\x88", kLightShade = "\xe2\x96\x91",
+                  kLowerHalf = "\xe2\x96\x84", kNoBreakSpace = "\xc2\xa0";
 
 TEST(OutputEncoder, EncodesAppendsAsTheCallerNeeds) {
   const std::vector<EncoderCase> cases = {
-      {"raw passes every byte", kRaw, {"a\nb\r\n", "\xdb\xff\x1b[2J"}, "a\nb\r\n\xdb\xff\x1b[2J"},
+      {"cp437 gets its own bytes", kRaw, {"a\nb\r\n", kFullBlock + kNoBreakSpace + "\x1b[2J"},
+       "a\nb\r\n\xdb\xff\x1b[2J"},
       {"crlf widens bare LF", kCrlf, {"a\nb\n\n"}, "a\r\nb\r\n\r\n"},
       {"crlf keeps CR LF", kCrlf, {"a\r\nb\r\n"}, "a\r\nb\r\n"},
       {"crlf pairs CR from previous append", kCrlf, {"a\r", "\nb"}, "a\r\nb"},
@@ -32,20 +36,30 @@ TEST(OutputEncoder, EncodesAppendsAsTheCallerNeeds) {
       {"crlf LF as first byte ever", kCrlf, {"\n"}, "\r\n"},
       {"crlf lone CR untouched", kCrlf, {"a\rb", "\r"}, "a\rb\r"},
       {"crlf CR CR LF", kCrlf, {"\r\r\n"}, "\r\r\n"},
-      {"crlf leaves 0xFF and CP437", kCrlf, {"\xff\xdb\n"}, "\xff\xdb\r\n"},
+      {"crlf leaves 0xFF and CP437", kCrlf, {kNoBreakSpace + kFullBlock + "\n"}, "\xff\xdb\r\n"},
       {"crlf leaves escape sequences", kCrlf, {"\x1b[1;1H\x1b[K"}, "\x1b[1;1H\x1b[K"},
-      {"utf8 converts high bytes", kUtf8, {"\xdb\xb0", "\xff"}, "\xe2\x96\x88\xe2\x96\x91\xc2\xa0"},
+      {"utf8 passes UTF-8", kUtf8, {kFullBlock + kLightShade, kNoBreakSpace},
+       kFullBlock + kLightShade + kNoBreakSpace},
+      {"a byte that is no UTF-8 is CP437", kUtf8, {"\xdb!"}, kFullBlock + "!"},
+      {"utf8 drops bidi overrides", kUtf8, {"a\xe2\x80\xae" "b\xe2\x81\xa6" "c\xe2\x80\x8f" "d"},
+       "abc\xe2\x80\x8f" "d"},
+      {"code page: own, base letter, fallback, ?", kKoi8,
+       {"\xd0\x9f\xc3\xa9\xc5\x93\xe4\xb8\xad"}, "\xf0" "eoe?"},
+      {"one cluster, one ?", kRaw, {"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9!"}, "?!"},
+      {"a mark the page lacks is dropped", kRaw, {"q\xcc\x83\xcc\x81."}, "q."},
       {"utf8 leaves LF alone", kUtf8, {"a\nb"}, "a\nb"},
       {"utf8 leaves escape sequences",
        kUtf8,
-       {"\x1b[0;1;33m\xdc\x1b[0m"},
+       {"\x1b[0;1;33m" + kLowerHalf + "\x1b[0m"},
        "\x1b[0;1;33m\xe2\x96\x84\x1b[0m"},
       {"utf8 passes control bytes",
        kUtf8,
        {std::string("\0\a\b\t\x7f", 5)},
        std::string("\0\a\b\t\x7f", 5)},
-      {"both", kBoth, {"\xb0\n", "x\r", "\n\xdb"}, "\xe2\x96\x91\r\nx\r\n\xe2\x96\x88"},
-      {"both LF after high byte after CR", kBoth, {"\r\xdb\n"}, "\r\xe2\x96\x88\r\n"},
+      {"both", kBoth, {kLightShade + "\n", "x\r", "\n" + kFullBlock},
+       kLightShade + "\r\nx\r\n" + kFullBlock},
+      {"both LF after high byte after CR", kBoth, {"\r" + kFullBlock + "\n"},
+       "\r" + kFullBlock + "\r\n"},
       {"nothing appended", kBoth, {}, ""},
       {"form feed passes unless asked", kCrlf, {"\x0c\x01"}, "\x0c\x01"},
       {"form feed becomes home and clear",

@@ -98,7 +98,8 @@ void PosixHost::holdNotice() {
 
 TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_,
+                                 &encoder_.options());
   if (!reader) {
     if (!reportedOpenFailure_) {
       tellSysop(sysopMessage(
@@ -123,14 +124,14 @@ char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
     lastFile_ = file;
     lastReader_ = found->second.get();
   }
-  return lastReader_->readLine(buffer, size);
+  return lastReader_->readLine(buffer, size, kPieceBytes);
 }
 
 int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
                                        bool atLineStart) {
   const auto found = files_.find(file);
   if (found == files_.end()) return 0;
-  return found->second->skipToSeparator(buffer, size, limit, atLineStart);
+  return found->second->skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
 }
 
 void PosixHost::hostCloseText(TextHandle file) {

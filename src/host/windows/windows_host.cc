@@ -132,7 +132,7 @@ int16_t WindowsHost::hostScreenRows() {
 
 TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error);
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, nullptr, &encoder_.options());
   if (!reader) {
     // The sysop's sink keeps it off a local caller's console until the console is restored.
     if (!reportedOpenFailure_) {
@@ -152,7 +152,7 @@ TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
 char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
   pieceRead();
   const auto found = files_.find(file);
-  return found == files_.end() ? nullptr : found->second->readLine(buffer, size);
+  return found == files_.end() ? nullptr : found->second->readLine(buffer, size, kPieceBytes);
 }
 
 void WindowsHost::hostCloseText(TextHandle file) { files_.erase(file); }

@@ -1,0 +1,55 @@
+// What the door knows of each Unicode code point, as tools/unicode-tables writes it at build
+// time from Debian's unicode-data and glibc's transliteration tables. Only unicode_text.cc reads
+// these; everything else asks it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gag::unicode {
+
+/// Code points first to last, all with the same properties, packed as the k*Shift/k*Mask below.
+struct CharRange {
+  char32_t first;
+  char32_t last;
+  std::uint32_t props;
+};
+
+inline constexpr std::uint32_t kCombiningClassMask = 0xFF;  ///< canonical combining class
+inline constexpr int kGraphemeShift = 8;                    ///< GraphemeBreak, 4 bits
+inline constexpr std::uint32_t kPictographicBit = 1u << 12;  ///< Extended_Pictographic
+inline constexpr int kWidthShift = 13;                       ///< columns on a terminal, 2 bits
+inline constexpr std::uint32_t kNfcMaybeBit = 1u << 15;      ///< NFC_Quick_Check is not Yes
+
+/// The full canonical decomposition of a code point: `length` code points of
+/// kDecompositionData from `at`. Hangul syllables are decomposed by rule, not here.
+struct Decomposition {
+  char32_t codePoint;
+  std::uint16_t at;
+  std::uint8_t length;
+};
+
+/// The primary composite of `first` followed by `second`, sorted by the pair.
+struct Composition {
+  char32_t first;
+  char32_t second;
+  char32_t composite;
+};
+
+/// A short ASCII stand-in for a code point: "oe" for U+0153, "..." for U+2026.
+struct Fallback {
+  char32_t codePoint;
+  const char* text;
+};
+
+extern const CharRange kCharRanges[];
+extern const std::size_t kCharRangeCount;
+extern const char32_t kDecompositionData[];
+extern const Decomposition kDecompositions[];
+extern const std::size_t kDecompositionCount;
+extern const Composition kCompositions[];
+extern const std::size_t kCompositionCount;
+extern const Fallback kFallbacks[];
+extern const std::size_t kFallbackCount;
+
+}  // namespace gag::unicode

@@ -1,0 +1,83 @@
+// Unicode as the door needs it: UTF-8 in and out, grapheme clusters, NFC, and the columns a
+// terminal gives a cluster. Pure functions over tables made at build time (unicode_tables.h),
+// so the answers are the same on every platform and in every locale.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gag {
+
+/// One UTF-8 sequence read from the front of some bytes.
+struct Utf8Char {
+  enum class Status : std::uint8_t {
+    kChar,       ///< A well-formed sequence of `length` bytes giving `codePoint`.
+    kMalformed,  ///< The first byte starts no well-formed sequence; length is 1.
+    kCutShort,   ///< The bytes end inside what would be a well-formed sequence.
+  };
+  Status status;
+  std::uint8_t length;
+  char32_t codePoint;
+};
+
+/// Reads the sequence at the front of `bytes` (not empty); overlong forms and surrogates are
+/// malformed.
+Utf8Char readUtf8(std::string_view bytes);
+
+/// Appends the UTF-8 form of `codePoint` (at most U+10FFFF, no surrogate) to `out`.
+void appendUtf8(char32_t codePoint, std::string& out);
+
+/// The grapheme-cluster break property (UAX #29).
+enum class GraphemeBreak : std::uint8_t {
+  kOther, kCr, kLf, kControl, kExtend, kZwj, kRegionalIndicator, kPrepend, kSpacingMark,
+  kL, kV, kT, kLv, kLvt,
+};
+
+/// What the door asks of one code point.
+struct CharInfo {
+  std::uint8_t combiningClass;  ///< Canonical combining class; 0 for a starter.
+  GraphemeBreak grapheme;
+  bool pictographic;  ///< Extended_Pictographic: emoji and their kin.
+  std::uint8_t width;  ///< Columns alone on a terminal: 0 (marks, format), 1, or 2 (wide).
+  bool nfcMaybe;       ///< NFC may change it (alone or after what comes before).
+};
+
+/// The properties of `codePoint`.
+CharInfo charInfo(char32_t codePoint);
+
+/// Finds grapheme-cluster boundaries in code points fed in order.
+class ClusterBreaks {
+ public:
+  /// Whether a new cluster starts at `next`; true for the first code point fed.
+  bool before(char32_t next);
+
+ private:
+  bool started_ = false;
+  GraphemeBreak last_ = GraphemeBreak::kOther;
+  bool oddRegional_ = false;  // an odd number of regional indicators in a row ends here
+  std::uint8_t emoji_ = 0;    // 1: a pictograph with marks after it; 2: and then a ZWJ
+};
+
+/// Appends the NFC form of `cluster`, one whole grapheme cluster, to `out`.
+void appendNfc(std::u32string_view cluster, std::u32string& out);
+
+/// The columns a terminal that takes UTF-8 gives `cluster` (in NFC): 2 for wide characters and
+/// emoji, 0 for a mark alone, and one for each control, as its byte always took.
+int clusterWidth(std::u32string_view cluster);
+
+/// The first code point of `codePoint`'s canonical decomposition: the base letter of an
+/// accented one (U+01A1 gives 'o'); the code point itself when it has none.
+char32_t canonicalBase(char32_t codePoint);
+
+/// A short ASCII stand-in for `codePoint` ("oe" for U+0153, "..." for U+2026); empty if none.
+std::string_view shortFallback(char32_t codePoint);
+
+/// Whether `codePoint` opens or closes a bidirectional embedding, override or isolate, which
+/// would reorder text after it on a terminal that lays out bidirectional text.
+inline bool isBidiControl(char32_t codePoint) {
+  return (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+}  // namespace gag
