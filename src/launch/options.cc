@@ -42,7 +42,7 @@ struct OptionRule {
 
 constexpr OptionRule kOptions[] = {
     {"-D", "--dropfile", "PATH", "a path",
-     "drop file (DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, ...) or its directory",
+     "drop file (DOOR32.SYS, CHAIN.TXT, ...) or its directory",
      [](std::string_view v, HostOptions& o) {
        o.dropFile = v;
        return true;
@@ -90,7 +90,7 @@ constexpr OptionRule kOptions[] = {
        return true;
      }},
     {"", "--connect", "HOST:PORT", "HOST:PORT or unix:PATH",
-     "connect to a board that waits for its door (or unix:PATH)",
+     "dial a board waiting for its door (or unix:PATH)",
      [](std::string_view v, HostOptions& o) {
        o.connect = parseConnectTarget(v);
        return o.connect.has_value();

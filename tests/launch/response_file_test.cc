@@ -71,7 +71,9 @@ TEST_P(ResponseFiles, OptionsFromTheFileStandWhereItIsNamed) {
   const ResponseCase& c = GetParam();
   const OptionsResult result = parse(c.args);
   EXPECT_EQ(result.error, c.error);
-  if (c.error.empty()) EXPECT_EQ(summary(result), c.options);
+  if (c.error.empty()) {
+    EXPECT_EQ(summary(result), c.options);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
