@@ -72,6 +72,21 @@ bool readFile(const std::string& name, Take take) {
   return ok;
 }
 
+// The door reads only a regular file (a FIFO would block it, a device never ends), so check
+// refuses the rest before it opens them, which for a FIFO would block already.
+bool regularOrStdin(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(name, error);
+  if (name == "-" || error || std::filesystem::is_regular_file(status)) return true;  // fopen says
+  if (std::filesystem::is_directory(status)) {
+    complain(name, EISDIR);
+  } else {
+    std::fprintf(stderr, "gagspinner-jokes: %s: not a regular file (the door reads only regular "
+                 "files)\n", name.c_str());
+  }
+  return false;
+}
+
 int check(const gag::jokes::ToolOptions& options) {
   bool unreadable = false;
   bool found = false;
@@ -81,7 +96,8 @@ int check(const gag::jokes::ToolOptions& options) {
       std::printf("%s:%llu: %s: %s\n", shown.c_str(), static_cast<unsigned long long>(f.line),
                   f.warning ? "warning" : "note", f.message.c_str());
     });
-    if (!readFile(name, [&](std::string_view bytes) { checker.feed(bytes); })) {
+    if (!regularOrStdin(name) ||
+        !readFile(name, [&](std::string_view bytes) { checker.feed(bytes); })) {
       unreadable = true;
       continue;
     }

@@ -11,6 +11,7 @@
 #include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
 #include "wire/charset.h"
+#include "wire/code_page.h"
 
 namespace gag {
 
@@ -18,8 +19,18 @@ PacedHost::PacedHost(DoorSetup setup, SysopReport* sysop)
     : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {}
 
 void PacedHost::emit(std::string_view bytes) {
-  if (recorder_) recorder_->take(bytes);
   encoder_.append(bytes);
+  if (recorder_) {
+    // What the caller was sent, as its terminal reads it: a code page's '?' and fallbacks too.
+    const EncoderOptions& caller = encoder_.options();
+    if (caller.utf8) {
+      recorder_->take(encoder_.pending());
+    } else {
+      std::string seen;
+      appendCodePageAsUtf8(caller.codePage, encoder_.pending(), seen);
+      recorder_->take(seen);
+    }
+  }
   toWire(encoder_.pending());
   encoder_.clear();
 }

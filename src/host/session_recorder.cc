@@ -30,7 +30,7 @@ SessionRecorder::SessionRecorder(std::unique_ptr<RecordFile> file, int64_t unixT
                                  int64_t startMillis, int rows)
     : file_(std::move(file)), unixTime_(unixTime), startMillis_(startMillis), rows_(rows) {}
 
-void SessionRecorder::take(std::string_view doorBytes) { encoder_.append(doorBytes); }
+void SessionRecorder::take(std::string_view text) { encoder_.append(text); }
 
 void SessionRecorder::flush(int64_t nowMillis, int64_t untilMillis) {
   if (encoder_.pending().empty()) return;

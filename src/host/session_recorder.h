@@ -1,6 +1,7 @@
 // A recording of what the caller was sent, with its timing, as an asciicast
-// v2 file: the text is UTF-8 as a UTF-8 terminal would get it, whatever the
-// caller's own character set. The platform supplies the file and its writes.
+// v2 file: the text is UTF-8 (as asciicast is), decoded from the caller's own
+// character set, so a code page's '?' and fallbacks are recorded as the caller
+// saw them. The platform supplies the file and its writes.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +41,9 @@ class SessionRecorder {
   SessionRecorder(const SessionRecorder&) = delete;
   SessionRecorder& operator=(const SessionRecorder&) = delete;
 
-  /// Takes bytes as the door printed them (CP437, bare LF, form feed).
-  void take(std::string_view doorBytes);
+  /// Takes what the caller was sent, as UTF-8 (bare LF and form feeds are made what a
+  /// terminal needs).
+  void take(std::string_view text);
   /// Appends what was taken since the last event as one event stamped `nowMillis`; on disk
   /// before it returns, so a run that dies leaves a playable file. Nothing when nothing was taken.
   /// A write that fails, or that waits (a FIFO's reader) past `untilMillis` on the same clock or

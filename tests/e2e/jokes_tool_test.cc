@@ -3,6 +3,7 @@
 // Debian's own fortune files imported into joke files that check then passes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -86,13 +87,26 @@ TEST_F(JokesToolTest, CheckReportsCompilerStyleAndExitsByWhatItFound) {
   EXPECT_EQ(odd.err, "");
 }
 
+// What the door would not read is refused at once, the others still checked: a FIFO with no
+// writer once blocked check for good, /dev/zero never ended.
 TEST_F(JokesToolTest, CheckOfAFileThatCannotBeReadExitsTwo) {
   dir_.write("clean.txt", "______\none\n");
   fs::create_directory(dir_.path() / "a-dir");
-  for (const char* name : {"missing.txt", "a-dir"}) {
-    const ToolRun run = runTool({"check", name, "clean.txt"}, dir_.path());
-    EXPECT_EQ(run.code, 2) << name;
-    EXPECT_TRUE(run.err.starts_with(std::string("gagspinner-jokes: ") + name + ": ")) << run.err;
+  checked(mkfifo((dir_.path() / "a-fifo").c_str(), 0600), "mkfifo");
+  fs::create_symlink("/dev/zero", dir_.path() / "zeros");
+  const struct {
+    const char* name;
+    std::string why;
+  } cases[] = {
+      {"missing.txt", "No such file or directory"},
+      {"a-dir", "Is a directory"},
+      {"a-fifo", "not a regular file (the door reads only regular files)"},
+      {"zeros", "not a regular file (the door reads only regular files)"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = runTool({"check", c.name, "clean.txt"}, dir_.path());
+    EXPECT_EQ(run.code, 2) << c.name;
+    EXPECT_EQ(run.err, std::string("gagspinner-jokes: ") + c.name + ": " + c.why + "\n");
     EXPECT_EQ(missingInOrder(run.out, {"clean.txt: 1 joke"}),
               "");  // the other files are still checked
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door_process.h"
+#include "text_checks.h"
 #include "vterm_screen.h"
 #include "wire/charset.h"
 
@@ -61,6 +62,31 @@ TEST(Recording, HoldsWhatAUtf8CallerIsSentWithThePausesBetween) {
                                    "One \xe2\x96\x91\xe2\x96\x92\xe2\x96\x93 line" +
                                    std::string(34, ' '));
   EXPECT_EQ(screen.rowText(3), std::string(33, ' ') + "\"Two\" \\ lines" + std::string(34, ' '));
+}
+
+// A caller on a code page: the recording holds what that caller saw, decoded from its code page,
+// not the joke file's text.
+TEST(Recording, HoldsWhatACodePageCallerSaw) {
+  test::TempDir dir;
+  // "Привет œ é 中" in UTF-8: KOI8-R has the Cyrillic, not œ, é or 中.
+  dir.write("zrb-joke.txt",
+            "_\n\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xc5\x93 \xc3\xa9 \xe4\xb8\xad\n");
+  const fs::path cast = dir.path() / "run.cast";
+  test::DoorSpawn spawn;
+  spawn.args = {"--charset", "koi8-r", "--dir", dir.path().string(), "--record", cast.string(),
+                "1", "0", "0"};
+  auto door = test::DoorProcess::onPty(spawn);
+  door->readUntil(test::kFrameAt, kRunDeadline);
+  const std::string sent = door->output();
+  door.reset();
+  EXPECT_NE(sent.find("\xf0\xd2\xc9\xd7\xc5\xd4 oe e ?"), std::string::npos) << "not in KOI8-R";
+  std::vector<test::CastEvent> events;
+  ASSERT_TRUE(test::readCastEvents(test::slurp(cast), &events));
+  std::string recorded;
+  for (const auto& event : events) recorded += event.text;
+  EXPECT_NE(recorded.find("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 oe e ?"),
+            std::string::npos);
+  EXPECT_EQ(recorded.find("\xc5\x93"), std::string::npos) << "the file's text, not the caller's";
 }
 
 TEST(Recording, AFileThatCannotBeWrittenStopsTheDoorBeforeItDraws) {

@@ -59,6 +59,30 @@ std::string VtScreen::rowText(int row) const {
   return text;
 }
 
+std::string VtScreen::rowGlyphs(int row, int* firstColumn, int from) const {
+  std::string text;
+  std::size_t lastInk = 0;
+  *firstColumn = 0;
+  for (int column = from; column <= columns_; ++column) {
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+    if (raw.chars[0] == static_cast<uint32_t>(-1)) continue;  // the right half of a wide one
+    const bool blank = raw.chars[0] == 0 || raw.chars[0] == ' ';
+    if (blank && *firstColumn == 0) continue;
+    if (*firstColumn == 0) *firstColumn = column;
+    if (blank) {
+      text += ' ';
+      continue;
+    }
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i] != 0; ++i) {
+      text += utf8Of(static_cast<char32_t>(raw.chars[i]));
+    }
+    lastInk = text.size();
+  }
+  text.resize(lastInk);
+  return text;
+}
+
 ScreenPos VtScreen::cursor() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

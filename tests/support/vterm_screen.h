@@ -42,6 +42,10 @@ class VtScreen {
   ScreenCell cell(int row, int column) const;
   /// Row `row` as UTF-8, one character per column, all columns.
   std::string rowText(int row) const;
+  /// Row `row` from column `from` on as a reader sees it: each cell's character with the marks
+  /// the terminal joined to it, a wide character once, blanks at either end left out;
+  /// `*firstColumn` is where the text starts (0 for a blank row).
+  std::string rowGlyphs(int row, int* firstColumn, int from = 1) const;
   /// Where the cursor is.
   ScreenPos cursor() const;
   int rows() const { return rows_; }
