@@ -14,6 +14,7 @@ add_library(gag_host_windows STATIC
   src/host/windows/pipe_reader.cc
   src/host/windows/pipe_writer.cc
   src/host/windows/record_file.cc
+  src/host/windows/seen_store.cc
   src/host/windows/surroundings.cc
   src/host/windows/sysop_log.cc
   src/host/windows/windows_host.cc

@@ -1,4 +1,5 @@
-// gagspinner-jokes: checks joke files and imports fortune files for the door.
+// gagspinner-jokes: checks joke files, imports fortune files for the door, and
+// tells from the door's log how often each joke was shown.
 // Only the files and the standard streams live here; what is read and written
 // is decided in jokes/.
 #include <cerrno>
@@ -12,6 +13,7 @@
 
 #include "jokefile/file_check.h"
 #include "jokefile/importer.h"
+#include "jokefile/log_stats.h"
 #include "jokefile/tool_options.h"
 
 #if defined(_WIN32)
@@ -147,6 +149,18 @@ int import(const gag::jokes::ToolOptions& options) {
   return unreadable ? 2 : 0;
 }
 
+int stats(const gag::jokes::ToolOptions& options) {
+  gag::jokes::LogStats stats;
+  bool unreadable = false;
+  for (const std::string& name : options.files) {
+    if (!readFile(name, [&](std::string_view bytes) { stats.feed(bytes); })) unreadable = true;
+    stats.finish();
+  }
+  std::fputs(stats.report().c_str(), stdout);
+  if (std::fflush(stdout) != 0) return 2;
+  return unreadable ? 2 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +184,8 @@ int main(int argc, char** argv) {
       return check(parsed.options);
     case Command::kImport:
       return import(parsed.options);
+    case Command::kStats:
+      return stats(parsed.options);
   }
   return 2;
 }

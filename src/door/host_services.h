@@ -16,6 +16,9 @@ inline constexpr TextHandle kNoTextFile = -1;
 /// Key code that hostConvertKey gives for Enter.
 inline constexpr int16_t kEnterKey = 13;
 
+/// The most jokes a host may ask the draw to leave out.
+inline constexpr int16_t kMaxRecentJokes = 100;
+
 /// Rows of a caller's screen whose size nobody told: the PC's text screen.
 inline constexpr int16_t kDefaultScreenRows = 25;
 
@@ -67,12 +70,20 @@ class HostServices {
   virtual void hostAfterBanner(uint8_t value) = 0;
   /// The directory prefix to which a file name is appended directly.
   virtual const char* hostDirectory() = 0;
-  /// The current time in seconds; only its low 16 bits need differ from run to run.
+  /// The clock value the draw is seeded from: the time in seconds, its low 16 bits differing
+  /// from run to run (a host may mix more into them than the seconds).
   virtual int32_t hostClock() = 0;
   /// Seeds the pseudo-random generator.
   virtual void hostSeedRandom(uint16_t seed) = 0;
   /// Draws the next non-negative pseudo-random number from the generator.
   virtual int16_t hostRandom() = 0;
+  /// Jokes of the `count` in the file at `path` to leave out of the draw, the ones the caller was
+  /// shown last: up to `room` of them into `jokes`, fewer than `count`; how many. A host that
+  /// remembers nothing gives 0, and the draw is the plain one.
+  virtual int16_t hostRecentJokes(const char* /*path*/, int16_t /*count*/, int16_t* /*jokes*/,
+                                  int16_t /*room*/) {
+    return 0;
+  }
   /// Rows on the caller's screen, 1 or more; a host that cannot tell keeps the default.
   virtual int16_t hostScreenRows() { return kDefaultScreenRows; }
   /// Columns on the caller's screen, 1 or more; a host that cannot tell keeps the default.

@@ -1,5 +1,7 @@
 #include "door/settings.h"
 
+#include <algorithm>
+
 namespace gag {
 
 int16_t textToInt16(const char* text) {
@@ -33,11 +35,35 @@ void readSettings(HostServices& host, const char* const* argv, DoorState& run) {
   run.settings.frameDelay = textToInt16(argv[3]);
 }
 
+int16_t pickJoke(int16_t value, int16_t jokeCount, const int16_t* leftOut, int16_t leftOutCount) {
+  // Only distinct jokes of the range count, and never all of them.
+  int16_t out[kMaxRecentJokes];
+  int16_t n = 0;
+  for (int16_t i = 0; i < leftOutCount && i < kMaxRecentJokes; ++i) {
+    const int16_t joke = leftOut[i];
+    if (joke < 1 || joke > jokeCount || std::find(out, out + n, joke) != out + n) continue;
+    out[n++] = joke;
+  }
+  if (n >= jokeCount) n = 0;
+  std::sort(out, out + n);
+  // The value picks among the jokes left, in file order: with none left out, the plain draw.
+  auto joke = static_cast<int16_t>(value % (jokeCount - n) + 1);
+  for (int16_t i = 0; i < n && out[i] <= joke; ++i) ++joke;
+  return joke;
+}
+
 void drawTargetJoke(HostServices& host, int16_t jokeCount, DoorState& run) {
   host.hostSeedRandom(static_cast<uint16_t>(host.hostClock() & 0xffff));
   const int16_t value = host.hostRandom();
   // A file with no joke still gets a target; the reader then finds nothing.
-  run.targetJoke = jokeCount < 1 ? int16_t{1} : static_cast<int16_t>(value % jokeCount + 1);
+  if (jokeCount < 1) {
+    run.targetJoke = 1;
+    return;
+  }
+  int16_t recent[kMaxRecentJokes];
+  const int16_t seen =
+      host.hostRecentJokes(run.jokePath.c_str(), jokeCount, recent, kMaxRecentJokes);
+  run.targetJoke = pickJoke(value, jokeCount, recent, seen);
 }
 
 }  // namespace gag

@@ -20,7 +20,13 @@ bool checkArguments(HostServices& host, int argc);
 /// Sets jokePath and the settings from arguments 1 to 3 of `argv`.
 void readSettings(HostServices& host, const char* const* argv, DoorState& run);
 
-/// Seeds the generator from the clock and draws targetJoke from 1 to `jokeCount`.
+/// The joke from 1 to `jokeCount` that `value` picks, leaving out the `leftOutCount` jokes at
+/// `leftOut` (out of range and repeated ones ignored; all of them: none left out); with none left
+/// out, value % jokeCount + 1.
+int16_t pickJoke(int16_t value, int16_t jokeCount, const int16_t* leftOut, int16_t leftOutCount);
+
+/// Seeds the generator from the clock and draws targetJoke from 1 to `jokeCount`, leaving out
+/// the jokes the host says the caller saw last.
 void drawTargetJoke(HostServices& host, int16_t jokeCount, DoorState& run);
 
 }  // namespace gag

@@ -62,16 +62,23 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
 
   std::vector<const char*> doorArgv;
   for (const auto& arg : options.doorArgs) doorArgv.push_back(arg.c_str());
+  // A one-door board names nobody: without --seen-caller there is no one to remember for.
+  SeenMemory seen(platform.seenStore(), options.seenPath,
+                  !options.seenCaller.empty() ? options.seenCaller : drop ? drop->caller : "",
+                  options.seenKeep);
   RunSummary summary;
   int status = 0;
   {
     std::unique_ptr<PacedHost> host = platform.openHost(setup.setup, report);
+    host->setSeenMemory(&seen);
     const auto door = [&](HostServices& h) {
       return runGagSpinner(h, static_cast<int>(doorArgv.size()), doorArgv.data(), &summary);
     };
-    // The run's line is written while the host still answers for its end: its stops and its
-    // end budget bound the write as they bound the last writes to the caller.
+    // The caller's memory and the run's line are written while the host still answers for its
+    // end: its stops and its end budget bound them as they bound the last writes to the caller.
+    // The memory goes first, so that what went wrong with it is in the line.
     const auto atEnd = [&](EndBudget& budget) {
+      seen.remember(summary.jokeNumber, budget, report);
       report.finish(runEndFor(host->endReason(), summary.jokeNumber > 0), summary.jokeNumber,
                     summary.jokeCount, budget);
     };

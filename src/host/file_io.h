@@ -27,4 +27,7 @@ inline int readOnlyFlags(bool nonBlocking = false) {
 inline ssize_t readSome(int fd, char* into, std::size_t room) { return ::read(fd, into, room); }
 #endif
 
+/// This process's id.
+inline int processId() { return static_cast<int>(::getpid()); }
+
 }  // namespace gag

@@ -1,12 +1,14 @@
 #include "host/paced_host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "host/caller_limits.h"
 #include "host/closing_notice.h"
+#include "host/file_io.h"
 #include "host/print_format.h"
 #include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
@@ -14,6 +16,16 @@
 #include "wire/code_page.h"
 
 namespace gag {
+namespace {
+
+// splitmix64's finaliser: every input bit reaches every output bit.
+uint64_t mixBits(uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
 
 PacedHost::PacedHost(DoorSetup setup, SysopReport* sysop)
     : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {}
@@ -156,7 +168,30 @@ void PacedHost::hostAfterBanner(uint8_t /*value*/) {}
 
 const char* PacedHost::hostDirectory() { return setup_.directory.c_str(); }
 
-int32_t PacedHost::hostClock() { return static_cast<int32_t>(std::time(nullptr)); }
+int32_t PacedHost::hostClock() {
+  // The door seeds its draw with the clock's low 16 bits. Whole seconds alone gave every run
+  // started in the same second the same joke: nodes entering together, a caller back within a
+  // second. The sub-second time, the process and the node are mixed into those bits.
+  const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds);
+  const uint64_t mixed = mixBits(static_cast<uint64_t>(nanos.count()) ^
+                                 (static_cast<uint64_t>(processId()) << 30) ^
+                                 (static_cast<uint64_t>(static_cast<uint32_t>(setup_.node)) << 50));
+  return static_cast<int32_t>((static_cast<uint64_t>(seconds.count()) & ~uint64_t{0xffff}) |
+                              (mixed & 0xffff));
+}
+
+int16_t PacedHost::hostRecentJokes(const char* path, int16_t count, int16_t* jokes,
+                                   int16_t room) {
+  if (seen_ == nullptr) return 0;
+  const std::vector<int> recent = seen_->recent(path, count);
+  int16_t n = 0;
+  for (; n < room && static_cast<size_t>(n) < recent.size(); ++n) {
+    jokes[n] = static_cast<int16_t>(recent[static_cast<size_t>(n)]);
+  }
+  return n;
+}
 
 void PacedHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
 

@@ -17,6 +17,7 @@
 #include "host/end_budget.h"
 #include "host/end_reason.h"
 #include "host/pause_schedule.h"
+#include "host/seen_memory.h"
 #include "host/session_recorder.h"
 #include "host/sysop_report.h"
 #include "launch/door_setup.h"
@@ -40,6 +41,10 @@ class PacedHost : public HostServices {
   virtual int run(const Door& door, const EndWork& atEnd) = 0;
   /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
   std::optional<EndReason> endReason() const { return endReason_; }
+  /// What the draw leaves out: the jokes `memory` says the caller saw last (--seen).
+  void setSeenMemory(SeenMemory* memory) { seen_ = memory; }
+  int16_t hostRecentJokes(const char* path, int16_t count, int16_t* jokes,
+                          int16_t room) override;
 
   void hostPrint(const char* format, const char* argument) override;
   std::size_t hostTextColumns(const char* text) override;
@@ -141,6 +146,7 @@ class PacedHost : public HostServices {
   void toWire(std::string_view bytes);
 
   SysopReport* sysop_ = nullptr;
+  SeenMemory* seen_ = nullptr;
   PauseSchedule pauses_;
   Millis nextLookUpAt_ = 0;
   int piecesSinceLookUp_ = 0;

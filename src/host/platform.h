@@ -1,6 +1,7 @@
 // What a platform supplies to the door program (host/door_program.h): the
 // probe of what it was started on, its host, where the sysop's messages and
-// the log line go, and its clock and stops for the waits outside the host.
+// the log line go, its clock and stops for the waits outside the host, and
+// the file operations the caller's memory (--seen) needs.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "host/end_budget.h"
 #include "host/paced_host.h"
+#include "host/seen_memory.h"
 #include "host/sysop_report.h"
 #include "launch/connect_target.h"
 #include "launch/door_setup.h"
@@ -29,6 +31,8 @@ class Platform {
   virtual int connectToBoard(const ConnectTarget& target, std::string& error) = 0;
   /// The clock and stops for a wait outside the host's run (the log line of a refused run).
   virtual StopClock& stopClock() = 0;
+  /// The lock and the whole-file writes --seen keeps its memory with.
+  virtual SeenStore& seenStore() = 0;
 };
 
 }  // namespace gag

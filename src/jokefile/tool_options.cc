@@ -39,7 +39,7 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
     result.error = std::string(kPrefix) + message;
     return result;
   };
-  if (argc < 2) return fail("no command given: check or import" + usageHint());
+  if (argc < 2) return fail("no command given: check, import or stats" + usageHint());
   const std::string_view command = argv[1];
   if (command == "-h" || command == "--help" || command == "help") {
     o.command = ToolOptions::Command::kHelp;
@@ -53,10 +53,14 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
     o.command = ToolOptions::Command::kCheck;
   } else if (command == "import") {
     o.command = ToolOptions::Command::kImport;
+  } else if (command == "stats") {
+    o.command = ToolOptions::Command::kStats;
   } else {
-    return fail("unknown command '" + std::string(command) + "': check or import" + usageHint());
+    return fail("unknown command '" + std::string(command) + "': check, import or stats" +
+                usageHint());
   }
   const bool importing = o.command == ToolOptions::Command::kImport;
+  const bool stats = o.command == ToolOptions::Command::kStats;
   bool optionsEnded = false;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -74,7 +78,10 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
     }
     std::string value;
     std::string error;
-    if (takeValue(arg, "--joke-charset", argc, argv, i, value, error)) {
+    if (stats && takeValue(arg, "--log", argc, argv, i, value, error)) {
+      if (!error.empty()) return result.error = error, result;
+      o.files.push_back(value);
+    } else if (!stats && takeValue(arg, "--joke-charset", argc, argv, i, value, error)) {
       if (!error.empty()) return result.error = error, result;
       const std::optional<JokeCharset> charset = parseJokeCharset(value);
       // The tool reads no other code page yet.
@@ -107,7 +114,9 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
     }
   }
   if (o.files.empty()) {
-    return fail(std::string(command) + " needs a FILE (- for standard input)" + usageHint());
+    const char* needs = stats ? " needs the door's log: --log FILE"
+                              : " needs a FILE (- for standard input)";
+    return fail(std::string(command) + needs + usageHint());
   }
   return result;
 }
@@ -116,6 +125,7 @@ std::string toolUsage() {
   return "usage: gagspinner-jokes check [--joke-charset auto|cp437|utf-8] FILE...\n"
          "       gagspinner-jokes import [--from fortune|paragraphs] [--width N] [--utf-8]\n"
          "                               [--joke-charset auto|cp437|utf-8] FILE... > zrb-joke.txt\n"
+         "       gagspinner-jokes stats --log FILE...\n"
          "\n"
          "check   reports, one line each, what in a joke file will not show the way its\n"
          "        text suggests, then the number of jokes to give the door as JOKE_COUNT.\n"
@@ -123,6 +133,8 @@ std::string toolUsage() {
          "        file cannot be read.\n"
          "import  writes a joke file made from fortune cookie files (jokes between '%'\n"
          "        lines) or from paragraphs (jokes between blank lines) to standard output.\n"
+         "stats   reads the door's --log files and tells how often each joke was shown\n"
+         "        and how the runs ended.\n"
          "\n"
          "  --joke-charset C  read the files as cp437, utf-8, or decide from their first\n"
          "                    non-ASCII bytes, as the door does (auto, the default)\n"
@@ -130,6 +142,7 @@ std::string toolUsage() {
          "  --width N         import: each line with its line end fits N columns (3-76,\n"
          "                    default 76: lines of at most 75 characters)\n"
          "  --utf-8           import: write UTF-8 rather than CP437\n"
+         "  --log FILE        stats: a log the door wrote with --log (- for standard input)\n"
          "  -h, --help, --version\n"
          "FILE - is standard input. .dat files (strfile's indexes) are passed over.\n";
 }

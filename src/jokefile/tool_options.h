@@ -1,4 +1,4 @@
-// The command line of gagspinner-jokes: a command (check or import), its
+// The command line of gagspinner-jokes: a command (check, import or stats), its
 // options and its files.
 #pragma once
 
@@ -14,13 +14,13 @@ enum class ImportSource { kFortune, kParagraphs };
 
 /// Everything the command line asked for.
 struct ToolOptions {
-  enum class Command { kCheck, kImport, kHelp, kVersion };
+  enum class Command { kCheck, kImport, kStats, kHelp, kVersion };
   Command command = Command::kHelp;
   JokeCharset charset = JokeCharset::kAuto;    ///< --joke-charset: how the input files are read.
   ImportSource from = ImportSource::kFortune;  ///< import --from.
   int width = 76;                              ///< import --width: a line and its end fit in it.
   bool utf8Output = false;                     ///< import --utf-8.
-  std::vector<std::string> files;              ///< "-" is standard input.
+  std::vector<std::string> files;              ///< "-" is standard input; stats: --log FILE too.
 };
 
 /// The parsed command line, or a message starting "gagspinner-jokes: ".

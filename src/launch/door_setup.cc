@@ -38,6 +38,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.directory = directoryPrefix(options.directory);
   s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
+  if (drop) s.node = drop->node;
   s.socket = around.stdinIsSocket;
 
   // Boards fill the comm type and handle loosely: type 0 always means

@@ -97,6 +97,25 @@ constexpr OptionRule kOptions[] = {
      }},
     {"", "--explain", "", "", "say what this run would do and why, then stop",
      [](std::string_view, HostOptions& o) { return o.explain = true; }},
+    {"", "--seen", "FILE", "a file name",
+     "remember the jokes each caller was shown; draw others",
+     [](std::string_view v, HostOptions& o) {
+       o.seenPath = v;
+       return true;
+     }},
+    {"", "--seen-keep", "N", "a whole number from 1 to 100",
+     "jokes --seen remembers per caller (default 5)",
+     [](std::string_view v, HostOptions& o) {
+       const auto keep = parseWholeNumber(v, 1, kMaxSeenKeep);
+       if (keep) o.seenKeep = *keep;
+       return keep.has_value();
+     }},
+    {"", "--seen-caller", "NAME", "a name",
+     "remember for NAME (default: the drop file's caller)",
+     [](std::string_view v, HostOptions& o) {
+       o.seenCaller = v;
+       return !v.empty();
+     }},
     {"-h", "--help", "", "", "show this text and exit",
      [](std::string_view, HostOptions& o) { return o.help = true; }},
     {"", "--version", "", "", "show the version and exit",

@@ -14,6 +14,10 @@
 
 namespace gag {
 
+/// Jokes --seen remembers per caller unless --seen-keep says otherwise, and the most it may.
+inline constexpr int kDefaultSeenKeep = 5;
+inline constexpr int kMaxSeenKeep = 100;
+
 /// The character set asked for with --charset; kAuto leaves the choice to the host, kCp437
 /// stands for any 8-bit code page (HostOptions::codePage).
 enum class Charset { kAuto, kCp437, kUtf8 };
@@ -32,6 +36,9 @@ struct HostOptions {
   std::string logPath;                   ///< --log; empty when not given.
   bool explain = false;                  ///< --explain: tell what the run would do, and stop.
   std::optional<ConnectTarget> connect;  ///< --connect: dial the board instead.
+  std::string seenPath;                  ///< --seen; empty when not given.
+  int seenKeep = kDefaultSeenKeep;       ///< --seen-keep: jokes remembered per caller.
+  std::string seenCaller;                ///< --seen-caller; empty: the drop file's caller.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.

@@ -141,5 +141,62 @@ TEST(StartUp, CountBelowOneWithNoJokeInTheFileShowsNone) {
   EXPECT_EQ(host.callsStartingWith("goto 31,").front(), "goto 31,3");
 }
 
+// With nothing left out the pick is the plain draw; what is left out is never picked, and
+// every other joke still can be.
+TEST(PickJoke, LeavesOutWhatTheCallerSawAndIsThePlainDrawOtherwise) {
+  for (int16_t value : {int16_t{0}, int16_t{1}, int16_t{346}, int16_t{32767}}) {
+    EXPECT_EQ(pickJoke(value, 37, nullptr, 0), value % 37 + 1) << value;
+  }
+  struct Case {
+    const char* name;
+    std::vector<int16_t> leftOut;
+    std::set<int16_t> pickable;  // of jokes 1 to 6
+  };
+  const Case cases[] = {
+      {"two out", {2, 5}, {1, 3, 4, 6}},
+      {"first and last", {6, 1}, {2, 3, 4, 5}},
+      {"repeats and strays ignored", {3, 3, 0, 7, -1}, {1, 2, 4, 5, 6}},
+      {"all but one", {1, 2, 3, 5, 6}, {4}},
+      {"all of them: none left out", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::set<int16_t> picked;
+    for (int16_t value = 0; value < 600; ++value) {
+      picked.insert(pickJoke(value, 6, c.leftOut.data(), static_cast<int16_t>(c.leftOut.size())));
+    }
+    EXPECT_EQ(picked, c.pickable);
+  }
+}
+
+// A host that remembers what the caller saw: the draw asks it with the joke file's path and the
+// count, and leaves those jokes out.
+class RememberingHost : public RecordingHost {
+ public:
+  int16_t hostRecentJokes(const char* path, int16_t count, int16_t* jokes,
+                          int16_t room) override {
+    asked = std::string(path) + " " + std::to_string(count) + " " + std::to_string(room);
+    for (size_t i = 0; i < recent.size(); ++i) jokes[i] = recent[i];
+    return static_cast<int16_t>(recent.size());
+  }
+  std::vector<int16_t> recent;
+  std::string asked;
+};
+
+TEST(StartUp, TheDrawLeavesOutTheJokesTheHostRemembers) {
+  std::set<int> drawn;
+  for (int32_t clock = 0; clock < 200; ++clock) {
+    RememberingHost host;
+    host.recent = {1, 3};
+    host.setClock(clock);
+    DoorState run;
+    run.jokePath = "jokes/zrb-joke.txt";
+    drawTargetJoke(host, 4, run);
+    EXPECT_EQ(host.asked, "jokes/zrb-joke.txt 4 100");
+    drawn.insert(run.targetJoke);
+  }
+  EXPECT_EQ(drawn, (std::set<int>{2, 4}));
+}
+
 }  // namespace
 }  // namespace gag

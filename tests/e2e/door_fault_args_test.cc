@@ -6,10 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
-#include <set>
 
-#include "door/random.h"
 #include "door_process.h"
 
 namespace gag::test {
@@ -47,40 +44,31 @@ class DoorFaultArgsTest : public ::testing::Test {
   TempDir dir_;
 };
 
-// The joke the door draws for `count` at clock second `second`, as its generator does.
-int drawnJoke(time_t second, int count) {
-  LinearCongruential generator;
-  generator.seed(static_cast<uint16_t>(second & 0xffff));
-  return generator.next() % count + 1;
-}
-
 TEST_F(DoorFaultArgsTest, JokeCountIsReadAsSixteenBitsAndDecidesWhichJokeIsDrawn) {
   // As many one-line jokes as a 16-bit count can reach, each saying which it is, so that
-  // every count draws a joke and the joke drawn tells which count the door used.
+  // every count draws a joke; the log line names the count the draw was made from.
   constexpr int kJokes = 32767;
   std::string file;
   for (int k = 1; k <= kJokes; ++k) file += "_____\n[Joke " + std::to_string(k) + "]\n";
   dir_.write("zrb-joke.txt", file);
   struct Outcome {
-    std::set<int> possible;  // what the count draws at the clock seconds the run spanned
     bool animated = false;
     std::optional<DoorExit> end;
     std::string output;
+    std::string logged;
   };
   constexpr size_t kCount = std::size(kBadNumbers);
   std::vector<Outcome> outcomes(kCount);
   runInParallel(kCount, kCount, [&](size_t i) {
     Outcome& o = outcomes[i];
-    // A count below 1 has the door count the file's jokes instead.
-    const int count = kBadNumbers[i].value < 1 ? kJokes : kBadNumbers[i].value;
-    const time_t from = std::time(nullptr);
-    auto door = DoorProcess::onSocketPair(spawn({kBadNumbers[i].text, "0", "5"}));
+    const auto log = dir_.path() / ("count" + std::to_string(i) + ".log");
+    auto door = DoorProcess::onSocketPair(
+        spawn({"--log", log.string(), kBadNumbers[i].text, "0", "5"}));
     o.animated = door->readUntil(kFrameBelowOneLine);
-    const time_t to = std::time(nullptr);
-    for (time_t t = from; t <= to; ++t) o.possible.insert(drawnJoke(t, count));
     door->send("\r");
     o.end = door->waitExit();
     o.output = door->output();
+    o.logged = slurp(log);
   });
   for (size_t i = 0; i < kCount; ++i) {
     const BadNumber& n = kBadNumbers[i];
@@ -92,7 +80,14 @@ TEST_F(DoorFaultArgsTest, JokeCountIsReadAsSixteenBitsAndDecidesWhichJokeIsDrawn
     const size_t at = o.output.find("[Joke ");
     ASSERT_NE(at, std::string::npos) << "no joke shown";
     const int shown = std::atoi(o.output.c_str() + at + 6);
-    EXPECT_TRUE(o.possible.contains(shown)) << "joke " << shown << " shown";
+    // A count below 1 has the door count the file's jokes instead.
+    const int count = n.value < 1 ? kJokes : n.value;
+    EXPECT_NE(o.logged.find(" joke=" + std::to_string(shown) + "/" + std::to_string(count) +
+                            " end=enter"),
+              std::string::npos)
+        << o.logged;
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, count);
     EXPECT_EQ(countOf(o.output, "[Joke "), 3) << "more than one line faded in";
   }
 }

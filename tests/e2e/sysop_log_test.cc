@@ -218,17 +218,14 @@ TEST_F(SysopLogFifoTest, StopSignalEndsTheWaitForTheLogsReader) {
   // The door is past the caller's last writes and waiting to write its line.
   std::this_thread::sleep_for(Ms{300});
   ASSERT_FALSE(door->waitExit(Ms{0})) << "the door did not wait for the log's reader";
-  const auto signalled = Clock::now();
-  door->kill(SIGTERM);
-  const auto end = door->waitExit();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 0);
-  EXPECT_EQ(end->signal, 0);
+  const SignalledExit stopped = signalAndWait(*door, SIGTERM);
+  ASSERT_TRUE(stopped.end);
+  EXPECT_EQ(stopped.end->code, 0);
+  EXPECT_EQ(stopped.end->signal, 0);
   // Left alone, the wait would go on to the end of the 2 s budget that began at the Enter.
-  const auto took = std::chrono::duration_cast<Ms>(end->at - signalled);
-  EXPECT_LT(took, Ms{1000 * kSlowdown});
+  EXPECT_LT(stopped.took, Ms{1000 * kSlowdown});
   std::printf("[ figures  ] exit %lld ms after SIGTERM, the log's write blocked\n",
-              static_cast<long long>(took.count()));
+              static_cast<long long>(stopped.took.count()));
   EXPECT_EQ(door->stderrText(),
             "gagspinner: cannot write the log " + fifo_.string() + ": its reader stopped reading\n");
   EXPECT_EQ(drain(), "");

@@ -5,17 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "fixed_clock.h"
+
 namespace gag {
 namespace {
 
-class FixedClock : public StopClock {
- public:
-  int64_t nowMs() const override { return now; }
-  bool stopCame() const override { return stopped; }
-  void pause(int64_t ms) override { now += ms; }
-  int64_t now = 1000;
-  bool stopped = false;
-};
+using test::FixedClock;
 
 // Keeps what it is given; a log file that `fails` says so.
 class FakeSink : public SysopSink {

@@ -156,6 +156,8 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
                            "--connect",
                            "127.0.0.1:2323",
                            "--explain",
+                           "--seen",
+                           "seen.txt",
                            "-h",
                            "--version",
                            "1",
@@ -163,7 +165,8 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
                            "3"};
   const Args attached = {"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437",
                         "--joke-charset=cp437", "--idle-limit=120", "--time-limit=0",
-                        "--record=r.cast", "--log=r.log", "--help"};
+                        "--record=r.cast", "--log=r.log", "--seen-keep=9",
+                        "--seen-caller=Sysop", "--help"};
   // Every option --help lists is in one of the two: an option added to the table is tested here.
   std::istringstream help(usageText("gagspinner"));
   for (std::string line; std::getline(help, line);) {
@@ -190,6 +193,7 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(a.options.local);
   EXPECT_EQ(a.options.recordPath, "out.cast");
   EXPECT_EQ(a.options.logPath, "runs.log");
+  EXPECT_EQ(a.options.seenPath, "seen.txt");
   EXPECT_TRUE(a.options.help);
   EXPECT_TRUE(a.options.version);
 
@@ -203,6 +207,8 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(b.options.timeLimitMinutes, 0);
   EXPECT_EQ(b.options.recordPath, "r.cast");
   EXPECT_EQ(b.options.logPath, "r.log");
+  EXPECT_EQ(b.options.seenKeep, 9);
+  EXPECT_EQ(b.options.seenCaller, "Sysop");
   EXPECT_TRUE(b.options.help);
   EXPECT_FALSE(b.options.telnet);
   EXPECT_FALSE(b.options.local);
@@ -218,6 +224,9 @@ TEST(OptionsParse, DefaultsWhenNothingIsGiven) {
   EXPECT_EQ(result.options.jokeCharset, JokeCharset::kAuto);
   EXPECT_FALSE(result.options.idleLimitSeconds.has_value());
   EXPECT_FALSE(result.options.timeLimitMinutes.has_value());
+  EXPECT_EQ(result.options.seenPath, "");
+  EXPECT_EQ(result.options.seenKeep, 5);
+  EXPECT_EQ(result.options.seenCaller, "");
 }
 
 TEST(OptionsParse, ValueMayStartWithADashOrHoldAnEqualsSign) {
@@ -285,6 +294,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TimeText",
                 {"--time-limit=soon"},
                 "gagspinner: --time-limit needs a whole number of minutes, 0 or more, not 'soon'"},
+        BadCase{"SeenKeepZero",
+                {"--seen-keep", "0"},
+                "gagspinner: --seen-keep needs a whole number from 1 to 100, not '0'"},
+        BadCase{"SeenKeepPastTheMost",
+                {"--seen-keep=101"},
+                "gagspinner: --seen-keep needs a whole number from 1 to 100, not '101'"},
+        BadCase{"SeenCallerEmpty", {"--seen-caller="}, "gagspinner: --seen-caller needs a name"},
         BadCase{"TimeMissing",
                 {"--time-limit"},
                 "gagspinner: --time-limit needs a whole number of minutes, 0 or more"},

@@ -278,4 +278,13 @@ std::vector<pid_t> DoorProcess::leftBehind() const {
   return found;
 }
 
+SignalledExit signalAndWait(DoorProcess& door, int signal) {
+  const auto signalled = Clock::now();
+  door.kill(signal);
+  SignalledExit result;
+  result.end = door.waitExit();
+  if (result.end) result.took = std::chrono::duration_cast<Ms>(result.end->at - signalled);
+  return result;
+}
+
 }  // namespace gag::test

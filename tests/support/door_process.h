@@ -148,4 +148,13 @@ class DoorProcess {
   termios initialSettings_{};
 };
 
+/// How a door ended after a stop signal, and how long after the signal.
+struct SignalledExit {
+  std::optional<DoorExit> end;  ///< nullopt: it did not end within the hang guard.
+  Ms took{0};
+};
+
+/// Sends `signal` to `door` and waits for it to end.
+SignalledExit signalAndWait(DoorProcess& door, int signal);
+
 }  // namespace gag::test

@@ -9,10 +9,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "door_process.h"
+#include "host/seen_file.h"
 #include "text_checks.h"
 #include "vterm_screen.h"
 #include "wire/charset.h"
@@ -48,14 +50,16 @@ class WindowsBoardTest : public ::testing::Test {
   void SetUp() override { dir_.write("zrb-joke.txt", "_____\n" + kJoke + "\n"); }
 
   // Starts the board with the door's `options` and connects to it as the caller.
+  // The board writes its DOOR32.SYS into `boardDir` (default: the test's directory).
   std::unique_ptr<DoorProcess> callBoard(const std::vector<std::string>& options,
-                                         const std::string& minutesLeft = "30") {
+                                         const std::string& minutesLeft = "30",
+                                         const std::filesystem::path& boardDir = {}) {
     DoorSpawn spawn;
     spawn.program = GAG_WINE_RUN;
     spawn.args = {GAG_WINE_PREFIX,
                   GAG_WINDOWS_BUILD "/board.exe",
                   "--minutes=" + minutesLeft,
-                  windowsPath(dir_.path()),
+                  windowsPath(boardDir.empty() ? dir_.path() : boardDir),
                   windowsPath(GAG_WINDOWS_BUILD "/gagspinner.exe"),
                   "--dir",
                   windowsPath(dir_.path()) + "\\"};
@@ -213,6 +217,55 @@ TEST_F(WindowsBoardTest, ARecordingThatCannotBeMadeRefusesTheRun) {
       << board->stderrText();
   EXPECT_NE(slurp(log).find(" end=refused problem=\"" + problem + "\"\n"), std::string::npos)
       << slurp(log);
+}
+
+// --seen on Windows: its own lock and replace. Five runs of the board's one caller at once
+// each draw before any has written; every joke they showed is in the memory afterwards, so no
+// run's write was lost. Three runs after that on three jokes leave out what was shown.
+TEST_F(WindowsBoardTest, SeenMemoryLosesNoRunAndLeavesOutWhatWasShown) {
+  std::string jokes;
+  for (int k = 1; k <= 3; ++k) jokes += "_____\n[Joke " + std::to_string(k) + "]\n";
+  dir_.write("zrb-joke.txt", jokes);
+  const auto memory = dir_.path() / "seen.txt";
+  const std::vector<std::string> options = {"--seen", windowsPath(memory), "3", "0", "50"};
+  auto jokeIn = [](const std::string& output) {
+    const size_t at = output.find("[Joke ");
+    return at == std::string::npos ? 0 : std::atoi(output.c_str() + at + 6);
+  };
+
+  constexpr int kBoards = 5;
+  std::vector<std::unique_ptr<TempDir>> boardDirs;
+  std::vector<std::unique_ptr<DoorProcess>> boards;
+  for (int i = 0; i < kBoards; ++i) {
+    boardDirs.push_back(std::make_unique<TempDir>());
+    boards.push_back(callBoard(options, "30", boardDirs.back()->path()));
+  }
+  std::set<int> shownAtOnce;
+  for (auto& board : boards) {
+    ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard)) << printable(board->output());
+    shownAtOnce.insert(jokeIn(board->output()));
+  }
+  for (auto& board : boards) ASSERT_TRUE(board->send("\r"));
+  for (auto& board : boards) {
+    ASSERT_TRUE(board->waitExit(kWineGuard));
+    EXPECT_EQ(board->stderrText(), "");
+  }
+  SeenParse parse = parseSeenFile(slurp(memory));
+  ASSERT_EQ(parse.damage, "");
+  ASSERT_EQ(parse.entries.size(), 1u);
+  EXPECT_EQ(parse.entries[0].caller, "jane");
+  EXPECT_EQ(std::set<int>(parse.entries[0].jokes.begin(), parse.entries[0].jokes.end()),
+            shownAtOnce);
+
+  std::set<int> shownInTurn;
+  for (int run = 0; run < 3; ++run) {
+    auto board = callBoard(options);
+    ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard)) << printable(board->output());
+    shownInTurn.insert(jokeIn(board->output()));
+    ASSERT_TRUE(board->send("\r"));
+    ASSERT_TRUE(board->waitExit(kWineGuard));
+  }
+  EXPECT_EQ(shownInTurn, (std::set<int>{1, 2, 3}));
 }
 
 }  // namespace

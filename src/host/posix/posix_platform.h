@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/platform.h"
+#include "host/posix/seen_store.h"
 #include "host/posix/stop_clock.h"
 
 namespace gag {
@@ -15,8 +16,10 @@ class PosixPlatform : public Platform {
   std::unique_ptr<PacedHost> openHost(const DoorSetup& setup, SysopReport& sysop) override;
   int connectToBoard(const ConnectTarget& target, std::string& error) override;
   StopClock& stopClock() override { return clock_; }
+  SeenStore& seenStore() override { return seen_; }
 
  private:
+  PosixSeenStore seen_;
   StopSignalClock clock_;
 };
 

@@ -2,35 +2,13 @@
 
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "host/windows/console_mode.h"
+#include "host/windows/seen_store.h"
 
 namespace gag {
-namespace {
 
-// The C library's words for the errors a sysop meets, as the POSIX door says them.
-std::string describe(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return std::strerror(EACCES);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return std::strerror(ENOSPC);
-    default:
-      return "Windows error " + std::to_string(error);
-  }
-}
-
-}  // namespace
 
 void WindowsSysopLog::setChannel(const DoorSetup& setup) {
   // A local run on the console: standard error on that console would write over the joke.
@@ -62,7 +40,7 @@ bool WindowsSysopLog::appendLine(const std::string& path, std::string_view line,
                             FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    *error = describe(GetLastError());
+    *error = describeWindowsError(GetLastError());
     return false;
   }
   DWORD wrote = 0;
@@ -70,7 +48,7 @@ bool WindowsSysopLog::appendLine(const std::string& path, std::string_view line,
   const DWORD writeError = GetLastError();
   CloseHandle(file);
   if (!ok) {
-    *error = describe(writeError);
+    *error = describeWindowsError(writeError);
     return false;
   }
   if (wrote != line.size()) {

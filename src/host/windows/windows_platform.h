@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/platform.h"
+#include "host/windows/seen_store.h"
 #include "host/windows/stop_clock.h"
 
 namespace gag {
@@ -15,8 +16,10 @@ class WindowsPlatform : public Platform {
   std::unique_ptr<PacedHost> openHost(const DoorSetup& setup, SysopReport& sysop) override;
   int connectToBoard(const ConnectTarget& target, std::string& error) override;
   StopClock& stopClock() override { return clock_; }
+  SeenStore& seenStore() override { return seen_; }
 
  private:
+  WindowsSeenStore seen_;
   ConsoleStopClock clock_;
 };
 

@@ -1,0 +1,64 @@
+// --seen: what each caller was shown lately, so the draw can give them
+// something else. Read before the draw without a lock (the file is only ever
+// replaced whole); written at the run's end under a lock beside it, within the
+// end budget, as a new file put in the old one's place.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/end_budget.h"
+#include "host/seen_file.h"
+#include "host/sysop_report.h"
+
+namespace gag {
+
+/// What the memory needs of the platform: a lock, a new file on disk, and a replace in one step.
+class SeenStore {
+ public:
+  virtual ~SeenStore() = default;
+  /// A lock held until it is destroyed.
+  class Lock {
+   public:
+    virtual ~Lock() = default;
+  };
+  /// Takes the lock at `path` (made if missing) without waiting: the lock, or nullptr with
+  /// `error` empty when another run holds it, or set when the lock cannot be had at all.
+  virtual std::unique_ptr<Lock> tryLock(const std::string& path, std::string* error) = 0;
+  /// Writes `bytes` as the whole of the file at `path`, on disk before it returns.
+  virtual bool writeWhole(const std::string& path, std::string_view bytes, std::string* error) = 0;
+  /// Puts the file at `from` in the place of `to` in one step: a reader sees the one or the
+  /// other. False with `error` set (on Windows, a reader holding `to` open makes it fail a while).
+  virtual bool replace(const std::string& from, const std::string& to, std::string* error) = 0;
+};
+
+class SeenMemory {
+ public:
+  /// The memory at `path` for the caller named `caller` (no memory when the name is empty),
+  /// keeping `keep` jokes a caller.
+  SeenMemory(SeenStore& store, std::string path, std::string_view caller, int keep);
+
+  /// The jokes of `count` in the joke file at `jokePath` the caller was shown last, fewer than
+  /// `count`; none when the memory has nothing for this caller and this file as it is now.
+  std::vector<int> recent(const std::string& jokePath, int count);
+  /// Adds `joke`, drawn from the count recent() was asked for, to what the caller was shown,
+  /// waiting for the lock no longer than `budget` allows; what goes wrong is told to `report`.
+  void remember(int joke, EndBudget& budget, SysopReport& report);
+
+ private:
+  SeenStore& store_;
+  std::string path_;
+  std::string caller_;
+  int keep_;
+  std::optional<SeenJokeFile> jokeFile_;  // what recent() was asked about
+};
+
+/// The whole of the small file at `path`: nullopt with `error` empty when there is none, or
+/// with `error` set when it cannot be read; past `limit` bytes only `limit` + 1 are read.
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit,
+                                         std::string* error);
+
+}  // namespace gag

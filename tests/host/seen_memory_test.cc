@@ -1,0 +1,156 @@
+#include "host/seen_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixed_clock.h"
+#include "temp_dir.h"
+
+namespace gag {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FixedClock;
+
+// The store's operations on the real file system, with a lock the test holds or not.
+class TestStore : public SeenStore {
+ public:
+  std::unique_ptr<Lock> tryLock(const std::string&, std::string*) override {
+    ++lockTries;
+    return held ? nullptr : std::make_unique<Lock>();
+  }
+  bool writeWhole(const std::string& path, std::string_view bytes, std::string*) override {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return true;
+  }
+  bool replace(const std::string& from, const std::string& to, std::string*) override {
+    std::error_code ec;
+    fs::remove(to, ec);
+    fs::rename(from, to);
+    return true;
+  }
+  bool held = false;
+  int lockTries = 0;
+};
+
+// Keeps what the sysop is told.
+class ListSink : public SysopSink {
+ public:
+  void setChannel(const DoorSetup&) override {}
+  void deliver(const std::string& line) override { lines.push_back(line); }
+  void releaseHeld() override {}
+  bool appendLine(const std::string&, std::string_view, EndBudget&, std::string*) override {
+    return true;
+  }
+  std::vector<std::string> lines;
+};
+
+class SeenMemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    jokes_ = dir_.write("zrb-joke.txt", "_\none\n_\ntwo\n").string();
+    memory_ = (dir_.path() / "seen.txt").string();
+  }
+
+  // One run of `caller`: what it was told to leave out of `count`, then `joke` remembered.
+  std::vector<int> run(const std::string& caller, int count, int joke, int keep = 5) {
+    SeenMemory seen(store_, memory_, caller, keep);
+    std::vector<int> recent = seen.recent(jokes_, count);
+    EndBudget budget(clock_, clock_.now + 2000);
+    seen.remember(joke, budget, report_);
+    return recent;
+  }
+
+  test::TempDir dir_;
+  std::string jokes_, memory_;
+  TestStore store_;
+  FixedClock clock_;
+  ListSink sink_;
+  SysopReport report_{sink_, ""};
+};
+
+TEST_F(SeenMemoryTest, ACallerIsToldTheLastJokesShownFewerThanTheCount) {
+  EXPECT_EQ(run("Jane", 10, 4), std::vector<int>{});
+  EXPECT_EQ(run("JANE ", 10, 9), std::vector<int>{4}) << "the name is folded";
+  EXPECT_EQ(run("jane", 10, 4), (std::vector<int>{4, 9}));
+  EXPECT_EQ(run("jane", 10, 1), (std::vector<int>{9, 4})) << "a joke again moves to the end";
+  for (int joke : {2, 3, 5}) run("jane", 10, joke);
+  EXPECT_EQ(run("jane", 10, 6), (std::vector<int>{4, 1, 2, 3, 5})) << "five kept";
+  EXPECT_EQ(run("jane", 3, 1, 5), std::vector<int>{}) << "another count starts afresh";
+  EXPECT_EQ(run("jane", 3, 2, 5), std::vector<int>{1});
+  EXPECT_EQ(run("jane", 3, 3, 5), (std::vector<int>{1, 2})) << "never all of the count";
+  EXPECT_EQ(run("jane", 3, 1, 5), (std::vector<int>{2, 3}));
+  EXPECT_EQ(run("bob", 3, 1), std::vector<int>{}) << "another caller";
+  EXPECT_TRUE(sink_.lines.empty());
+}
+
+TEST_F(SeenMemoryTest, AnEditedJokeFileStartsAfresh) {
+  run("jane", 10, 4);
+  EXPECT_EQ(run("jane", 10, 5), std::vector<int>{4});
+  std::ofstream(jokes_, std::ios::app) << "_\nthree\n";
+  EXPECT_EQ(run("jane", 10, 6), std::vector<int>{});
+  EXPECT_EQ(run("jane", 10, 7), std::vector<int>{6});
+}
+
+TEST_F(SeenMemoryTest, NoCallerOrNoFileKeepsNoMemory) {
+  EXPECT_EQ(run("", 10, 4), std::vector<int>{});
+  EXPECT_FALSE(fs::exists(memory_));
+  SeenMemory none(store_, "", "jane", 5);
+  EXPECT_TRUE(none.recent(jokes_, 10).empty());
+  EXPECT_EQ(store_.lockTries, 0);
+}
+
+TEST_F(SeenMemoryTest, ADamagedFileIsSetAsideOnceAndTheRunIsRemembered) {
+  const std::string damaged = "gagspinner seen 1\n3:zed 00c0ffee";
+  dir_.write("seen.txt", damaged);
+  EXPECT_EQ(run("jane", 10, 4), std::vector<int>{}) << "nothing trusted before the draw";
+  EXPECT_EQ(sink_.lines, std::vector<std::string>{"gagspinner: the joke memory " + memory_ +
+                                                  " was damaged (cut short); set aside as " +
+                                                  memory_ + ".bad, starting afresh\n"});
+  EXPECT_EQ(test::slurp(memory_ + ".bad"), damaged);
+  EXPECT_EQ(run("jane", 10, 5), std::vector<int>{4});
+  EXPECT_EQ(sink_.lines.size(), 1u);
+}
+
+TEST_F(SeenMemoryTest, ALockHeldElsewhereIsWaitedForTheBudgetThenTheRunIsNotRemembered) {
+  run("jane", 10, 4);
+  const std::string before = test::slurp(memory_);
+  store_.held = true;
+  store_.lockTries = 0;
+  run("jane", 10, 5);
+  EXPECT_EQ(clock_.now, 1000 + 2000) << "waited to the end of the budget";
+  EXPECT_GT(store_.lockTries, 10);
+  EXPECT_EQ(test::slurp(memory_), before);
+  EXPECT_EQ(sink_.lines, std::vector<std::string>{"gagspinner: the joke memory " + memory_ +
+                                                  " is locked by another run; this run is not "
+                                                  "remembered\n"});
+
+  // After a stop, one try and no wait.
+  clock_.stopped = true;
+  store_.lockTries = 0;
+  const int64_t at = clock_.now;
+  run("jane", 10, 5);
+  EXPECT_EQ(store_.lockTries, 1);
+  EXPECT_EQ(clock_.now, at);
+}
+
+TEST_F(SeenMemoryTest, TheCallersSeenLongestAgoGoFirst) {
+  std::vector<SeenEntry> full;
+  for (size_t i = 0; i < kMaxSeenCallers; ++i) {
+    full.push_back({"caller " + std::to_string(i), {1, 2, 3, 10}, 0, {1}});
+  }
+  dir_.write("seen.txt", formatSeenFile(full));
+  run("newcomer", 10, 4);
+  const SeenParse parse = parseSeenFile(test::slurp(memory_));
+  ASSERT_EQ(parse.damage, "");
+  ASSERT_EQ(parse.entries.size(), kMaxSeenCallers);
+  EXPECT_EQ(parse.entries.front().caller, "caller 1");
+  EXPECT_EQ(parse.entries.back().caller, "newcomer");
+}
+
+}  // namespace
+}  // namespace gag

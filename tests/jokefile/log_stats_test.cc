@@ -1,0 +1,80 @@
+#include "jokefile/log_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "jokefile/tool_options.h"
+
+namespace gag::jokes {
+namespace {
+
+const std::string kLog =
+    "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=4/5 end=enter\n"
+    "2026-12-22T20:43:17Z node=1 caller=\"Jane Caller\" joke=1/5 end=hang-up problem=\"cannot "
+    "read the joke file zrb-joke.txt: No such file or directory\"\n"
+    "2026-12-22T20:44:02Z node=- caller=- joke=- end=refused problem=\"drop file x: is empty\"\n"
+    "2026-12-22T20:45:00Z node=2 caller=\"A 'quoted' joke=9/9 name\" joke=4/5 end=idle\r\n"
+    "not a line of the door's\n"
+    "2026-12-23T08:00:00Z node=2 caller=\"Bob\" joke=2/3 end=signal\n"
+    "2026-12-24T09:30:00Z node=4 caller=\"Bob\" joke=4/5 end=enter";
+
+TEST(LogStats, CountsEachJokeOfTheLatestCountAndEveryEnd) {
+  LogStats stats;
+  // In pieces that cut lines anywhere: the report is the same.
+  for (size_t at = 0; at < kLog.size(); at += 7) stats.feed(std::string_view(kLog).substr(at, 7));
+  stats.finish();
+  EXPECT_EQ(stats.runs(), 6u);
+  EXPECT_EQ(stats.report(),
+            "6 runs, 2026-12-22T20:41:05Z to 2026-12-24T09:30:00Z.\n"
+            "\n"
+            "Jokes shown, of the 5 the latest runs drew from (4 runs):\n"
+            "  joke 1: once\n"
+            "  joke 2: never\n"
+            "  joke 3: never\n"
+            "  joke 4: 3 times\n"
+            "  joke 5: never\n"
+            "  and 1 run that drew from another count (the joke file or JOKE_COUNT changed)\n"
+            "\n"
+            "How the runs ended: enter 2, hang-up 1, idle 1, signal 1, refused 1\n"
+            "\n"
+            "1 line is not a run's line and left out.\n");
+}
+
+TEST(LogStats, AnEmptyLogSaysSo) {
+  LogStats stats;
+  stats.finish();
+  EXPECT_EQ(stats.report(), "No runs logged.\n");
+}
+
+TEST(LogStats, DamagedLinesAreLeftOut) {
+  for (const char* line : {
+           "2026-12-22T20:41:05Z node=3 caller=\"Zorro joke=4/5 end=enter",  // no closing quote
+           "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=6/5 end=enter",  // past the count
+           "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=4 end=enter",  // no count
+           "2026-12-22 20:41:05 node=3 caller=- joke=4/5 end=enter",  // not the door's time
+           "2026-12-22T20:41:05Z node=3 caller=-",                      // cut short
+       }) {
+    LogStats stats;
+    stats.feed(line);
+    stats.finish();
+    EXPECT_EQ(stats.runs(), 0u) << line;
+  }
+}
+
+TEST(ToolOptions, StatsTakesTheDoorsLogs) {
+  const char* argv[] = {"gagspinner-jokes", "stats", "--log", "a.log", "--log=b.log", "c.log"};
+  const ToolOptionsResult parsed = parseToolOptions(6, argv);
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.command, ToolOptions::Command::kStats);
+  EXPECT_EQ(parsed.options.files, (std::vector<std::string>{"a.log", "b.log", "c.log"}));
+  const char* none[] = {"gagspinner-jokes", "stats"};
+  EXPECT_EQ(parseToolOptions(2, none).error,
+            "gagspinner-jokes: stats needs the door's log: --log FILE (try 'gagspinner-jokes "
+            "--help')");
+  const char* charset[] = {"gagspinner-jokes", "stats", "--joke-charset", "utf-8", "a.log"};
+  EXPECT_NE(parseToolOptions(5, charset).error, "") << "a log has no joke charset";
+}
+
+}  // namespace
+}  // namespace gag::jokes
