@@ -56,6 +56,12 @@ TEST_F(DoorDeathTest, FatalSignalPutsTheTerminalBackAndEndsByThatSignal) {
       {SIGABRT, "gagspinner: ended by SIGABRT\n"},
       {SIGFPE, "gagspinner: ended by SIGFPE (a fault in the door)\n"},
       {SIGILL, "gagspinner: ended by SIGILL (a fault in the door)\n"},
+      // Not faults, but each ends a process by default: sent by someone, or for a limit.
+      {SIGUSR1, "gagspinner: ended by SIGUSR1\n"},
+      {SIGUSR2, "gagspinner: ended by SIGUSR2\n"},
+      {SIGXCPU, "gagspinner: ended by SIGXCPU (the CPU time limit)\n"},
+      {SIGPROF, "gagspinner: ended by SIGPROF\n"},
+      {SIGRTMIN + 4, "gagspinner: ended by a real-time signal\n"},
   };
   const termios before = unusualPtySettings();
   for (const FatalCase& c : cases) {

@@ -39,6 +39,7 @@ struct DoorSpawn {
   std::vector<std::string> env;      ///< "NAME=value", over a small fixed base environment.
   std::filesystem::path workDir;     ///< Empty: the test's own working directory.
   std::map<int, int> fds;            ///< Child descriptor -> test's descriptor put there.
+  std::vector<int> closed;           ///< Child descriptors (0-2 too) closed before the exec.
   bool controllingTerminal = false;  ///< Make the child's descriptor 0 its controlling tty.
   bool stderrApart = false;          ///< onPty: stderr goes to a captured pipe, not the pty.
   /// Resource limits set in the child before exec: {RLIMIT_..., soft and hard limit}.

@@ -91,6 +91,7 @@ pid_t forkOne() {
   for (int i = 0; i < count; ++i) {
     if (dup2(parked[i][1], parked[i][0]) < 0) die();
   }
+  for (const int fd : spawn.closed) close(fd);
   if (spawn.controllingTerminal && ioctl(0, TIOCSCTTY, 0) != 0) die();
   for (const auto& [resource, value] : spawn.limits) {
     const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};

@@ -18,6 +18,19 @@ namespace gag {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+// The others whose default action ends the process: sent by someone (SIGUSR1, SIGUSR2, a
+// real-time signal), or by the kernel for a limit or a timer nobody asked the door to keep.
+// The stop signals, the slice timer's SIGALRM, SIGPIPE and SIGXFSZ are handled elsewhere.
+constexpr int kTerminatingSignals[] = {
+    SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGTRAP,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGIO,
+};
 
 // Kept ready before anything can go wrong: a handler may read these, never build them.
 volatile sig_atomic_t terminalFd = -1;
@@ -65,11 +78,31 @@ const char* signalName(int signal) {
       return "SIGABRT";
     case SIGFPE:
       return "SIGFPE (a fault in the door)";
-    default:
+    case SIGILL:
       return "SIGILL (a fault in the door)";
+    case SIGUSR1:
+      return "SIGUSR1";
+    case SIGUSR2:
+      return "SIGUSR2";
+    case SIGXCPU:
+      return "SIGXCPU (the CPU time limit)";
+    case SIGVTALRM:
+      return "SIGVTALRM";
+    case SIGPROF:
+      return "SIGPROF";
+    case SIGSYS:
+      return "SIGSYS (a system call not allowed)";
+    case SIGTRAP:
+      return "SIGTRAP";
+    case SIGIO:
+      return "SIGIO";
+    default:
+      return signal >= SIGRTMIN && signal <= SIGRTMAX ? "a real-time signal" : "a signal";
   }
 }
 
+// For the fatal signals and every other one whose default action ends the door: whoever sent
+// it, the terminal is the sysop's again before the door is gone.
 void onFatalSignal(int signal) {
   rescueTerminal();
   giveReason("ended by ", signalName(signal));
@@ -106,6 +139,17 @@ void installFatalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : kFatalSignals) sigaction(s, &action, nullptr);
+  // A signal the door's parent set to be ignored stays ignored.
+  auto takeOver = [&action](int s) {
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
+        (before.sa_flags & SA_SIGINFO) == 0) {
+      sigaction(s, &action, nullptr);
+    }
+  };
+  for (int s : kTerminatingSignals) takeOver(s);
+  // The C library keeps the lowest real-time signals for itself; SIGRTMIN is above them.
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) takeOver(s);
   std::set_terminate(onTerminate);
 }
 

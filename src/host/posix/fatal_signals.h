@@ -1,14 +1,16 @@
 // The ways a run dies that no code of the door's returns from: a fatal
-// signal (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) or std::terminate. Each
-// puts the terminal's settings and colours back first, says why in one line
-// on standard error, and ends the door with a non-zero status.
+// signal (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL), any other signal whose
+// default action ends a process (SIGUSR1, SIGXCPU, a real-time signal...) or
+// std::terminate. Each puts the terminal's settings and colours back first,
+// says why in one line on standard error, and ends the door by that signal or
+// with a non-zero status.
 #pragma once
 
 #include <termios.h>
 
 namespace gag {
 
-/// Installs the handlers; main calls it first of all.
+/// Installs the handlers (prepareProcess does, first of all).
 void installFatalHandlers();
 
 /// The terminal on `fd` to put back to `saved` if the door dies now.

@@ -34,6 +34,9 @@ bool isTerminal(int fd) { return isatty(fd) == 1; }
 
 PosixHost::PosixHost(DoorSetup setup, SysopReport* sysop)
     : PacedHost(std::move(setup), sysop), screen_(setup_.outFd) {
+  // The door's process holds them from its start to its exit; a host made on its own (a test,
+  // a benchmark) holds them for its life.
+  ownsStopSignals_ = !stopSignalsInstalled();
   installStopSignals();
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
@@ -59,7 +62,7 @@ PosixHost::PosixHost(DoorSetup setup, SysopReport* sysop)
 PosixHost::~PosixHost() {
   terminal_.restore();
   rememberCallerOutput(-1, false);
-  uninstallStopSignals();
+  if (ownsStopSignals_) uninstallStopSignals();
 }
 
 int PosixHost::run(const Door& door, const EndWork& atEnd) {

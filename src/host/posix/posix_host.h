@@ -56,6 +56,7 @@ class PosixHost : public PacedHost {
   ScreenSize screen_;
   // What a count of the jokes learnt of the file, so the read that shows one starts near it.
   SeparatorIndex separatorIndex_;
+  bool ownsStopSignals_ = false;  // installed them, so puts them back at the end
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   // The file read from last: the door reads a file line after line, and a map lookup per line

@@ -98,6 +98,8 @@ void installStopSignals() {
   installed = true;
 }
 
+bool stopSignalsInstalled() { return installed; }
+
 int caughtStopSignal() { return caught; }
 
 int pollWithStopSignals(pollfd* fds, nfds_t count, int timeoutMs) {

@@ -19,6 +19,9 @@ inline constexpr int kBlockingSliceMs = 100;
 /// Installs the handlers, blocks the signals outside waits, ignores SIGPIPE and SIGXFSZ.
 void installStopSignals();
 
+/// Whether installStopSignals is in force.
+bool stopSignalsInstalled();
+
 /// The stop signal caught so far, or 0.
 int caughtStopSignal();
 

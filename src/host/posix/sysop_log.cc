@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "host/posix/stop_signals.h"
 
@@ -51,6 +52,28 @@ void writeStderr(const std::string& line) {
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+}
+
+// A line cut short must not stay for the next run's line to be glued to. Cut back to where it
+// began when it is still the file's end; when another node has appended since, it is blanked
+// in place instead (spaces and a line end), which readers take for an empty line.
+void takeBack(const std::string& path, int fd, off_t written) {
+  struct stat info {};
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  if (end < written || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const off_t start = end - written;
+  if (info.st_size == end && ftruncate(fd, start) == 0) return;
+  // pwrite on a descriptor opened for appending appends on Linux: the file is opened again,
+  // and written only if it is still the same file.
+  const int again = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat same {};
+  if (again < 0) return;
+  if (fstat(again, &same) == 0 && same.st_dev == info.st_dev && same.st_ino == info.st_ino) {
+    std::string blank(static_cast<std::size_t>(written), ' ');
+    blank.back() = '\n';
+    [[maybe_unused]] const ssize_t n = pwrite(again, blank.data(), blank.size(), start);
+  }
+  close(again);
 }
 
 }  // namespace
@@ -130,9 +153,15 @@ bool appendLogLine(const std::string& path, std::string_view line, EndBudget& bu
     pollWithStopSignals(&room, 1, static_cast<int>(std::min<int64_t>(left, 60000)));
   }
   const int writeError = errno;
+  if (n > 0 && n < static_cast<ssize_t>(line.size())) {
+    takeBack(path, fd, static_cast<off_t>(n));
+    close(fd);
+    *error = "the line was cut short (disk full or file size limit) and taken back out";
+    return false;
+  }
   close(fd);
-  if (n != static_cast<ssize_t>(line.size())) {
-    *error = n < 0 ? std::strerror(writeError) : "the line was cut short (disk full?)";
+  if (n < 0) {
+    *error = std::strerror(writeError);
     return false;
   }
   return true;
