@@ -105,6 +105,9 @@ int check(const gag::jokes::ToolOptions& options) {
     }
     checker.finish();
     std::printf("%s: %s\n", shown.c_str(), checker.summary().c_str());
+    if (const std::string shares = checker.shares(); !shares.empty()) {
+      std::printf("%s: %s\n", shown.c_str(), shares.c_str());
+    }
     found = found || checker.warnings() > 0;
   }
   if (std::fflush(stdout) != 0) return 2;
@@ -146,6 +149,9 @@ int import(const gag::jokes::ToolOptions& options) {
       stderr, "gagspinner-jokes: %llu jokes written (JOKE_COUNT %llu)\n",
       static_cast<unsigned long long>(importer.jokes()),
       static_cast<unsigned long long>(importer.jokes() < 32767 ? importer.jokes() : 32767));
+  if (const std::string note = importer.replacedNote(); !note.empty()) {
+    std::fprintf(stderr, "gagspinner-jokes: %s\n", note.c_str());
+  }
   return unreadable ? 2 : 0;
 }
 

@@ -30,10 +30,6 @@ std::string controlName(unsigned char byte) {
   return format("0x%02X (^%c)", byte, static_cast<char>(byte + '@'));
 }
 
-std::string shownAs(unsigned char byte) {
-  if (byte >= 0x20 && byte < 0x7f) return format("'%c'", static_cast<char>(byte));
-  return format("CP437 0x%02X", byte);
-}
 
 std::string codePoint(const char* pattern, char32_t c) {
   return format(pattern, static_cast<unsigned>(c));
@@ -83,13 +79,6 @@ std::vector<std::string> lineWarnings(uint64_t chars, bool hasNewline, const Lin
   if (t.loneCrs > 0) {
     out.push_back(firstOf(t.loneCrs, t.firstLoneCr, "carriage return", "carriage returns") +
                   " without a line feed: the caller's cursor goes back to column 1");
-  }
-  if (t.noGlyph > 0) {
-    out.push_back(firstOf(t.noGlyph, t.firstNoGlyph, codePoint("U+%04X", t.noGlyphChar),
-                          "characters with no CP437 glyph") +
-                  (t.noGlyph == 1 ? " has no CP437 glyph: " : ": the first ") +
-                  (t.noGlyphDropped ? std::string("left out")
-                                    : "shown as " + shownAs(t.noGlyphShown)));
   }
   if (t.malformed > 0) {
     out.push_back(firstOf(t.malformed, t.firstMalformed,
@@ -174,9 +163,33 @@ std::string summaryLine(uint64_t jokes, JokeCharset charset, uint64_t warnings) 
     case JokeCharset::kAuto:
       text += ", plain ASCII (reads the same as CP437 or UTF-8)";
       break;
+    default:
+      text += ", read as " + std::string(jokeCharsetName(charset));
+      break;
   }
   text += format(", %llu warning%s", ull(warnings), warnings == 1 ? "" : "s");
   return text;
+}
+
+std::string sharesLine(uint64_t beyondAscii, uint64_t cp437Exact, uint64_t utf8Exact) {
+  if (beyondAscii == 0) return "";
+  auto percent = [beyondAscii](uint64_t part) {
+    // Rounded down, so that "100 %" means every one.
+    return ull(part * 100 / beyondAscii);
+  };
+  return format("%llu character%s beyond ASCII in the jokes: %llu %% reach a UTF-8 caller as "
+                "written, %llu %% a CP437 caller (the rest as base letters, look-alikes or '?')",
+                ull(beyondAscii), beyondAscii == 1 ? "" : "s", percent(utf8Exact),
+                percent(cp437Exact));
+}
+
+std::string codePageHint(std::string_view page, uint64_t letters, uint64_t highBytes,
+                         bool forcedCp437) {
+  return format("%llu of the %llu bytes above 0x7F read as letters in %s, not CP437: the "
+                "file is likely in %s%s; give the door (and gagspinner-jokes) --joke-charset %s",
+                ull(letters), ull(highBytes), std::string(page).c_str(),
+                std::string(page).c_str(), forcedCp437 ? " (it was read with --joke-charset cp437)" : "",
+                std::string(page).c_str());
 }
 
 }  // namespace gag::jokes

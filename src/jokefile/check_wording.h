@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "jokefile/shown_text.h"
@@ -24,10 +25,6 @@ struct LineTally {
   unsigned char controlByte = 0;
   uint64_t nuls = 0, firstNul = 0;
   uint64_t loneCrs = 0, firstLoneCr = 0;
-  uint64_t noGlyph = 0, firstNoGlyph = 0;
-  char32_t noGlyphChar = 0;
-  unsigned char noGlyphShown = 0;
-  bool noGlyphDropped = false;
   uint64_t telnetBytes = 0, firstTelnetByte = 0;
   bool telnetFromUtf8 = false;  ///< The first 0xFF was a no-break space of a UTF-8 file.
   uint64_t malformed = 0, firstMalformed = 0;
@@ -62,5 +59,13 @@ std::string tooManyJokesWarning(uint64_t jokes);
 
 /// The summary line: the jokes, the JOKE_COUNT to give, how the file reads, the warnings.
 std::string summaryLine(uint64_t jokes, JokeCharset charset, uint64_t warnings);
+
+/// How many of the jokes' characters beyond ASCII each kind of caller sees as written; empty
+/// when there are none.
+std::string sharesLine(uint64_t beyondAscii, uint64_t cp437Exact, uint64_t utf8Exact);
+
+/// The warning for a file read as CP437 whose bytes above 0x7F read as text in `page`.
+std::string codePageHint(std::string_view page, uint64_t letters, uint64_t highBytes,
+                         bool forcedCp437);
 
 }  // namespace gag::jokes

@@ -5,6 +5,7 @@
 // counters of the line and the joke in hand are kept.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +37,9 @@ class FileChecker {
 
   /// The summary after finish(): the jokes, the JOKE_COUNT to give, the charset, the warnings.
   std::string summary() const;
+  /// After finish(): the share of the jokes' characters beyond ASCII that a UTF-8 and a CP437
+  /// caller see as written; empty when the jokes are ASCII.
+  std::string shares() const;
   /// Warnings reported so far (notes not counted).
   uint64_t warnings() const { return warnings_; }
   /// Jokes in the file: its separators.
@@ -50,6 +54,8 @@ class FileChecker {
   void endLine(bool hasNewline);
   void endJoke();
   void report(uint64_t line, bool warning, std::string message);
+  void countBeyondAscii(const ShownChar& c);
+  void reportCodePageHint();
 
   ShownTextDecoder decoder_;
   Sink sink_;
@@ -67,6 +73,15 @@ class FileChecker {
   uint64_t endLine_ = 0;
   uint64_t afterEnd_ = 0;  // bytes after the ^Z
   bool pendingCr_ = false;
+  uint64_t beyondAscii_ = 0;  // characters above U+007F in the jokes, marks left out
+  uint64_t cp437Exact_ = 0;   // of them, those CP437 has
+  uint64_t utf8Exact_ = 0;    // of them, those a UTF-8 caller gets as written
+  uint64_t highBytes_ = 0;    // bytes above 0x7F in the jokes of a file read as CP437
+  std::array<uint64_t, 6> hintLetters_{};  // of them, letters in each of the hinted pages
+  std::array<char32_t, 6> hintLast_{};
+  bool sawUtf8_ = false;  // UTF-8 characters in a file read as CP437
+  char32_t lastAscii_ = ' ';     // the last ASCII character in the jokes
+  bool asciiSinceHigh_ = false;  // whether it came after the last byte above 0x7F
 
   // The line in hand.
   uint64_t chars_ = 0;  // characters as the door counts them (a lone CR included)

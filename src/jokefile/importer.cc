@@ -55,10 +55,12 @@ void JokeImporter::onChar(const ShownChar& c) {
     endLine();
   } else if (c.codePoint == kEndOfFile) {
     ended_ = true;
-  } else if (!c.dropped) {
+  } else if (!c.dropped || settings_.utf8Output) {
     line_.push_back(c);
     // A file with no line ends (not text at all, most likely) is taken a megabyte at a time.
     if (line_.size() >= kLongestLine) endLine();
+  } else {
+    note(replaced_.dropped);
   }
 }
 
@@ -111,19 +113,44 @@ void JokeImporter::addLine(const TextLine& line) {
 void JokeImporter::endJoke() {
   inJoke_ = false;
   heldBlanks_ = 0;
+  jokeReplaced_ = false;
+}
+
+std::string JokeImporter::replacedNote() const {
+  const Replaced& r = replaced_;
+  if (r.total() == 0) return "";
+  std::string note = std::to_string(r.total()) + " character" + (r.total() == 1 ? "" : "s") +
+                     " of " + std::to_string(r.jokes) + " joke" + (r.jokes == 1 ? "" : "s") +
+                     " had no CP437 form: ";
+  std::string parts;
+  auto part = [&parts](uint64_t n, const char* what) {
+    if (n == 0) return;
+    if (!parts.empty()) parts += ", ";
+    parts += std::to_string(n) + " " + what;
+  };
+  part(r.nearest, "written as the base letter or a look-alike");
+  part(r.unknown, "as '?'");
+  part(r.dropped, "marks left out");
+  return note + parts + " (import --utf-8 keeps every character)";
 }
 
 void JokeImporter::put(const TextLine& line) {
   for (const ShownChar& c : line) {
     if (settings_.utf8Output) {
-      // A character the door cannot show is written as the stand-in it would show, so the file
-      // holds what callers see.
-      appendUtf8(c.exact ? c.codePoint : cp437CodePoint(c.cp437), out_);
+      // Every character as written: the door shows each caller what its terminal can.
+      appendUtf8(c.codePoint, out_);
     } else {
       out_ += static_cast<char>(c.cp437);
+      if (!c.exact) note(c.cp437 == '?' ? replaced_.unknown : replaced_.nearest);
     }
   }
   out_ += '\n';
+}
+
+void JokeImporter::note(uint64_t& kind) {
+  ++kind;
+  if (!jokeReplaced_) ++replaced_.jokes;
+  jokeReplaced_ = true;
 }
 
 }  // namespace gag::jokes

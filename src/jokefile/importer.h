@@ -43,12 +43,27 @@ class JokeImporter {
   /// Jokes written so far.
   uint64_t jokes() const { return jokes_; }
 
+  /// What CP437 output had to write in place of characters CP437 lacks.
+  struct Replaced {
+    uint64_t nearest = 0;  ///< Written as their base letter or a look-alike.
+    uint64_t unknown = 0;  ///< Written as '?'.
+    uint64_t dropped = 0;  ///< Marks left out.
+    uint64_t jokes = 0;    ///< Jokes that hold any of them.
+    uint64_t total() const { return nearest + unknown + dropped; }
+  };
+  /// What was replaced so far (nothing in UTF-8 output, which keeps every character).
+  const Replaced& replaced() const { return replaced_; }
+
+  /// The sentence for stderr that says what was replaced; empty when nothing was.
+  std::string replacedNote() const;
+
  private:
   void onChar(const ShownChar& c);
   void endLine();
   void endJoke();
   void addLine(const TextLine& line);
   void put(const TextLine& line);
+  void note(uint64_t& kind);
 
   ImportSettings settings_;
   Writer write_;
@@ -58,6 +73,8 @@ class JokeImporter {
   bool inJoke_ = false;         // its separator is written
   std::size_t heldBlanks_ = 0;  // blank lines since its last line with text
   uint64_t jokes_ = 0;
+  Replaced replaced_;
+  bool jokeReplaced_ = false;  // the joke in hand has a replaced character
   std::string out_;
 };
 

@@ -27,7 +27,27 @@ TextLine cleanLine(const TextLine& raw) {
   TextLine out;
   out.reserve(raw.size());
   std::size_t at = 0;  // the column the next character lands on, as on a printing terminal
+  // An escape sequence goes whole: ESC [ parameters final, ESC and one more, or CSI (0x9B).
+  enum class Escape { kNone, kAfterEsc, kInCsi } escape = Escape::kNone;
   for (const ShownChar& c : raw) {
+    if (escape == Escape::kAfterEsc) {
+      // '[' opens a control sequence; intermediates (ESC ( B) go on to a final character.
+      if (c.codePoint == '[') {
+        escape = Escape::kInCsi;
+      } else if (c.codePoint < 0x20 || c.codePoint > 0x2f) {
+        escape = Escape::kNone;
+      }
+      continue;
+    }
+    if (escape == Escape::kInCsi) {
+      if (c.codePoint >= 0x40 && c.codePoint <= 0x7e) escape = Escape::kNone;  // its final byte
+      if (c.codePoint < 0x20 || c.codePoint > 0x7e) escape = Escape::kNone;    // cut short
+      if (c.codePoint >= 0x20 && c.codePoint <= 0x7e) continue;
+    }
+    if (c.codePoint == 0x1b || c.codePoint == 0x9b) {
+      escape = c.codePoint == 0x1b ? Escape::kAfterEsc : Escape::kInCsi;
+      continue;
+    }
     if (c.codePoint == '\b') {
       if (at > 0) --at;
       continue;

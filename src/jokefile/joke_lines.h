@@ -13,8 +13,8 @@ namespace gag::jokes {
 using TextLine = std::vector<ShownChar>;
 
 /// `raw` as a terminal would leave it: "X BS Y" keeps Y (or X when Y is '_': an underline),
-/// tabs become blanks to the next multiple of 8, other control characters and C1 controls
-/// go, any space (no-break, en, thin...) becomes a blank, trailing blanks are dropped.
+/// tabs become blanks to the next multiple of 8, escape sequences go whole, other control
+/// characters and C1 controls go, any space (no-break, en, thin...) becomes a blank, trailing blanks are dropped.
 TextLine cleanLine(const TextLine& raw);
 
 /// `line` in lines of at most `most` (2 or more) characters, broken after the last blank that fits

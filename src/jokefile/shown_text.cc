@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "wire/charset.h"
+#include "wire/code_page.h"
 
 namespace gag::jokes {
 namespace {
@@ -60,6 +61,11 @@ ShownChar ShownTextDecoder::asCp437(unsigned char byte) const {
   return {cp437CodePoint(byte), byte, true, charset_ == JokeCharset::kUtf8 && byte >= 0x80};
 }
 
+ShownChar ShownTextDecoder::inCodePage(unsigned char byte) const {
+  if (byte < 0x80 || charset_ == JokeCharset::kCp437) return asCp437(byte);
+  return shownFor(codePageToUnicode(*codePageOf(charset_), byte));
+}
+
 // Decides what the held-back bytes are, as wire's JokeDecoder does for the same bytes: a BOM at
 // the very start, then one character at a time; unless `last`, a character cut short waits.
 int ShownTextDecoder::drain(bool last, ShownChar out[4]) {
@@ -82,8 +88,8 @@ int ShownTextDecoder::drain(bool last, ShownChar out[4]) {
   }
   while (pendingCount_ > 0) {
     const unsigned char lead = pending_[0];
-    if (lead < 0x80 || charset_ == JokeCharset::kCp437) {
-      out[count++] = asCp437(lead);
+    if (lead < 0x80 || codePageOf(charset_)) {
+      out[count++] = inCodePage(lead);
       take(1);
       continue;
     }
@@ -106,8 +112,8 @@ int ShownTextDecoder::drain(bool last, ShownChar out[4]) {
 }
 
 int ShownTextDecoder::push(unsigned char byte, ShownChar out[4]) {
-  if (!atStart_ && pendingCount_ == 0 && (byte < 0x80 || charset_ == JokeCharset::kCp437)) {
-    out[0] = asCp437(byte);
+  if (!atStart_ && pendingCount_ == 0 && (byte < 0x80 || codePageOf(charset_))) {
+    out[0] = inCodePage(byte);
     return 1;
   }
   pending_[pendingCount_++] = byte;

@@ -45,6 +45,8 @@ class ShownTextDecoder {
  private:
   int drain(bool last, ShownChar out[4]);
   ShownChar asCp437(unsigned char byte) const;
+  /// A byte of a file read in a code page: CP437's own, or the character another page has.
+  ShownChar inCodePage(unsigned char byte) const;
 
   JokeCharset charset_;
   bool atStart_ = true;

@@ -84,9 +84,9 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
     } else if (!stats && takeValue(arg, "--joke-charset", argc, argv, i, value, error)) {
       if (!error.empty()) return result.error = error, result;
       const std::optional<JokeCharset> charset = parseJokeCharset(value);
-      // The tool reads no other code page yet.
-      if (!charset || (codePageOf(*charset) && *charset != JokeCharset::kCp437)) {
-        return fail("--joke-charset takes auto, cp437 or utf-8, not '" + value + "'");
+      if (!charset) {
+        return fail("--joke-charset takes auto, utf-8 or a code page (cp437, cp866, koi8-r, "
+                    "windows-1251, iso-8859-2, ...), not '" + value + "'");
       }
       o.charset = *charset;
     } else if (importing && takeValue(arg, "--from", argc, argv, i, value, error)) {
@@ -122,9 +122,9 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
 }
 
 std::string toolUsage() {
-  return "usage: gagspinner-jokes check [--joke-charset auto|cp437|utf-8] FILE...\n"
+  return "usage: gagspinner-jokes check [--joke-charset SET] FILE...\n"
          "       gagspinner-jokes import [--from fortune|paragraphs] [--width N] [--utf-8]\n"
-         "                               [--joke-charset auto|cp437|utf-8] FILE... > zrb-joke.txt\n"
+         "                               [--joke-charset SET] FILE... > zrb-joke.txt\n"
          "       gagspinner-jokes stats --log FILE...\n"
          "\n"
          "check   reports, one line each, what in a joke file will not show the way its\n"
@@ -136,12 +136,14 @@ std::string toolUsage() {
          "stats   reads the door's --log files and tells how often each joke was shown\n"
          "        and how the runs ended.\n"
          "\n"
-         "  --joke-charset C  read the files as cp437, utf-8, or decide from their first\n"
+         "  --joke-charset C  read the files as utf-8, a code page (cp437, cp866, koi8-r,\n"
+         "                    windows-1251, iso-8859-2, ...), or decide from their first\n"
          "                    non-ASCII bytes, as the door does (auto, the default)\n"
          "  --from F          import: fortune (the default) or paragraphs\n"
          "  --width N         import: each line with its line end fits N columns (3-76,\n"
          "                    default 76: lines of at most 75 characters)\n"
-         "  --utf-8           import: write UTF-8 rather than CP437\n"
+         "  --utf-8           import: write UTF-8, every character as written, rather\n"
+         "                    than CP437 (which says what it had to replace)\n"
          "  --log FILE        stats: a log the door wrote with --log (- for standard input)\n"
          "  -h, --help, --version\n"
          "FILE - is standard input. .dat files (strfile's indexes) are passed over.\n";

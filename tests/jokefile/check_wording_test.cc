@@ -53,18 +53,15 @@ TEST(CheckWording, OneOrManyOfAKind) {
   EXPECT_EQ(jokes::lineWarnings(10, true, many, false),
             std::vector<std::string>{"3 control bytes, the first at column 4: sent to the "
                                      "caller's terminal as it is, and counted in the centring"});
-  LineTally glyph;
-  glyph.noGlyph = 1;
-  glyph.firstNoGlyph = 2;
-  glyph.noGlyphChar = 0x20ac;
-  glyph.noGlyphShown = 'E';
-  EXPECT_EQ(jokes::lineWarnings(3, true, glyph, false),
-            std::vector<std::string>{"U+20AC at column 2 has no CP437 glyph: shown as 'E'"});
-  glyph.noGlyphDropped = true;
-  glyph.noGlyph = 2;
-  EXPECT_EQ(jokes::lineWarnings(3, true, glyph, false),
-            std::vector<std::string>{
-                "2 characters with no CP437 glyph, the first at column 2: the first left out"});
+}
+
+// The shares round down, so 100 % means every one; a file of ASCII has no line for them.
+TEST(CheckWording, SharesOfCharactersBeyondAscii) {
+  EXPECT_EQ(jokes::sharesLine(0, 0, 0), "");
+  EXPECT_EQ(jokes::sharesLine(3, 1, 3),
+            "3 characters beyond ASCII in the jokes: 100 % reach a UTF-8 caller as written, 33 % "
+            "a CP437 caller (the rest as base letters, look-alikes or '?')");
+  EXPECT_EQ(jokes::sharesLine(200, 0, 199).find("99 % reach a UTF-8 caller"), 42u);
 }
 
 // The height warning starts where a 24-row screen ends, and says whether 25 rows hold it.

@@ -132,21 +132,77 @@ TEST(FileCheck, Utf8LinesAreMeasuredInCharacters) {
   EXPECT_EQ(missingInOrder(asCp437[1], {"75 UTF-8 characters", "(--joke-charset cp437)"}), "");
 }
 
-TEST(FileCheck, CharactersWithoutCp437GlyphNameWhatIsShown) {
-  const auto warnings = warningsOf(checked(kSep + "caf\xc3\xa9 \xc3\x80 \xf0\x9f\x98\x80\n"));
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(
-      missingInOrder(warnings[0], {"2 characters with no CP437 glyph, the first at column 6"}), "");
-  EXPECT_EQ(missingInOrder(warnings[0], {"shown as 'A'"}), "");
+// Characters CP437 lacks are no fault of the file: a UTF-8 caller sees them as written, and the
+// summary says how many a CP437 caller sees as written.
+TEST(FileCheck, SharesOfWhatEachCallerSeesAsWritten) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shares;
+  };
+  const Case cases[] = {
+      {"ASCII", kSep + "plain\n", ""},
+      {"CP437 has them", kSep + "caf\xc3\xa9 \xe2\x95\x94\n", "2 characters beyond ASCII in the "
+       "jokes: 100 % reach a UTF-8 caller as written, 100 % a CP437 caller"},
+      {"Russian", kSep + "\xd0\x9f\xd1\x80\xd0\xb8 \xc3\xa9\n", "4 characters beyond ASCII in "
+       "the jokes: 100 % reach a UTF-8 caller as written, 25 % a CP437 caller"},
+      {"not in the heading", "Jokes \xe2\x84\xa2\n" + kSep + "caf\xc3\xa9\n", "1 character "},
+      {"marks are not counted", kSep + "cafe\xcc\x81 zero\xe2\x80\x8bwidth\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> warnings;
+    jokes::FileChecker checker(JokeCharset::kAuto, [&](const jokes::Finding& f) {
+      if (f.warning) warnings.push_back(f.message);
+    });
+    checker.feed(c.text);
+    checker.finish();
+    EXPECT_EQ(warnings, std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(checker.shares().substr(0, c.shares.size()), c.shares) << c.name;
+    if (c.shares.empty()) {
+      EXPECT_EQ(checker.shares(), "") << c.name;
+    }
+  }
 }
 
-// A mark the door leaves out (a combining accent, a zero-width space) is named as that, and is
-// no NUL byte, although it leaves no byte behind.
-TEST(FileCheck, DroppedMarksAreNoNulBytes) {
-  const auto warnings = warningsOf(checked(kSep + "cafe\xcc\x81 zero\xe2\x80\x8bwidth\n"));
-  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
-  EXPECT_EQ(
-      missingInOrder(warnings[0], {"2 characters with no CP437 glyph, the first at column 5"}), "");
+// A file in another code page, read as CP437, is named for what it likely is.
+TEST(FileCheck, HighBytesOfAnotherCodePageAreNamed) {
+  // "Привет, как дела? Хорошо, спасибо." in each code page, twice.
+  const std::string koi8 = "\xf0\xd2\xc9\xd7\xc5\xd4, \xcb\xc1\xcb \xc4\xc5\xcc\xc1? "
+                           "\xe8\xcf\xd2\xcf\xdb\xcf, \xd3\xd0\xc1\xd3\xc9\xc2\xcf.\n";
+  const std::string cp866 = "\x8f\xe0\xa8\xa2\xa5\xe2, \xaa\xa0\xaa \xa4\xa5\xab\xa0? "
+                            "\x95\xae\xe0\xae\xe8\xae, \xe1\xaf\xa0\xe1\xa8\xa1\xae.\n";
+  const std::string cp1251 = "\xcf\xf0\xe8\xe2\xe5\xf2, \xea\xe0\xea \xe4\xe5\xeb\xe0? "
+                             "\xd5\xee\xf0\xee\xf8\xee, \xf1\xef\xe0\xf1\xe8\xe1\xee.\n";
+  struct Case {
+    const char* name;
+    std::string joke;
+    const char* named;  // empty: nothing said
+  };
+  const Case cases[] = {
+      {"koi8-r", koi8 + koi8, "koi8-r"},
+      {"cp866", cp866 + cp866, "cp866"},
+      {"windows-1251", cp1251 + cp1251, "windows-1251"},
+      {"latin-1", std::string("Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Gr\xfc\xdf" "e, \xe9t\xe9 \xe0 Qu\xe9" "bec, na\xefve fa\xe7" "ade, \xfc" "ber M\xfcnchen.\n") + "Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Gr\xfc\xdf" "e, \xe9t\xe9 \xe0 Qu\xe9" "bec, na\xefve fa\xe7" "ade, \xfc" "ber M\xfcnchen.\n", "iso-8859-1"},
+      {"CP437 accents", "Gr\x81\xe1" "e aus K\x94ln, sch\x94ne Gr\x81\xe1" "e, \x82t\x82 \x85 Qu\x82" "bec, na\x8bve fa\x87" "ade, \x81" "ber M\x81nchen.\n", ""},
+      {"CP437 box art", std::string("\xc9") + std::string(30, '\xcd') + "\xbb\n\xba  \xdb\xb2\xb1\xb0"
+                        "  \xba\n\xc8" + std::string(30, '\xcd') + "\xbc\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> warnings;
+    jokes::FileChecker checker(JokeCharset::kAuto, [&](const jokes::Finding& f) {
+      if (f.warning) warnings.push_back(f.message);
+    });
+    checker.feed(kSep + c.joke);
+    checker.finish();
+    if (*c.named == '\0') {
+      EXPECT_EQ(warnings, std::vector<std::string>{}) << c.name;
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.name;
+      EXPECT_EQ(missingInOrder(warnings[0], {" not CP437", std::string("--joke-charset ") + c.named}),
+                "")
+          << warnings[0];
+    }
+  }
 }
 
 // What the door takes in its stride is not reported: heading and separator lines however long,

@@ -86,10 +86,38 @@ TEST(Import, CharsetsOfInputAndOutput) {
   EXPECT_EQ(imported(utf8), kHeading + kSep + "caf\x82 \"quoted\"  nbsp\n");
   ImportSettings keep;
   keep.utf8Output = true;
-  // UTF-8 kept, but only with what the door can show.
-  EXPECT_EQ(imported(utf8, keep), kUtf8Heading + kSep + "caf\xc3\xa9 \"quoted\"  nbsp\n");
+  // UTF-8 kept as written: the door shows each caller what its terminal can.
+  EXPECT_EQ(imported(utf8, keep),
+            kUtf8Heading + kSep + "caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d  nbsp\n");
+  // Marks and characters CP437 lacks stay too.
+  EXPECT_EQ(imported("\xd0\x9f\xd1\x80\xd0\xb8 e\xcc\x81 \xf0\x9f\x98\x80\n", keep),
+            kUtf8Heading + kSep + "\xd0\x9f\xd1\x80\xd0\xb8 e\xcc\x81 \xf0\x9f\x98\x80\n");
   // A CP437 input file written as UTF-8.
   EXPECT_EQ(imported("caf\x82\n", keep), kUtf8Heading + kSep + "caf\xc3\xa9\n");
+}
+
+// CP437 output counts what it had to write in place of characters CP437 lacks.
+TEST(Import, CountsWhatCp437OutputReplaced) {
+  std::string out;
+  JokeImporter importer({}, [&](std::string_view bytes) { out += bytes; });
+  importer.writeHeading({"in"});
+  importer.startFile();
+  importer.feed("\xd0\x9f\xd1\x80 caf\xc3\xa9\n%\nplain\n%\n\xc5\x81\xc3\xb3" "d\xc5\xba e\xcc\x81\n");
+  importer.endFile();
+  const JokeImporter::Replaced& r = importer.replaced();
+  EXPECT_EQ(r.unknown, 2u);  // П р
+  EXPECT_EQ(r.nearest, 2u);  // Ł ź
+  EXPECT_EQ(r.dropped, 1u);  // the accent after e
+  EXPECT_EQ(r.jokes, 2u);
+  EXPECT_EQ(importer.replacedNote(),
+            "5 characters of 2 jokes had no CP437 form: 2 written as the base letter or a "
+            "look-alike, 2 as '?', 1 marks left out (import --utf-8 keeps every character)");
+}
+
+// Escape sequences go whole: none is left half, as "[33m" shown as text.
+TEST(Import, EscapeSequencesAreStrippedWhole) {
+  EXPECT_EQ(imported("\x1b[1;33mYellow\x1b[0m and \x1b(B plain \xc2\x9b" "2Jx\n"),
+            kHeading + kSep + "Yellow and  plain x\n");
 }
 
 TEST(Import, LinesStartingWithUnderscoreAreNotSeparators) {

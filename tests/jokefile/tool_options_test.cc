@@ -39,7 +39,7 @@ TEST(ToolOptions, MistakesAreOneLineNamingTheTool) {
       {},
       {"lint", "f"},
       {"check"},
-      {"check", "--joke-charset", "latin1", "f"},
+      {"check", "--joke-charset", "latin3", "f"},
       {"check", "--joke-charset"},
       {"check", "--width", "40", "f"},  // an import option
       {"import", "--width", "77", "f"},
