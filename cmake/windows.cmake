@@ -8,6 +8,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run ${GAG_WINE_
 
 # The Windows runtime: the console, its stop event, the board's socket, pipes.
 add_library(gag_host_windows STATIC
+  src/host/windows/board_connection.cc
   src/host/windows/caller_socket.cc
   src/host/windows/console_mode.cc
   src/host/windows/pipe_reader.cc

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jokefile/file_check.h"
+#include "jokefile/fortune_dir.h"
 #include "jokefile/importer.h"
 #include "jokefile/log_stats.h"
 #include "jokefile/tool_options.h"
@@ -74,6 +75,33 @@ bool readFile(const std::string& name, Take take) {
   return ok;
 }
 
+// The files named, each directory among them standing for the fortune files in it (what else
+// it holds gets a note on stderr).
+std::vector<std::string> filesNamed(const std::vector<std::string>& names) {
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    std::error_code error;
+    if (name == "-" || !std::filesystem::is_directory(name, error)) {
+      files.push_back(name);
+      continue;
+    }
+    const gag::jokes::FortuneDir dir = gag::jokes::fortuneFilesIn(name);
+    for (const std::string& note : dir.notes) {
+      std::fprintf(stderr, "gagspinner-jokes: note: %s\n", note.c_str());
+    }
+    if (dir.files.empty()) {
+      std::fprintf(stderr, "gagspinner-jokes: note: %s holds no fortune file\n", name.c_str());
+    }
+    files.insert(files.end(), dir.files.begin(), dir.files.end());
+  }
+  return files;
+}
+
+// "1 joke", "2 jokes".
+std::string countOf(unsigned long long count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 // The door reads only a regular file (a FIFO would block it, a device never ends), so check
 // refuses the rest before it opens them, which for a FIFO would block already.
 bool regularOrStdin(const std::string& name) {
@@ -92,7 +120,7 @@ bool regularOrStdin(const std::string& name) {
 int check(const gag::jokes::ToolOptions& options) {
   bool unreadable = false;
   bool found = false;
-  for (const std::string& name : options.files) {
+  for (const std::string& name : filesNamed(options.files)) {
     const std::string shown = name == "-" ? "<stdin>" : name;
     gag::jokes::FileChecker checker(options.charset, [&](const gag::jokes::Finding& f) {
       std::printf("%s:%llu: %s: %s\n", shown.c_str(), static_cast<unsigned long long>(f.line),
@@ -119,18 +147,20 @@ int import(const gag::jokes::ToolOptions& options) {
   settings.from = options.from;
   settings.charset = options.charset;
   settings.width = options.width;
+  settings.maxRows = options.maxRows;
   settings.utf8Output = options.utf8Output;
   bool writeFailed = false;
   gag::jokes::JokeImporter importer(settings, [&](std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) writeFailed = true;
   });
   std::vector<std::string> names;
-  for (const std::string& name : options.files) {
+  for (const std::string& name : filesNamed(options.files)) {
     if (!isStrfileIndex(name) && !readEarlier(name, names)) names.push_back(name);
   }
   if (names.empty()) {
     std::fprintf(stderr,
-                 "gagspinner-jokes: nothing to import: every FILE is a strfile .dat index\n");
+                 "gagspinner-jokes: nothing to import: no FILE is a fortune file (strfile's .dat "
+                 "indexes and directories without fortune files are passed over)\n");
     return 2;
   }
   importer.writeHeading(names);
@@ -145,10 +175,22 @@ int import(const gag::jokes::ToolOptions& options) {
                  std::strerror(errno));
     return 2;
   }
-  std::fprintf(
-      stderr, "gagspinner-jokes: %llu jokes written (JOKE_COUNT %llu)\n",
-      static_cast<unsigned long long>(importer.jokes()),
-      static_cast<unsigned long long>(importer.jokes() < 32767 ? importer.jokes() : 32767));
+  const unsigned long long jokes = importer.jokes();
+  std::fprintf(stderr, "gagspinner-jokes: %s written (JOKE_COUNT %llu)\n",
+               countOf(jokes, "joke", "jokes").c_str(), jokes < 32767 ? jokes : 32767ULL);
+  if (importer.tooWide() > 0) {
+    std::fprintf(stderr,
+                 "gagspinner-jokes: %s left out: %s a drawing or table wider than %d columns, "
+                 "which rows of the screen would break apart\n",
+                 countOf(importer.tooWide(), "joke", "jokes").c_str(),
+                 importer.tooWide() == 1 ? "it holds" : "each holds", options.width - 1);
+  }
+  if (importer.tooTall() > 0) {
+    std::fprintf(stderr, "gagspinner-jokes: %s of more than %s left out (--max-rows %d)\n",
+                 countOf(importer.tooTall(), "joke", "jokes").c_str(),
+                 countOf(static_cast<unsigned long long>(options.maxRows), "row", "rows").c_str(),
+                 options.maxRows);
+  }
   if (const std::string note = importer.replacedNote(); !note.empty()) {
     std::fprintf(stderr, "gagspinner-jokes: %s\n", note.c_str());
   }

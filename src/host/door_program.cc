@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -9,8 +11,10 @@
 
 #include "door/entry.h"
 #include "host/dropfile_reader.h"
+#include "host/explain.h"
 #include "launch/dropfile.h"
 #include "launch/options.h"
+#include "launch/response_file.h"
 #include "launch/sysop_message.h"
 
 namespace gag {
@@ -26,6 +30,10 @@ int refuse(SysopReport& report, Platform& platform, std::string_view why) {
 int runReported(const OptionsResult& parsed, SysopReport& report, Platform& platform,
                 const char* program, const char* version) {
   const HostOptions& options = parsed.options;
+  if (options.explain) {
+    const DryRun dry = explainRun(options, parsed.error, platform.probeSurroundings());
+    return std::fputs(dry.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 2 : dry.status;
+  }
   if (!parsed.error.empty()) return refuse(report, platform, parsed.error);
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
@@ -38,7 +46,16 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     drop = read.drop;
     report.setDropFile(*drop);
   }
-  const DoorSetupResult setup = decideSetup(options, drop, platform.probeSurroundings());
+  Surroundings around = platform.probeSurroundings();
+  if (options.connect) {
+    std::string why;
+    around.connectedFd = platform.connectToBoard(*options.connect, why);
+    if (around.connectedFd < 0) {
+      return refuse(report, platform,
+                    sysopMessage("cannot connect to " + options.connect->text() + ": " + why));
+    }
+  }
+  const DoorSetupResult setup = decideSetup(options, drop, around);
   if (!setup.error.empty()) return refuse(report, platform, setup.error);
   report.sink().setChannel(setup.setup);
   for (const std::string& warning : setup.setup.warnings) report.report(warning);
@@ -84,8 +101,31 @@ int failRun(SysopReport& report, const std::string& why) {
   return kFailedRunStatus;
 }
 
+// A response file as the sysop left it; only a regular file, so a FIFO cannot hold the door.
+std::optional<std::string> readResponseFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec) {
+    error = ec.message();
+    return std::nullopt;
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    error = "not a regular file";
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string text(kMaxResponseFileBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad() || (!in && !in.eof())) {
+    error = "read error";
+    return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
 int runWithSink(int argc, const char* const* argv, Platform& platform, const char* version) {
-  const OptionsResult parsed = parseOptions(argc, argv);
+  const OptionsResult parsed = parseOptions(argc, argv, readResponseFile);
   const std::unique_ptr<SysopSink> sink =
       platform.openSysopSink(!parsed.options.dropFile.empty() && !parsed.options.local);
   SysopReport report(*sink, parsed.options.logPath);

@@ -121,6 +121,7 @@ DropFileResult readDropFile(const std::string& path) {
   time_t written = 0;
   DropFileResult result = readOne(file.string(), &written);
   if (result.drop) believeDoorSysMinutes(file, written, *result.drop);
+  result.source = file.string();
   return result;
 }
 

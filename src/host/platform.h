@@ -5,11 +5,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/end_budget.h"
 #include "host/paced_host.h"
 #include "host/seen_memory.h"
 #include "host/sysop_report.h"
+#include "launch/connect_target.h"
 #include "launch/door_setup.h"
 
 namespace gag {
@@ -24,6 +26,9 @@ class Platform {
   virtual std::unique_ptr<SysopSink> openSysopSink(bool boardRun) = 0;
   /// The host for `setup`, telling `sysop` what the sysop should know.
   virtual std::unique_ptr<PacedHost> openHost(const DoorSetup& setup, SysopReport& sysop) = 0;
+  /// A connection to the board that waits for the door (--connect), made within a few
+  /// seconds: its descriptor or socket handle, or -1 with `error` saying why.
+  virtual int connectToBoard(const ConnectTarget& target, std::string& error) = 0;
   /// The clock and stops for a wait outside the host's run (the log line of a refused run).
   virtual StopClock& stopClock() = 0;
   /// The lock and the whole-file writes --seen keeps its memory with.

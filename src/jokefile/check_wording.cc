@@ -143,6 +143,13 @@ std::string noJokeWarning(uint64_t percentLines) {
              : "no separator (a line starting with '_'), so the door never shows anything";
 }
 
+std::string fortuneLikeWarning(uint64_t percentLines, uint64_t jokes) {
+  return format("%llu line%s of just '%%' but only %llu separator%s: this looks like a fortune "
+                "file, whose line starting with '_' the door takes for a separator; "
+                "'gagspinner-jokes import' turns it into a joke file",
+                ull(percentLines), percentLines == 1 ? "" : "s", ull(jokes), jokes == 1 ? "" : "s");
+}
+
 std::string tooManyJokesWarning(uint64_t jokes) {
   return format("%llu jokes, but JOKE_COUNT and the door's own count stop at %llu: the jokes "
                 "after it are never drawn",

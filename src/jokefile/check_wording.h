@@ -54,6 +54,9 @@ std::string byteOrderMarkWarning();
 std::string afterEndWarning(uint64_t bytes);
 /// The warning about a file with no separator; `percentLines` lines of just "%" (a fortune file).
 std::string noJokeWarning(uint64_t percentLines);
+/// The warning about a file of more lines of just "%" than separators: a fortune file, most
+/// likely, in which a line happens to start with '_'.
+std::string fortuneLikeWarning(uint64_t percentLines, uint64_t jokes);
 /// The warning about `jokes` jokes, more than kMostJokes.
 std::string tooManyJokesWarning(uint64_t jokes);
 

@@ -262,6 +262,8 @@ void FileChecker::finish() {
   if (ended_ && afterEnd_ > 0) report(endLine_, true, afterEndWarning(afterEnd_));
   if (jokes_ == 0) {
     report(1, true, noJokeWarning(percentLines_));
+  } else if (percentLines_ > jokes_) {
+    report(1, true, fortuneLikeWarning(percentLines_, jokes_));
   } else if (jokes_ > kMostJokes) {
     report(1, true, tooManyJokesWarning(jokes_));
   }

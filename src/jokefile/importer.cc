@@ -1,5 +1,6 @@
 #include "jokefile/importer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "wire/unicode_text.h"
@@ -9,6 +10,9 @@ namespace {
 
 constexpr char32_t kEndOfFile = 0x1a;
 constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+// A joke is held whole to lay it out; past this many lines (no cookie is that long, but a file
+// without a single "%" is one cookie) what is held goes out as it is, so memory stays bounded.
+constexpr std::size_t kMostHeldLines = 4096;
 
 // Two separators would make an empty joke; 75 characters stay within one piece.
 const std::string kSeparator(75, '_');
@@ -72,7 +76,23 @@ void JokeImporter::endLine() {
     endJoke();
     return;
   }
-  for (const TextLine& piece : wrapLine(cleaned, settings_.width - 1)) addLine(piece);
+  if (dropping_) return;
+  held_.push_back(std::move(cleaned));
+  if (held_.size() >= kMostHeldLines) {
+    if (settings_.maxRows > 0) {
+      // Taller than any screen, and so than any --max-rows: the rest of it goes too.
+      dropping_ = true;
+      held_.clear();
+    } else {
+      writeHeld();
+    }
+  }
+}
+
+// The joke in hand laid out as its shape asks, and written.
+void JokeImporter::writeHeld() {
+  for (const TextLine& row : shapeCookie(held_, settings_.width - 1).rows) addLine(row);
+  held_.clear();
 }
 
 void JokeImporter::endFile() {
@@ -87,9 +107,8 @@ void JokeImporter::endFile() {
   out_.clear();
 }
 
-// Lines go out as they come, so a joke of any length costs no memory; only the number of blank
-// lines since the last line with text is kept, since blank lines at either end of a joke would
-// only add empty rows.
+// Rows go out as they come; only the number of blank rows since the last row with text is kept,
+// since blank rows at either end of a joke would only add empty rows.
 void JokeImporter::addLine(const TextLine& line) {
   if (isBlank(line)) {
     if (inJoke_) ++heldBlanks_;
@@ -111,6 +130,27 @@ void JokeImporter::addLine(const TextLine& line) {
 }
 
 void JokeImporter::endJoke() {
+  if (dropping_) {
+    ++tooTall_;
+  } else if (!held_.empty()) {
+    const ShapedCookie shaped = shapeCookie(held_, settings_.width - 1);
+    const std::vector<TextLine>& rows = shaped.rows;
+    // Its rows from the first with text to the last: blank ones at either end are never written.
+    const auto first = std::find_if(rows.begin(), rows.end(),
+                                    [](const TextLine& row) { return !isBlank(row); });
+    const auto last = std::find_if(rows.rbegin(), rows.rend(),
+                                   [](const TextLine& row) { return !isBlank(row); });
+    const auto shown = first == rows.end() ? 0 : (rows.rend() - last) - (first - rows.begin());
+    if (shaped.tooWide) {
+      ++tooWide_;
+    } else if (settings_.maxRows > 0 && shown > settings_.maxRows) {
+      ++tooTall_;
+    } else {
+      for (const TextLine& row : rows) addLine(row);
+    }
+  }
+  held_.clear();
+  dropping_ = false;
   inJoke_ = false;
   heldBlanks_ = 0;
   jokeReplaced_ = false;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jokefile/cookie_shape.h"
 #include "jokefile/joke_lines.h"
 #include "jokefile/shown_text.h"
 #include "jokefile/tool_options.h"
@@ -21,6 +22,7 @@ struct ImportSettings {
   ImportSource from = ImportSource::kFortune;
   JokeCharset charset = JokeCharset::kAuto;  ///< How the input files are read.
   int width = 76;                            ///< Lines hold at most width - 1 characters.
+  int maxRows = 0;                           ///< Leave out jokes of more rows; 0: keep all.
   bool utf8Output = false;                   ///< Write UTF-8 rather than CP437.
 };
 
@@ -42,6 +44,10 @@ class JokeImporter {
 
   /// Jokes written so far.
   uint64_t jokes() const { return jokes_; }
+  /// Jokes left out so far for being taller than `maxRows`.
+  uint64_t tooTall() const { return tooTall_; }
+  /// Jokes left out so far for holding a drawing wider than a row (see ShapedCookie).
+  uint64_t tooWide() const { return tooWide_; }
 
   /// What CP437 output had to write in place of characters CP437 lacks.
   struct Replaced {
@@ -61,6 +67,7 @@ class JokeImporter {
   void onChar(const ShownChar& c);
   void endLine();
   void endJoke();
+  void writeHeld();
   void addLine(const TextLine& line);
   void put(const TextLine& line);
   void note(uint64_t& kind);
@@ -70,6 +77,10 @@ class JokeImporter {
   ShownTextDecoder decoder_;
   bool ended_ = false;  // a ^Z ended the file in hand
   TextLine line_;
+  std::vector<TextLine> held_;  // the lines of the joke in hand, laid out when it ends
+  bool dropping_ = false;       // the joke in hand is taller than maxRows: its lines go
+  uint64_t tooTall_ = 0;
+  uint64_t tooWide_ = 0;
   bool inJoke_ = false;         // its separator is written
   std::size_t heldBlanks_ = 0;  // blank lines since its last line with text
   uint64_t jokes_ = 0;

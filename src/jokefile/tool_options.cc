@@ -106,6 +106,14 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
                     std::to_string(kMaxWidth) + ", not '" + value + "'");
       }
       o.width = *width;
+    } else if (importing && takeValue(arg, "--max-rows", argc, argv, i, value, error)) {
+      if (!error.empty()) return result.error = error, result;
+      const std::optional<int> rows = parseWholeNumber(value, 1, kMostRows);
+      if (!rows) {
+        return fail("--max-rows takes a number of rows from 1 to " + std::to_string(kMostRows) +
+                    ", not '" + value + "'");
+      }
+      o.maxRows = *rows;
     } else if (importing && (arg == "--utf-8" || arg == "--utf8")) {
       o.utf8Output = true;
     } else {
@@ -123,8 +131,9 @@ ToolOptionsResult parseToolOptions(int argc, const char* const* argv) {
 
 std::string toolUsage() {
   return "usage: gagspinner-jokes check [--joke-charset SET] FILE...\n"
-         "       gagspinner-jokes import [--from fortune|paragraphs] [--width N] [--utf-8]\n"
-         "                               [--joke-charset SET] FILE... > zrb-joke.txt\n"
+         "       gagspinner-jokes import [--from fortune|paragraphs] [--width N]\n"
+         "                        [--max-rows N] [--utf-8] [--joke-charset SET] FILE...\n"
+         "                        > zrb-joke.txt\n"
          "       gagspinner-jokes stats --log FILE...\n"
          "\n"
          "check   reports, one line each, what in a joke file will not show the way its\n"
@@ -132,7 +141,7 @@ std::string toolUsage() {
          "        Exit status 0 when nothing was found, 1 when something was, 2 when a\n"
          "        file cannot be read.\n"
          "import  writes a joke file made from fortune cookie files (jokes between '%'\n"
-         "        lines) or from paragraphs (jokes between blank lines) to standard output.\n"
+         "        lines) or paragraphs (jokes between blank lines) to standard output.\n"
          "stats   reads the door's --log files and tells how often each joke was shown\n"
          "        and how the runs ended.\n"
          "\n"
@@ -142,11 +151,15 @@ std::string toolUsage() {
          "  --from F          import: fortune (the default) or paragraphs\n"
          "  --width N         import: each line with its line end fits N columns (3-76,\n"
          "                    default 76: lines of at most 75 characters)\n"
+         "  --max-rows N      import: leave out jokes of more than N rows (20 fits a\n"
+         "                    24-row screen with the banner and the animation)\n"
          "  --utf-8           import: write UTF-8, every character as written, rather\n"
          "                    than CP437 (which says what it had to replace)\n"
          "  --log FILE        stats: a log the door wrote with --log (- for standard input)\n"
          "  -h, --help, --version\n"
-         "FILE - is standard input. .dat files (strfile's indexes) are passed over.\n";
+         "FILE - is standard input. .dat files (strfile's indexes) are passed over. A\n"
+         "directory stands for the fortune files in it, as fortune reads them (those with\n"
+         "a .dat index beside them); anything else in it is passed over with a note.\n";
 }
 
 }  // namespace gag::jokes

@@ -19,6 +19,7 @@ struct ToolOptions {
   JokeCharset charset = JokeCharset::kAuto;    ///< --joke-charset: how the input files are read.
   ImportSource from = ImportSource::kFortune;  ///< import --from.
   int width = 76;                              ///< import --width: a line and its end fit in it.
+  int maxRows = 0;                             ///< import --max-rows; 0: no limit.
   bool utf8Output = false;                     ///< import --utf-8.
   std::vector<std::string> files;              ///< "-" is standard input; stats: --log FILE too.
 };
@@ -38,5 +39,7 @@ std::string toolUsage();
 /// The narrowest and widest --width the importer takes.
 inline constexpr int kMinWidth = 3;
 inline constexpr int kMaxWidth = 76;
+/// The largest --max-rows.
+inline constexpr int kMostRows = 100000;
 
 }  // namespace gag::jokes

@@ -45,7 +45,11 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // standard input and output, whatever the handle says (one board names its
   // own live socket there and keeps reading it), and type 2 with -1 is a pty.
   // Only a telnet type with a real handle is a socket handed over.
-  if (s.board && drop->commType == 2 && drop->handle >= 0) {
+  if (options.connect) {
+    // The board waits for the door to dial it; the drop file still says who the caller is.
+    s.inFd = s.outFd = around.connectedFd;
+    s.socket = true;
+  } else if (s.board && drop->commType == 2 && drop->handle >= 0) {
     if (around.isSocket == nullptr || !around.isSocket(drop->handle)) {
       result.error = sysopMessage("the drop file names socket " + std::to_string(drop->handle) +
                                   ", but descriptor " + std::to_string(drop->handle) +

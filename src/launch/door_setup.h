@@ -24,6 +24,10 @@ struct Surroundings {
   bool stdinIsTerminal = false;   ///< Standard input is a terminal or a pty.
   bool stdinIsPipe = false;       ///< Standard input is a pipe or FIFO.
   bool utf8Locale = false;
+  /// The rows of the terminal standard output is, 0 when it is none or will not say.
+  int terminalRows = 0;
+  /// The connection --connect made; the channel whenever --connect is given.
+  int connectedFd = -1;
   /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.
   bool (*isSocket)(int fd) = nullptr;
 };

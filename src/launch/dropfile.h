@@ -39,7 +39,8 @@ struct DropFile {
 /// A parsed drop file, or a one-line message starting "gagspinner: drop file ".
 struct DropFileResult {
   std::optional<DropFile> drop;
-  std::string error;  ///< Empty exactly when `drop` holds a value.
+  std::string error;   ///< Empty exactly when `drop` holds a value.
+  std::string source;  ///< The file read (the one picked in a directory); empty when unknown.
 };
 
 /// Parses a drop file's bytes; `path` names it in messages, and its file name tells the

@@ -27,7 +27,7 @@ DropFileResult parseChainTxt(const DropInput& in) {
     return dropFileFailure(in.path, "line 16 (seconds left) must be a number, 0 or more, not " +
                                         quoted(in.line(16)));
   }
-  return {drop, ""};
+  return {drop, "", ""};
 }
 
 }  // namespace gag

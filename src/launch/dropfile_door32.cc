@@ -51,7 +51,7 @@ DropFileResult parseDoor32Sys(const DropInput& in) {
                                         (seconds ? "seconds" : "minutes") + ", 0 or more, not " +
                                         quoted(in.line(9)));
   }
-  return {drop, ""};
+  return {drop, "", ""};
 }
 
 }  // namespace gag

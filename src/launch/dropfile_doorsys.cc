@@ -67,7 +67,7 @@ DropFileResult parseDoorSys(const DropInput& in) {
                            "numbers, 0 or more, not " +
                                quoted(in.line(19)) + " and " + quoted(in.line(18)));
   }
-  return {drop, ""};
+  return {drop, "", ""};
 }
 
 }  // namespace gag

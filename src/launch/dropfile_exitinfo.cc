@@ -62,7 +62,7 @@ DropFileResult parseExitinfo(const DropInput& in) {
                                         std::to_string(minutes));
   }
   drop.minutesLeft = std::min(minutes, kMaxMinutesLeft);
-  return {drop, ""};
+  return {drop, "", ""};
 }
 
 }  // namespace gag

@@ -37,7 +37,7 @@ DropFileResult minutesOrRefusal(const DropInput& input, std::size_t number, Drop
                                            "not " +
                                            quoted(input.line(number)));
   }
-  return {std::move(drop), ""};
+  return {std::move(drop), "", ""};
 }
 
 std::optional<bool> flag(std::string_view text, std::initializer_list<std::string_view> yes,

@@ -42,7 +42,7 @@ struct OptionRule {
 
 constexpr OptionRule kOptions[] = {
     {"-D", "--dropfile", "PATH", "a path",
-     "DOOR32.SYS or DOOR.SYS file, or a directory holding one",
+     "drop file (DOOR32.SYS, CHAIN.TXT, ...) or its directory",
      [](std::string_view v, HostOptions& o) {
        o.dropFile = v;
        return true;
@@ -89,6 +89,14 @@ constexpr OptionRule kOptions[] = {
        o.logPath = v;
        return true;
      }},
+    {"", "--connect", "HOST:PORT", "HOST:PORT or unix:PATH",
+     "dial a board waiting for its door (or unix:PATH)",
+     [](std::string_view v, HostOptions& o) {
+       o.connect = parseConnectTarget(v);
+       return o.connect.has_value();
+     }},
+    {"", "--explain", "", "", "say what this run would do and why, then stop",
+     [](std::string_view, HostOptions& o) { return o.explain = true; }},
     {"", "--seen", "FILE", "a file name",
      "remember the jokes each caller was shown; draw others",
      [](std::string_view v, HostOptions& o) {
@@ -131,14 +139,34 @@ const OptionRule* findRule(std::string_view name) {
 
 }  // namespace
 
-OptionsResult parseOptions(int argc, const char* const* argv) {
+OptionsResult parseOptions(int argc, const char* const* argv, const ReadResponseFile& read) {
   OptionsResult result;
   HostOptions& options = result.options;
   options.doorArgs.emplace_back(argc > 0 && argv[0] ? argv[0] : "gagspinner");
+  // A response file's arguments go in where it stood, so the list grows as it is read.
+  std::vector<std::string> args;
+  for (int k = 1; k < argc; ++k) args.emplace_back(argv[k]);
+  int responseFiles = 0;
 
-  int i = 1;
-  for (; i < argc; ++i) {
-    std::string_view arg = argv[i];
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (read && arg.size() > 1 && arg[0] == '@') {
+      if (++responseFiles > kMaxResponseFiles) {
+        result.error = failure(std::string(arg) + ": more than " +
+                               std::to_string(kMaxResponseFiles) +
+                               " response files (does one name itself?)");
+        return result;
+      }
+      std::string error;
+      const auto more = responseFileArgs(std::string(arg.substr(1)), read, error);
+      if (!more) {
+        result.error = error;
+        return result;
+      }
+      args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, more->begin(), more->end());
+      continue;
+    }
     if (arg == "--") {
       ++i;
       break;
@@ -179,8 +207,8 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
     std::string_view value;
     if (attached) {
       value = *attached;
-    } else if (i + 1 < argc) {
-      value = argv[++i];
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
     }
     if (value.empty()) {
       result.error = failure(written + " needs " + std::string(rule->needs));
@@ -195,9 +223,9 @@ OptionsResult parseOptions(int argc, const char* const* argv) {
   const bool afterNumbers = options.doorArgs.size() == 1 + kDoorNumbers;
   int optionLike = 0;
   std::string first;
-  for (; i < argc; ++i) {
-    options.doorArgs.emplace_back(argv[i]);
-    const std::string_view arg = argv[i];
+  for (; i < args.size(); ++i) {
+    options.doorArgs.emplace_back(args[i]);
+    const std::string_view arg = args[i];
     if (afterNumbers && isOption(arg) && arg != "--" && optionLike++ == 0) first = arg;
   }
   if (optionLike > 0) {
@@ -220,7 +248,8 @@ std::string usageText(std::string_view program) {
                      "\n"
                      "Options may come before or between the numbers; what follows the third\n"
                      "number is ignored. A negative number is a number, not an option, and --\n"
-                     "ends the options.\n"
+                     "ends the options. @FILE reads more options from FILE, one a line (#\n"
+                     "starts a comment).\n"
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "launch/connect_target.h"
+#include "launch/response_file.h"
 #include "wire/joke_charset.h"
 
 namespace gag {
@@ -32,6 +34,8 @@ struct HostOptions {
   std::optional<int> timeLimitMinutes;   ///< --time-limit, 0 (no time left) or more.
   std::string recordPath;                ///< --record; empty when not given.
   std::string logPath;                   ///< --log; empty when not given.
+  bool explain = false;                  ///< --explain: tell what the run would do, and stop.
+  std::optional<ConnectTarget> connect;  ///< --connect: dial the board instead.
   std::string seenPath;                  ///< --seen; empty when not given.
   int seenKeep = kDefaultSeenKeep;       ///< --seen-keep: jokes remembered per caller.
   std::string seenCaller;                ///< --seen-caller; empty: the drop file's caller.
@@ -54,7 +58,9 @@ struct OptionsResult {
 
 /// Reads the options in `argv` up to "--" or the door's third number, the rest being the door's;
 /// never throws.
-OptionsResult parseOptions(int argc, const char* const* argv);
+/// An "@FILE" where an option may stand is replaced by FILE's arguments (launch/response_file.h),
+/// read with `read`; without `read`, it is an argument like any other.
+OptionsResult parseOptions(int argc, const char* const* argv, const ReadResponseFile& read = {});
 
 /// The --help text for `program`, one option per line, ending in a newline.
 std::string usageText(std::string_view program);

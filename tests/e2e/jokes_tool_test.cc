@@ -100,7 +100,6 @@ TEST_F(JokesToolTest, CheckReportsCompilerStyleAndExitsByWhatItFound) {
 // writer once blocked check for good, /dev/zero never ended.
 TEST_F(JokesToolTest, CheckOfAFileThatCannotBeReadExitsTwo) {
   dir_.write("clean.txt", "______\none\n");
-  fs::create_directory(dir_.path() / "a-dir");
   checked(mkfifo((dir_.path() / "a-fifo").c_str(), 0600), "mkfifo");
   fs::create_symlink("/dev/zero", dir_.path() / "zeros");
   const struct {
@@ -108,7 +107,6 @@ TEST_F(JokesToolTest, CheckOfAFileThatCannotBeReadExitsTwo) {
     std::string why;
   } cases[] = {
       {"missing.txt", "No such file or directory"},
-      {"a-dir", "Is a directory"},
       {"a-fifo", "not a regular file (the door reads only regular files)"},
       {"zeros", "not a regular file (the door reads only regular files)"},
   };
@@ -160,6 +158,56 @@ TEST_F(JokesToolTest, ImportReadsAFileNamedTwiceOnce) {
 // Every fortune file Debian ships, imported in one go (strfile's .dat files passed over, the
 // .u8 links left out as the same files again), in both output charsets: check may find jokes
 // too tall for a screen, and nothing else.
+// A directory stands for its fortune files, as fortune reads it: those with a .dat index beside
+// them, once each whatever other names they have; the rest is passed over with a note, and a
+// subdirectory (a language pack's) no longer ends the run with status 2.
+TEST_F(JokesToolTest, ADirectoryIsReadAsFortuneReadsIt) {
+  const fs::path fortunes = dir_.path() / "fortunes";
+  fs::create_directories(fortunes / "ru");
+  dir_.write("fortunes/b-cookies", "second file\n%\n");
+  dir_.write("fortunes/b-cookies.dat", "index");
+  dir_.write("fortunes/a-cookies", "one\n%\ntwo\n%\n");
+  dir_.write("fortunes/a-cookies.dat", "index");
+  fs::create_symlink("a-cookies", fortunes / "a-cookies.u8");
+  dir_.write("fortunes/notes.txt", "not a fortune file\n");
+  dir_.write("fortunes/ru/kniga", "odin\n%\n");
+  dir_.write("fortunes/ru/kniga.dat", "index");
+  const ToolRun imported = runTool({"import", "fortunes"}, dir_.path());
+  EXPECT_EQ(imported.code, 0) << imported.err;
+  EXPECT_EQ(missingInOrder(imported.out, {"from fortunes/a-cookies, fortunes/b-cookies.", "\none\n",
+                                          "\ntwo\n", "\nsecond file\n"}),
+            "")
+      << imported.out;
+  EXPECT_EQ(imported.out.find("odin"), std::string::npos);
+  EXPECT_EQ(missingInOrder(imported.err,
+                           {"note: fortunes/notes.txt: no fortune file (no notes.txt.dat index",
+                            "note: fortunes/ru: a directory, passed over",
+                            "3 jokes written (JOKE_COUNT 3)"}),
+            "")
+      << imported.err;
+  EXPECT_EQ(imported.err.find("a-cookies.u8"), std::string::npos) << imported.err;
+  // check reads the same files; a directory with none says so.
+  fs::create_directory(dir_.path() / "empty");
+  const ToolRun checked = runTool({"check", "fortunes/ru", "empty"}, dir_.path());
+  EXPECT_EQ(checked.code, 1) << checked.err;  // a fortune file is no joke file: a warning
+  EXPECT_EQ(missingInOrder(checked.out, {"fortunes/ru/kniga:1: warning: no separator"}), "");
+  EXPECT_EQ(missingInOrder(checked.err, {"note: empty holds no fortune file"}), "");
+}
+
+// Counts in the tool's report read as counts: "1 joke", and the jokes --max-rows left out.
+TEST_F(JokesToolTest, ImportCountsWhatItWroteAndLeftOut) {
+  dir_.write("one", "just one\n%\n");
+  const ToolRun one = runTool({"import", "one"}, dir_.path());
+  EXPECT_EQ(one.err, "gagspinner-jokes: 1 joke written (JOKE_COUNT 1)\n");
+  dir_.write("tall", "a\nb\nc\n%\nshort\n%\nd\ne\nf\ng\n%\n");
+  const ToolRun tall = runTool({"import", "--max-rows", "2", "tall"}, dir_.path());
+  EXPECT_EQ(tall.code, 0);
+  EXPECT_EQ(tall.err,
+            "gagspinner-jokes: 1 joke written (JOKE_COUNT 1)\n"
+            "gagspinner-jokes: 2 jokes of more than 2 rows left out (--max-rows 2)\n");
+  EXPECT_NE(tall.out.find("\nshort\n"), std::string::npos);
+}
+
 // The fortune files of Debian's fortunes-min and fortunes, which tools/deps test installs; a fixed
 // list, so that another fortune package on the machine (a language pack's subdirectory, say)
 // changes nothing here.

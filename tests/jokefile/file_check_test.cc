@@ -113,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                         kSep + "two\n",
                     "3: warning: a ^Z", "the 21 bytes after it are never read"},
         WarningCase{"NoSeparator", "just text\n", "1: warning: no separator", ""},
+        WarningCase{"FortuneFileWithALineStartingWithUnderscore", "one\n%\n_init\n%\ntwo\n%\n",
+                    "1: warning: 3 lines of just '%' but only 1 separator", "import"},
         WarningCase{"FortuneFile", "one\n%\ntwo\n%\n", "1: warning: no separator",
                     "gagspinner-jokes import"}),
     [](const auto& p) { return std::string(p.param.name); });

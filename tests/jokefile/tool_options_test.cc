@@ -25,11 +25,14 @@ TEST(ToolOptions, CheckAndImportTakeTheirOptionsAnywhere) {
   EXPECT_EQ(check.options.charset, JokeCharset::kUtf8);
   EXPECT_EQ(check.options.files, (std::vector<std::string>{"a.txt", "-", "--odd"}));
 
-  const auto import = parse({"import", "--from=paragraphs", "in", "--width", "40", "--utf-8"});
+  const auto import =
+      parse({"import", "--from=paragraphs", "in", "--width", "40", "--utf-8", "--max-rows=20"});
   ASSERT_EQ(import.error, "");
   EXPECT_EQ(import.options.command, ToolOptions::Command::kImport);
   EXPECT_EQ(import.options.from, ImportSource::kParagraphs);
   EXPECT_EQ(import.options.width, 40);
+  EXPECT_EQ(import.options.maxRows, 20);
+  EXPECT_EQ(parse({"import", "in"}).options.maxRows, 0) << "no limit unless asked";
   EXPECT_TRUE(import.options.utf8Output);
   EXPECT_EQ(import.options.files, std::vector<std::string>{"in"});
 }
@@ -46,6 +49,9 @@ TEST(ToolOptions, MistakesAreOneLineNamingTheTool) {
       {"import", "--width", "2", "f"},
       {"import", "--width", "40x", "f"},
       {"import", "--from", "mbox", "f"},
+      {"import", "--max-rows", "0", "f"},
+      {"import", "--max-rows", "-3", "f"},
+      {"check", "--max-rows", "20", "f"},  // an import option
   };
   for (const auto& args : bad) {
     const auto result = parse(args);

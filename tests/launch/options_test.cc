@@ -153,6 +153,9 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
                            "out.cast",
                            "--log",
                            "runs.log",
+                           "--connect",
+                           "127.0.0.1:2323",
+                           "--explain",
                            "--seen",
                            "seen.txt",
                            "-h",
@@ -179,6 +182,8 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   OptionsResult a = parse(every);
   ASSERT_EQ(a.error, "");
   EXPECT_EQ(a.options.dropFile, "/bbs/node1");
+  EXPECT_EQ(a.options.connect->text(), "127.0.0.1:2323");
+  EXPECT_TRUE(a.options.explain);
   EXPECT_EQ(a.options.directory, "/opt/gag");
   EXPECT_EQ(a.options.charset, Charset::kUtf8);
   EXPECT_EQ(a.options.jokeCharset, JokeCharset::kUtf8);
@@ -315,7 +320,8 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
             std::string::npos);
   for (const char* option :
        {"--dropfile", "--dir", "--charset", "--joke-charset", "--telnet", "--idle-limit",
-        "--time-limit", "--local", "--record", "--log", "--help", "--version"}) {
+        "--time-limit", "--local", "--record", "--log", "--connect", "--explain", "--help",
+        "--version"}) {
     int count = 0;
     for (const std::string& line : lines) {
       if (line.rfind(std::string("  ") + option, 0) == 0 ||

@@ -1,5 +1,6 @@
 #include "host/posix/posix_platform.h"
 
+#include "host/posix/board_connection.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/surroundings.h"
 #include "host/posix/sysop_log.h"
@@ -14,6 +15,10 @@ std::unique_ptr<SysopSink> PosixPlatform::openSysopSink(bool boardRun) {
 
 std::unique_ptr<PacedHost> PosixPlatform::openHost(const DoorSetup& setup, SysopReport& sysop) {
   return std::make_unique<PosixHost>(setup, &sysop);
+}
+
+int PosixPlatform::connectToBoard(const ConnectTarget& target, std::string& error) {
+  return gag::connectToBoard(target, kConnectTimeoutMs, error);
 }
 
 }  // namespace gag

@@ -1,6 +1,7 @@
 #include "host/posix/surroundings.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,8 @@ Surroundings probeSurroundings() {
   around.stdoutIsSocket = descriptorIsSocket(1);
   around.stdoutIsTerminal = isatty(1) == 1;
   around.stdinIsTerminal = isatty(0) == 1;
+  winsize window{};
+  if (around.stdoutIsTerminal && ioctl(1, TIOCGWINSZ, &window) == 0) around.terminalRows = window.ws_row;
   struct stat in {};
   around.stdinIsPipe = fstat(0, &in) == 0 && S_ISFIFO(in.st_mode);
   // Only output to a terminal depends on the locale (decideSetup), and loading the locale's

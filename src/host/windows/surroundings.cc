@@ -12,6 +12,10 @@ Surroundings probeSurroundings() {
   // A board on Windows hands its socket over in the drop file, never as standard input.
   around.stdinIsSocket = false;
   around.stdoutIsTerminal = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (around.stdoutIsTerminal && GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen)) {
+    around.terminalRows = screen.srWindow.Bottom - screen.srWindow.Top + 1;
+  }
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   around.stdinIsTerminal = isConsole(in);
   around.stdinIsPipe = in != nullptr && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_PIPE;

@@ -1,5 +1,6 @@
 #include "host/windows/windows_platform.h"
 
+#include "host/windows/board_connection.h"
 #include "host/windows/surroundings.h"
 #include "host/windows/sysop_log.h"
 #include "host/windows/windows_host.h"
@@ -17,6 +18,10 @@ std::unique_ptr<SysopSink> WindowsPlatform::openSysopSink(bool /*boardRun*/) {
 std::unique_ptr<PacedHost> WindowsPlatform::openHost(const DoorSetup& setup,
                                                      SysopReport& sysop) {
   return std::make_unique<WindowsHost>(setup, &sysop);
+}
+
+int WindowsPlatform::connectToBoard(const ConnectTarget& target, std::string& error) {
+  return gag::connectToBoard(target, kConnectTimeoutMs, error);
 }
 
 }  // namespace gag

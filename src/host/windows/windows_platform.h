@@ -14,6 +14,7 @@ class WindowsPlatform : public Platform {
   Surroundings probeSurroundings() override;
   std::unique_ptr<SysopSink> openSysopSink(bool boardRun) override;
   std::unique_ptr<PacedHost> openHost(const DoorSetup& setup, SysopReport& sysop) override;
+  int connectToBoard(const ConnectTarget& target, std::string& error) override;
   StopClock& stopClock() override { return clock_; }
   SeenStore& seenStore() override { return seen_; }
 

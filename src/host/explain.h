@@ -1,0 +1,26 @@
+// --explain: the sysop's dry run. What the door would do for this command
+// line, where it stands, and why: the drop file and its format, the node and
+// the caller, the channel, the character set, the limits, the screen and the
+// joke file, every warning, and the line it would refuse with. Nothing is
+// drawn, no key is read, no connection is made and no file is written.
+#pragma once
+
+#include <string>
+
+#include "launch/door_setup.h"
+#include "launch/options.h"
+
+namespace gag {
+
+/// What --explain prints, and the exit status the run would end with: 0 when it would run,
+/// 2 when it would be refused.
+struct DryRun {
+  std::string text;  ///< Lines ending in '\n'.
+  int status = 0;
+};
+
+/// The dry run of `options` (already parsed; `parseError` when they were not) on `around`.
+DryRun explainRun(const HostOptions& options, const std::string& parseError,
+                  const Surroundings& around);
+
+}  // namespace gag
