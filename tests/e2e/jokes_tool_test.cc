@@ -13,7 +13,9 @@
 
 #include <clocale>
 #include <algorithm>
+#include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "door_process.h"
 #include "needed_tools.h"
@@ -270,19 +272,21 @@ bool isBlankOrControl(char32_t c) {
          c == 0x205f || c == 0x3000;
 }
 
-// What must survive an import of fortune `text` (or be in a joke file, `jokeFile`): every
-// character in order but blanks, controls, whole escape sequences, the "%" lines between
-// cookies (or the heading and separator lines).
-std::u32string inkOf(std::string_view text, bool jokeFile) {
-  std::u32string ink;
+// What must survive an import of fortune `text` (or be in a joke file, `jokeFile`), cookie by
+// cookie (joke by joke): every character in order but blanks, controls and whole escape
+// sequences. Cookies are split at "%" lines, jokes at separators; the heading goes.
+std::vector<std::u32string> inkOf(std::string_view text, bool jokeFile) {
+  std::vector<std::u32string> inks(1);
   bool first = true;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view line = text.substr(0, end);
     text = end == text.npos ? std::string_view() : text.substr(end + 1);
-    const bool skip = jokeFile ? first || line == std::string(75, '_') : line == "%";
-    first = false;
-    if (skip) continue;
+    if (jokeFile && std::exchange(first, false)) continue;
+    if (jokeFile ? line == std::string(75, '_') : line == "%") {
+      if (!inks.back().empty()) inks.emplace_back();
+      continue;
+    }
     const std::u32string chars = codePointsOf(line);
     for (std::size_t i = 0; i < chars.size(); ++i) {
       if (chars[i] == 0x1b && i + 1 < chars.size() && chars[i + 1] == '[') {
@@ -292,10 +296,19 @@ std::u32string inkOf(std::string_view text, bool jokeFile) {
         i = at < chars.size() && chars[at] < 0x20 ? at - 1 : at;
         continue;
       }
-      if (!isBlankOrControl(chars[i])) ink += chars[i];
+      if (!isBlankOrControl(chars[i])) inks.back() += chars[i];
     }
   }
-  return ink;
+  if (inks.back().empty()) inks.pop_back();
+  return inks;
+}
+
+// How many jokes import said it left out, from its standard error.
+std::size_t leftOut(const std::string& err) {
+  const std::size_t at = err.find(" left out");
+  if (at == std::string::npos) return 0;
+  const std::size_t from = err.rfind(": ", at);
+  return static_cast<std::size_t>(std::strtoul(err.c_str() + from + 2, nullptr, 10));
 }
 
 // One code point through iconv: "" when it has no answer.
@@ -325,14 +338,19 @@ TEST_F(JokesToolTest, LanguagePacksImportAsWrittenAndReachEveryCaller) {
                   file << " (Debian packages fortunes-ru, -bg, -cs, -pl, -de, -zh)");
     const ToolRun imported = runTool({"import", "--utf-8", file.string()}, dir_.path());
     ASSERT_EQ(imported.code, 0) << imported.err;
-    // The joke file holds the text as written.
-    const std::u32string written = inkOf(slurp(file), false);
-    const std::u32string kept = inkOf(imported.out, true);
-    const auto [lost, extra] = std::mismatch(written.begin(), written.end(), kept.begin(), kept.end());
-    EXPECT_TRUE(lost == written.end() && extra == kept.end())
-        << "from character " << lost - written.begin() << ": "
-        << utf8Of(written.substr(static_cast<std::size_t>(lost - written.begin()), 12)) << " became "
-        << utf8Of(kept.substr(static_cast<std::size_t>(extra - kept.begin()), 12));
+    // The joke file holds the text as written: each joke a cookie, in order, but those import
+    // says it left out.
+    const std::vector<std::u32string> cookies = inkOf(slurp(file), false);
+    const std::vector<std::u32string> jokes = inkOf(imported.out, true);
+    std::size_t cookie = 0, skipped = 0;
+    for (const std::u32string& joke : jokes) {
+      while (cookie < cookies.size() && cookies[cookie] != joke) ++cookie, ++skipped;
+      ASSERT_LT(cookie, cookies.size()) << "a joke that is no cookie: " << utf8Of(joke);
+      ++cookie;
+    }
+    skipped += cookies.size() - cookie;
+    EXPECT_EQ(skipped, leftOut(imported.err)) << imported.err;
+    EXPECT_GT(jokes.size(), 100u);
     dir_.write("zrb-joke.txt", imported.out);
     const ToolRun check = runTool({"check", "zrb-joke.txt"}, dir_.path());
     EXPECT_EQ(missingInOrder(check.out, {"read as UTF-8", "100 % reach a UTF-8 caller"}), "")
