@@ -20,10 +20,14 @@
 namespace gag {
 namespace {
 
-// The log line of a run that never reached the host gets the same budget as any run's end.
-int refuse(SysopReport& report, Platform& platform, std::string_view why) {
+// The log line of a run the host did not run gets the same budget as any run's end.
+EndBudget budgetWithoutHost(Platform& platform) {
   StopClock& clock = platform.stopClock();
-  EndBudget budget(clock, clock.nowMs() + kEndBudgetMs);
+  return EndBudget(clock, clock.nowMs() + kEndBudgetMs);
+}
+
+int refuse(SysopReport& report, Platform& platform, std::string_view why) {
+  EndBudget budget = budgetWithoutHost(platform);
   return report.refuse(why, budget);
 }
 
@@ -88,8 +92,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   }  // the terminal is the sysop's again
   report.releaseHeld();
   if (status == 2) {
-    StopClock& clock = platform.stopClock();
-    EndBudget budget(clock, clock.nowMs() + kEndBudgetMs);
+    EndBudget budget = budgetWithoutHost(platform);
     report.finish(RunEnd::kRefused, 0, 0, budget);
   }
   return status;

@@ -72,6 +72,10 @@ void describeDropFile(const HostOptions& options, const DropFileResult& read, Li
   }
   lines.add("node", std::to_string(drop.node) + " (from " + std::string(row.nodeFrom) + ")");
   lines.add("caller", drop.caller.empty() ? "(not named)" : drop.caller);
+  if (drop.ansi) {
+    lines.add("graphics", *drop.ansi ? "ANSI, as the drop file says"
+                                     : "none, the drop file says: the caller sees escape codes");
+  }
 }
 
 void describeChannel(const HostOptions& options, const std::optional<DropFile>& drop,

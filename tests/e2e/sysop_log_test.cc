@@ -181,21 +181,39 @@ TEST(SysopLog, ALogTheDoorsUserMayNotWriteSaysWhoAndWhatToDo) {
       << door->stderrText();
 }
 
+// A log that cannot be opened at all (a FIFO without a reader among them) is said at once: there
+// is nothing to wait for.
 TEST(SysopLog, ALogThatCannotBeWrittenIsSaidAndTheRunStillEnds) {
-  const TempDir dir;
-  dir.write("zrb-joke.txt", kJokeFile);
-  DoorSpawn s;
-  s.workDir = dir.path();
-  s.args = {"--log", (dir.path() / "no/such/dir/door.log").string(), "1", "0", "20"};
-  auto door = DoorProcess::onSocketPair(s);
-  ASSERT_TRUE(door->readUntil(kFrameAt));
-  door->send("\r");
-  const auto end = door->waitExit();
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 0);
-  EXPECT_EQ(door->stderrText(), "gagspinner: cannot write the log " +
-                                    (dir.path() / "no/such/dir/door.log").string() +
-                                    ": No such file or directory\n");
+  struct Case {
+    const char* name;
+    const char* log;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no such directory", "no/such/dir/door.log", "No such file or directory"},
+      {"a directory", "logs", "Is a directory"},
+      {"a FIFO nobody reads", "door.fifo", "No such device or address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    dir.write("zrb-joke.txt", kJokeFile);
+    std::filesystem::create_directory(dir.path() / "logs");
+    ASSERT_EQ(mkfifo((dir.path() / "door.fifo").c_str(), 0600), 0);
+    const std::string log = (dir.path() / c.log).string();
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.args = {"--log", log, "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    ASSERT_TRUE(door->readUntil(kFrameAt));
+    const auto entered = Clock::now();
+    door->send("\r");
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_LT(end->at - entered, Ms{1000 * kSlowdown});
+    EXPECT_EQ(door->stderrText(), "gagspinner: cannot write the log " + log + ": " + c.error + "\n");
+  }
 }
 
 // A FIFO as the log whose reader has fallen behind: the door waits for room within the end of

@@ -68,7 +68,7 @@ TEST(CodePage, NamesAsIconvSpellsThem) {
   EXPECT_EQ(codePageName(*parseCodePage("IBM850")), "cp850");
 }
 
-// A CP437 file shown to a CP437 caller is the spec'd bytes: every byte read as CP437, put in
+// A CP437 file shown to a CP437 caller keeps its bytes: every byte read as CP437, put in
 // NFC and encoded back for the caller comes back as itself.
 TEST(CodePage, Cp437RoundTripsThroughUnicodeByteForByte) {
   std::string all;
