@@ -1,8 +1,9 @@
 // A bounded randomized run of the real door: a few hundred runs over a pty, a
 // socket and a telnet socket, each with one fault at a random moment (an
-// Enter, a hang-up, a stop signal, a caller who stops reading, one who never
-// types, a flood of random bytes) and sometimes a recording under a small
-// file-size limit. After each: the door gone within its bound, the terminal
+// Enter, a hang-up, a stop signal, a storm of them, a caller who stops
+// reading, one who never types, a flood of random bytes), sometimes a
+// recording under a small file-size limit, and sometimes a joke file of
+// gigabytes (sparse) that the door is still counting when the fault comes. After each: the door gone within its bound, the terminal
 // as it was, nothing left running, exit status 0 and nothing on stderr but
 // the recording's own line. The seed is printed; GAG_CHAOS_SEED replays a
 // run, GAG_CHAOS_RUNS sets how many.
@@ -10,10 +11,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door_process.h"
@@ -33,10 +39,20 @@ constexpr Ms kFinalFlush{2000};
 constexpr Ms kNoticeHold{3000};
 
 enum class Channel { kPty, kBoardPty, kSocket, kTelnet };
-enum class Fault { kEnter, kHangUp, kSignal, kStall, kStallThenSignal, kNeverTypes, kFlood };
+enum class Fault {
+  kEnter,
+  kHangUp,
+  kSignal,
+  kStall,
+  kStallThenSignal,
+  kNeverTypes,
+  kFlood,
+  kSignalStorm
+};
 constexpr const char* kChannelNames[] = {"pty", "board pty", "socket", "telnet socket"};
 constexpr const char* kFaultNames[] = {
-    "Enter", "hang-up", "signal", "stall", "stall, then a signal", "never types", "flood"};
+    "Enter", "hang-up", "signal", "stall", "stall, then a signal", "never types", "flood",
+    "signal storm"};
 constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 unsigned envNumber(const char* name, unsigned otherwise) {
@@ -55,6 +71,8 @@ struct Plan {
   int signal = 0;      // for the signal faults
   long fileLimit = 0;  // a recording under this RLIMIT_FSIZE, or none
   std::string flood;
+  int storm = 0;        // signals in a storm, one every 50-250 us, through the door's exit
+  int bigFileGiB = 0;   // a sparse joke file of this size, counted (JOKE_COUNT 0), or none
 
   std::string describe() const {
     return "seed " + std::to_string(seed) + ": " + kChannelNames[static_cast<int>(channel)] + ", " +
@@ -62,7 +80,9 @@ struct Plan {
            (signal != 0 ? std::string(" (") + strsignal(signal) + ")" : "") + ", pauses " +
            std::to_string(linePause) + "/" + std::to_string(framePause) + ", idle limit " +
            std::to_string(idleSeconds) + " s" +
-           (fileLimit > 0 ? ", recording under " + std::to_string(fileLimit) + " bytes" : "");
+           (fileLimit > 0 ? ", recording under " + std::to_string(fileLimit) + " bytes" : "") +
+           (storm > 0 ? ", " + std::to_string(storm) + " signals" : "") +
+           (bigFileGiB > 0 ? ", a " + std::to_string(bigFileGiB) + " GiB joke file" : "");
   }
 };
 
@@ -76,15 +96,24 @@ Plan drawPlan(unsigned seed) {
   constexpr Fault kFaults[] = {Fault::kEnter,      Fault::kEnter,  Fault::kHangUp,
                                Fault::kHangUp,     Fault::kSignal, Fault::kSignal,
                                Fault::kSignal,     Fault::kStall,  Fault::kStallThenSignal,
-                               Fault::kNeverTypes, Fault::kFlood,  Fault::kFlood};
+                               Fault::kNeverTypes, Fault::kFlood,  Fault::kFlood,
+                               Fault::kSignalStorm};
   p.fault = kFaults[pick(static_cast<int>(std::size(kFaults)))];
+  // One run in ten reads a file of gigabytes: an Enter is taken only once the animation polls,
+  // long after, so those runs end by a signal instead.
+  if (pick(10) == 0) {
+    p.bigFileGiB = 1 + pick(8);
+    if (p.fault == Fault::kEnter || p.fault == Fault::kFlood) p.fault = Fault::kSignal;
+  }
   p.linePause = pick(31);
   p.framePause = pick(31);
   p.idleSeconds = 1 + pick(2);
   p.moment = Ms{pick(700)};
-  if (p.fault == Fault::kSignal || p.fault == Fault::kStallThenSignal) {
+  if (p.fault == Fault::kSignal || p.fault == Fault::kStallThenSignal ||
+      p.fault == Fault::kSignalStorm) {
     p.signal = kStopSignals[pick(4)];
   }
+  if (p.fault == Fault::kSignalStorm) p.storm = 50 + pick(451);
   if (pick(3) == 0) p.fileLimit = 200 + pick(8000);
   if (p.fault == Fault::kFlood) {
     const int size = 1 + pick(8192);
@@ -113,6 +142,7 @@ Ms boundAfterFault(const Plan& p) {
     case Fault::kStallThenSignal:
     case Fault::kEnter:
     case Fault::kFlood:
+    case Fault::kSignalStorm:
       return kFinalFlush + kMargin;
     case Fault::kStall:
     case Fault::kNeverTypes:
@@ -141,7 +171,16 @@ Outcome runOne(const Plan& p, const TempDir& dir, size_t index) {
   }
   if (p.channel == Channel::kBoardPty) s.args.insert(s.args.end(), {"-D", "door32.sys"});
   if (p.channel == Channel::kTelnet) s.args.push_back("--telnet");
-  s.args.insert(s.args.end(), {"1", std::to_string(p.linePause), std::to_string(p.framePause)});
+  std::optional<TempDir> big;
+  if (p.bigFileGiB > 0) {
+    big.emplace();
+    const auto joke = big->path() / "zrb-joke.txt";
+    std::ofstream(joke).close();
+    std::filesystem::resize_file(joke, std::uintmax_t(p.bigFileGiB) << 30);  // a hole
+    s.args.insert(s.args.end(), {"--dir", big->path().string()});
+  }
+  s.args.insert(s.args.end(), {p.bigFileGiB > 0 ? "0" : "1", std::to_string(p.linePause),
+                               std::to_string(p.framePause)});
   s.stderrApart = true;
   const termios unusual = unusualPtySettings();
   std::unique_ptr<DoorProcess> door;
@@ -153,7 +192,13 @@ Outcome runOne(const Plan& p, const TempDir& dir, size_t index) {
   // Moments count from the door's first output: before its handlers are in, a signal or a
   // Ctrl-C in the flood ends it as it would any program (the early moments of a run are the
   // fault tests' to cover).
-  door->readUntil(p.channel == Channel::kTelnet ? "\xff" : "\x1b");
+  // A door counting a big file sends nothing until the count is done: it is given the time a
+  // door takes to start instead.
+  if (p.bigFileGiB > 0) {
+    door->readFor(Ms{300 * kSlowdown});
+  } else {
+    door->readUntil(p.channel == Channel::kTelnet ? "\xff" : "\x1b");
+  }
   door->readFor(p.moment);
   if (p.fault == Fault::kStall || p.fault == Fault::kStallThenSignal) door->stallCaller();
   // The second half of a stall, then a signal: the signal lands while the door is blocked.
@@ -173,6 +218,13 @@ Outcome runOne(const Plan& p, const TempDir& dir, size_t index) {
     case Fault::kFlood:
       door->send(p.flood);
       door->send("\r");
+      break;
+    case Fault::kSignalStorm:
+      // From the moment through the run's end, its last writes and its exit.
+      for (int sent = 0; sent < p.storm; ++sent) {
+        door->kill(p.signal);
+        std::this_thread::sleep_for(std::chrono::microseconds(50 + 200 * (sent % 2)));
+      }
       break;
     case Fault::kStall:
     case Fault::kNeverTypes:
@@ -207,6 +259,8 @@ TEST(DoorChaos, EveryRunEndsInBoundWithTheTerminalAsItWas) {
 
   Ms worst[std::size(kFaultNames)] = {};
   int counts[std::size(kFaultNames)] = {};
+  Ms worstBig{0};
+  int bigRuns = 0;
   for (size_t i = 0; i < runs; ++i) {
     const Plan& p = plans[i];
     const Outcome& o = outcomes[i];
@@ -231,11 +285,18 @@ TEST(DoorChaos, EveryRunEndsInBoundWithTheTerminalAsItWas) {
     const auto f = static_cast<size_t>(p.fault);
     ++counts[f];
     worst[f] = std::max(worst[f], o.took);
+    if (p.bigFileGiB > 0 && p.fault != Fault::kStall && p.fault != Fault::kNeverTypes) {
+      ++bigRuns;
+      worstBig = std::max(worstBig, o.took);
+    }
   }
   for (size_t f = 0; f < std::size(kFaultNames); ++f) {
     std::printf("[ figures  ] chaos %-22s %3d runs, worst end %5lld ms after the fault\n",
                 kFaultNames[f], counts[f], static_cast<long long>(worst[f].count()));
   }
+  std::printf("[ figures  ] chaos: %d runs ended mid-count of a big joke file by a hang-up or a "
+              "signal, worst %lld ms after the fault\n",
+              bigRuns, static_cast<long long>(worstBig.count()));
   std::printf("[ figures  ] chaos: %zu runs in %lld ms\n", runs,
               static_cast<long long>(took.count()));
 }

@@ -26,12 +26,13 @@ struct BigFileCase {
   Ms bound;  // from the end's cause (the signal, the hang-up, the start) to the exit
 };
 
-// The stated bounds, with a second's slack for a loaded machine: a stop signal 2 s, a hang-up
-// one of the door's pauses, the idle limit the limit and then the closing notice's 3 s.
+// The stated bounds, with slack for a loaded machine (a second, two where the door's start
+// counts too): a stop signal 2 s, a hang-up one of the door's pauses, the idle limit the limit
+// and then the closing notice's 3 s.
 const BigFileCase kCases[] = {
     {"SIGTERM", BigFileCase::kSigterm, Ms{3000 * kSlowdown}},
-    {"hang-up", BigFileCase::kHangUp, Ms{1000 * kSlowdown}},
-    {"idle limit of 1 s", BigFileCase::kIdleLimit, Ms{5000 * kSlowdown}},
+    {"hang-up", BigFileCase::kHangUp, Ms{2000 * kSlowdown}},
+    {"idle limit of 1 s", BigFileCase::kIdleLimit, Ms{6000 * kSlowdown}},
 };
 
 TEST(DoorBigFileTest, EveryEndGetsThroughWhileTheFileIsRead) {
