@@ -42,6 +42,9 @@ class SysopReport {
   void setDropFile(const DropFile& drop);
   /// Keeps the caller's screen, as the host learnt it, for the log line.
   void setScreen(const CallerScreen& screen) { record_.screen = describeScreen(screen); }
+  /// Keeps where a socket caller called from and the terminal type its client named, for the
+  /// log line; either may be empty.
+  void setConnection(std::string from, std::string terminal);
   /// A message for the sysop, with or without its "gagspinner: " prefix.
   void report(std::string_view message);
   /// Prints the messages held back while the door had the terminal.
