@@ -20,10 +20,14 @@
 namespace gag {
 namespace {
 
-// The log line of a run that never reached the host gets the same budget as any run's end.
-int refuse(SysopReport& report, Platform& platform, std::string_view why) {
+// The log line of a run the host did not run gets the same budget as any run's end.
+EndBudget budgetWithoutHost(Platform& platform) {
   StopClock& clock = platform.stopClock();
-  EndBudget budget(clock, clock.nowMs() + kEndBudgetMs);
+  return EndBudget(clock, clock.nowMs() + kEndBudgetMs);
+}
+
+int refuse(SysopReport& report, Platform& platform, std::string_view why) {
+  EndBudget budget = budgetWithoutHost(platform);
   return report.refuse(why, budget);
 }
 
@@ -79,15 +83,16 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     // The memory goes first, so that what went wrong with it is in the line.
     const auto atEnd = [&](EndBudget& budget) {
       seen.remember(summary.jokeNumber, budget, report);
-      report.finish(runEndFor(host->endReason(), summary.jokeNumber > 0), summary.jokeNumber,
-                    summary.jokeCount, budget);
+      report.setConnection(platform.callerAddress(setup.setup), host->terminalType());
+      // A joke drawn from a file that could not be read was never shown: the line says none.
+      report.finish(runEndFor(host->endReason(), summary.jokeNumber > 0),
+                    summary.jokeFileRead ? summary.jokeNumber : 0, summary.jokeCount, budget);
     };
     status = host->run(door, atEnd);
   }  // the terminal is the sysop's again
   report.releaseHeld();
   if (status == 2) {
-    StopClock& clock = platform.stopClock();
-    EndBudget budget(clock, clock.nowMs() + kEndBudgetMs);
+    EndBudget budget = budgetWithoutHost(platform);
     report.finish(RunEnd::kRefused, 0, 0, budget);
   }
   return status;

@@ -146,28 +146,74 @@ TEST(SysopLog, OneLineForEveryWayOut) {
     EXPECT_EQ(end->code, c.exitCode);
     const std::vector<std::string> lines = logLines(log);
     ASSERT_EQ(lines.size(), 1u);
-    const std::string joke =
-        c.exitCode == 2 || c.logged == "usage" || c.logged == "time" ? "joke=-" : "joke=1/1";
+    // No joke shown, none named: a refused run, the usage notice, no time, no joke file.
+    const bool none =
+        c.exitCode == 2 || c.logged == "usage" || c.logged == "time" || !c.jokeFile;
+    const std::string joke = none ? "joke=-" : "joke=1/1";
     EXPECT_NE(lines[0].find(" node=- caller=- " + joke + " end=" + c.logged), std::string::npos)
         << lines[0];
   }
 }
 
-TEST(SysopLog, ALogThatCannotBeWrittenIsSaidAndTheRunStillEnds) {
+// Under inetd the door runs as nobody, who may write no log anywhere the sysop looks: the
+// message says which user the door runs as and how to give it a log.
+TEST(SysopLog, ALogTheDoorsUserMayNotWriteSaysWhoAndWhatToDo) {
   const TempDir dir;
   dir.write("zrb-joke.txt", kJokeFile);
+  const std::filesystem::path closed = dir.path() / "logs";
+  std::filesystem::create_directory(closed);  // the test's own, 0755: nobody may not write
   DoorSpawn s;
   s.workDir = dir.path();
-  s.args = {"--log", (dir.path() / "no/such/dir/door.log").string(), "1", "0", "20"};
+  s.runAsUser = s.runAsGroup = 65534;
+  s.args = {"--log", (closed / "door.log").string(), "1", "0", "20"};
+  if (const std::string why = cannotSpawn(s); !why.empty()) GTEST_SKIP() << why;
   auto door = DoorProcess::onSocketPair(s);
-  ASSERT_TRUE(door->readUntil(kFrameAt));
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << door->stderrText();
   door->send("\r");
   const auto end = door->waitExit();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
-  EXPECT_EQ(door->stderrText(), "gagspinner: cannot write the log " +
-                                    (dir.path() / "no/such/dir/door.log").string() +
-                                    ": No such file or directory\n");
+  EXPECT_EQ(missingInOrder(door->stderrText(),
+                           {"gagspinner: cannot write the log " + (closed / "door.log").string() +
+                                ": Permission denied; the door runs as user nobody",
+                            "sudo install -d -o nobody " + (closed / "gagspinner").string()}),
+            "")
+      << door->stderrText();
+}
+
+// A log that cannot be opened at all (a FIFO without a reader among them) is said at once: there
+// is nothing to wait for.
+TEST(SysopLog, ALogThatCannotBeWrittenIsSaidAndTheRunStillEnds) {
+  struct Case {
+    const char* name;
+    const char* log;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"no such directory", "no/such/dir/door.log", "No such file or directory"},
+      {"a directory", "logs", "Is a directory"},
+      {"a FIFO nobody reads", "door.fifo", "No such device or address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    dir.write("zrb-joke.txt", kJokeFile);
+    std::filesystem::create_directory(dir.path() / "logs");
+    ASSERT_EQ(mkfifo((dir.path() / "door.fifo").c_str(), 0600), 0);
+    const std::string log = (dir.path() / c.log).string();
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.args = {"--log", log, "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    ASSERT_TRUE(door->readUntil(kFrameAt));
+    const auto entered = Clock::now();
+    door->send("\r");
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_LT(end->at - entered, Ms{1000 * kSlowdown});
+    EXPECT_EQ(door->stderrText(), "gagspinner: cannot write the log " + log + ": " + c.error + "\n");
+  }
 }
 
 // A FIFO as the log whose reader has fallen behind: the door waits for room within the end of
@@ -321,6 +367,10 @@ TEST(SysopMessages, InetdCallerIsSentNoMessageButTheLogHasIt) {
         << printable(lastBytes(door->output(), 300));
     EXPECT_EQ(door->output().find(c.problem), std::string::npos);
     EXPECT_NE(slurp(log).find("problem=\"" + c.problem + "\""), std::string::npos) << slurp(log);
+    // No joke file, no joke shown: not "joke 1 of 0".
+    if (c.runs) {
+      EXPECT_NE(slurp(log).find(" joke=- end=enter"), std::string::npos) << slurp(log);
+    }
   }
 }
 

@@ -50,6 +50,29 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowsConsoleTest,
                                            ConsoleKeyCase{"CtrlC", "\x03"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A local console run logs as a board's does, and its message for the sysop waits for the
+// console to be put back rather than writing over the door's screen.
+TEST(WindowsConsoleLogTest, LocalRunLogsItsLineWithTheProblem) {
+  TempDir dir;
+  const std::string log = "Z:" + (dir.path() / "door.log").string();
+  DoorSpawn spawn;
+  spawn.program = GAG_WINE_RUN;
+  spawn.args = {GAG_WINE_PREFIX, GAG_WINDOWS_BUILD "/gagspinner.exe", "--log", log, "--dir",
+                "Z:" + dir.path().string() + "/", "1", "0", "50"};
+  spawn.env = {"HOME=" + dir.path().string(), "LC_ALL=C.UTF-8"};
+  auto door = DoorProcess::onPty(spawn);
+  ASSERT_TRUE(door->readUntil("STA", kWineGuard)) << printable(door->output());
+  EXPECT_EQ(door->output().find("gagspinner:"), std::string::npos) << "said while drawing";
+  ASSERT_TRUE(door->send("\r"));
+  const auto end = door->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  const std::string line = slurp(dir.path() / "door.log");
+  EXPECT_NE(line.find(" node=- caller=- joke=1/1 end=enter problem=\"cannot read the joke file "),
+            std::string::npos)
+      << line;
+}
+
 // Standard output a pipe nobody reads: the door's writes fill it and then wait, but never past
 // the idle limit.
 TEST(WindowsPipeTest, StalledReaderCannotHoldTheDoorPastTheIdleLimit) {
