@@ -19,6 +19,7 @@ int runGagSpinner(HostServices& host, int argc, const char* const* argv, RunSumm
   drawTargetJoke(host, drawCount, run);
   if (summary != nullptr) *summary = {run.targetJoke, drawCount};
   openJokeFile(host, run);
+  if (summary != nullptr) summary->jokeFileRead = run.jokeStream != kNoTextFile;
   drawHeader(host);
   readChosenJoke(host, run);
   playClosingAnimation(host, run);

@@ -9,6 +9,7 @@ namespace gag {
 struct RunSummary {
   int jokeNumber = 0;  ///< From 1; 0 until a joke is drawn (the usage notice draws none).
   int jokeCount = 0;   ///< The count it was drawn from: argument 1, or the jokes counted.
+  bool jokeFileRead = false;  ///< The joke file could be opened, so the joke drawn was looked for.
 };
 
 /// Runs the door for the command line `argv` (entry 0 the program name); always returns 0.

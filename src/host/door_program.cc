@@ -83,8 +83,10 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     // The memory goes first, so that what went wrong with it is in the line.
     const auto atEnd = [&](EndBudget& budget) {
       seen.remember(summary.jokeNumber, budget, report);
-      report.finish(runEndFor(host->endReason(), summary.jokeNumber > 0), summary.jokeNumber,
-                    summary.jokeCount, budget);
+      report.setConnection(platform.callerAddress(setup.setup), host->terminalType());
+      // A joke drawn from a file that could not be read was never shown: the line says none.
+      report.finish(runEndFor(host->endReason(), summary.jokeNumber > 0),
+                    summary.jokeFileRead ? summary.jokeNumber : 0, summary.jokeCount, budget);
     };
     status = host->run(door, atEnd);
   }  // the terminal is the sysop's again

@@ -10,6 +10,8 @@ namespace {
 // Names and messages come from files and boards the door does not control: one line each,
 // of bounded length (in characters), so a log line stays one write and one line.
 constexpr std::size_t kMaxCaller = 40;
+constexpr std::size_t kMaxAddress = 60;   // "[" an IPv6 address with its zone "]:" a port
+constexpr std::size_t kMaxTerminal = 40;  // what the telnet codec keeps of TTYPE
 constexpr std::size_t kMaxProblems = 600;
 
 std::string quoted(std::string_view text, std::size_t limit) {
@@ -72,6 +74,9 @@ std::string formatRunLine(const LogRecord& record) {
                                                   std::to_string(record.jokeCount)
                                             : std::string("-"));
   line += std::string(" end=") + endName(record.end);
+  // After the fields every line has, so that what reads them by place reads these lines too.
+  if (!record.from.empty()) line += " from=" + logFieldText(record.from, kMaxAddress);
+  if (!record.terminal.empty()) line += " terminal=" + quoted(record.terminal, kMaxTerminal);
   if (!record.problems.empty()) {
     std::string all;
     for (const std::string& problem : record.problems) {

@@ -24,6 +24,8 @@ struct LogRecord {
   std::time_t when = 0;     ///< When the run ended.
   std::optional<int> node;  ///< From the drop file; nullopt without one.
   std::string caller;       ///< From the drop file; empty without one.
+  std::string from;         ///< A socket caller's address and port ("192.0.2.7:40112"); or empty.
+  std::string terminal;     ///< The terminal type the caller's telnet client named; or empty.
   int jokeNumber = 0;       ///< The joke drawn, from 1; 0 when none was.
   int jokeCount = 0;        ///< The count it was drawn from.
   RunEnd end = RunEnd::kEnter;
@@ -31,7 +33,8 @@ struct LogRecord {
 };
 
 /// `record` as one log line of valid UTF-8 ending in '\n': UTC time, then node=, caller=, joke=,
-/// end= and, when there were any, problem=; the texts as logFieldText makes them.
+/// end=, from= and terminal= when known, and problem= when there were any; the texts as
+/// logFieldText makes them.
 std::string formatRunLine(const LogRecord& record);
 
 /// Where a message for the sysop goes.

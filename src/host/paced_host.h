@@ -41,6 +41,8 @@ class PacedHost : public HostServices {
   virtual int run(const Door& door, const EndWork& atEnd) = 0;
   /// Why the host ended the last run; nullopt when the door returned (Enter, usage).
   std::optional<EndReason> endReason() const { return endReason_; }
+  /// The terminal type the caller's telnet client named (TTYPE), or empty.
+  std::string terminalType() const { return telnet_ ? telnet_->terminalType() : std::string(); }
   /// What the draw leaves out: the jokes `memory` says the caller saw last (--seen).
   void setSeenMemory(SeenMemory* memory) { seen_ = memory; }
   int16_t hostRecentJokes(const char* path, int16_t count, int16_t* jokes,

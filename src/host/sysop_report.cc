@@ -1,6 +1,7 @@
 #include "host/sysop_report.h"
 
 #include <ctime>
+#include <utility>
 
 #include "launch/sysop_message.h"
 
@@ -9,6 +10,11 @@ namespace gag {
 void SysopReport::setDropFile(const DropFile& drop) {
   record_.node = drop.node;
   record_.caller = drop.caller;
+}
+
+void SysopReport::setConnection(std::string from, std::string terminal) {
+  record_.from = std::move(from);
+  record_.terminal = std::move(terminal);
 }
 
 void SysopReport::report(std::string_view message) {

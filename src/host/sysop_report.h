@@ -39,6 +39,9 @@ class SysopReport {
   SysopSink& sink() { return sink_; }
   /// Keeps the drop file's node and caller for the log line.
   void setDropFile(const DropFile& drop);
+  /// Keeps where a socket caller called from and the terminal type its client named, for the
+  /// log line; either may be empty.
+  void setConnection(std::string from, std::string terminal);
   /// A message for the sysop, with or without its "gagspinner: " prefix.
   void report(std::string_view message);
   /// Prints the messages held back while the door had the terminal.

@@ -1,6 +1,9 @@
 // The real binary as a one-door board: each telnet connection accepted on a
 // loopback listener becomes the door's stdin and stdout, as inetd hands it over.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -196,6 +199,29 @@ int lowestRow(const std::string& out) {
     lowest = std::max(lowest, std::stoi((*it)[1]));
   }
   return lowest;
+}
+
+// A one-door board's log line names where the call came from and the terminal its client
+// named: without a drop file there is no node or caller name to go by.
+TEST_F(DoorTelnetTest, OneDoorBoardLogSaysWhereTheCallCameFromAndWhichTerminal) {
+  const std::string log = (dir_.path() / "door.log").string();
+  UniqueFd client = listener_.connect();
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  ASSERT_EQ(getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size), 0);
+  auto door = serve(listener_.accept(), std::move(client), {"--log", log});
+  ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
+  ASSERT_TRUE(door->send("\xff\xfc\x1f\xff\xfb\x18"));  // WONT NAWS, WILL TTYPE
+  ASSERT_TRUE(door->readUntil("\xff\xfa\x18\x01\xff\xf0")) << printable(door->output());
+  ASSERT_TRUE(door->send("\xff\xfa\x18" + std::string(1, '\0') + "XTERM-256COLOR\xff\xf0"));
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << printable(door->output());
+  ASSERT_TRUE(door->send(std::string("\r\0", 2)));
+  ASSERT_TRUE(door->waitExit());
+  const std::string line = slurp(log);
+  EXPECT_NE(line.find(" node=- caller=- joke=1/1 end=enter from=127.0.0.1:" +
+                      std::to_string(ntohs(local.sin_port)) + " terminal=\"XTERM-256COLOR\"\n"),
+            std::string::npos)
+      << line;
 }
 
 TEST_P(DoorTelnetTerminalTest, TerminalTypePicksTheCharacterSet) {

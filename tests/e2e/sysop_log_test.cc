@@ -146,11 +146,39 @@ TEST(SysopLog, OneLineForEveryWayOut) {
     EXPECT_EQ(end->code, c.exitCode);
     const std::vector<std::string> lines = logLines(log);
     ASSERT_EQ(lines.size(), 1u);
-    const std::string joke =
-        c.exitCode == 2 || c.logged == "usage" || c.logged == "time" ? "joke=-" : "joke=1/1";
+    // No joke shown, none named: a refused run, the usage notice, no time, no joke file.
+    const bool none =
+        c.exitCode == 2 || c.logged == "usage" || c.logged == "time" || !c.jokeFile;
+    const std::string joke = none ? "joke=-" : "joke=1/1";
     EXPECT_NE(lines[0].find(" node=- caller=- " + joke + " end=" + c.logged), std::string::npos)
         << lines[0];
   }
+}
+
+// Under inetd the door runs as nobody, who may write no log anywhere the sysop looks: the
+// message says which user the door runs as and how to give it a log.
+TEST(SysopLog, ALogTheDoorsUserMayNotWriteSaysWhoAndWhatToDo) {
+  const TempDir dir;
+  dir.write("zrb-joke.txt", kJokeFile);
+  const std::filesystem::path closed = dir.path() / "logs";
+  std::filesystem::create_directory(closed);  // the test's own, 0755: nobody may not write
+  DoorSpawn s;
+  s.workDir = dir.path();
+  s.runAsUser = s.runAsGroup = 65534;
+  s.args = {"--log", (closed / "door.log").string(), "1", "0", "20"};
+  if (const std::string why = cannotSpawn(s); !why.empty()) GTEST_SKIP() << why;
+  auto door = DoorProcess::onSocketPair(s);
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << door->stderrText();
+  door->send("\r");
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(missingInOrder(door->stderrText(),
+                           {"gagspinner: cannot write the log " + (closed / "door.log").string() +
+                                ": Permission denied; the door runs as user nobody",
+                            "sudo install -d -o nobody " + (closed / "gagspinner").string()}),
+            "")
+      << door->stderrText();
 }
 
 // A log that cannot be opened at all (a FIFO without a reader among them) is said at once: there
@@ -339,6 +367,10 @@ TEST(SysopMessages, InetdCallerIsSentNoMessageButTheLogHasIt) {
         << printable(lastBytes(door->output(), 300));
     EXPECT_EQ(door->output().find(c.problem), std::string::npos);
     EXPECT_NE(slurp(log).find("problem=\"" + c.problem + "\""), std::string::npos) << slurp(log);
+    // No joke file, no joke shown: not "joke 1 of 0".
+    if (c.runs) {
+      EXPECT_NE(slurp(log).find(" joke=- end=enter"), std::string::npos) << slurp(log);
+    }
   }
 }
 

@@ -33,6 +33,24 @@ TEST(RunRecordLine, SaysWhenWhereWhoWhichJokeAndHowItEnded) {
             "problem=\"drop file /bbs/door32.sys: is empty\"\n");
 }
 
+// A one-door board has no drop file: the caller's address and terminal say who called, after
+// the fields every line has.
+TEST(RunRecordLine, OneDoorBoardSaysWhereFromAndWhichTerminal) {
+  LogRecord r;
+  r.when = kWhen;
+  r.jokeNumber = 2;
+  r.jokeCount = 9;
+  r.from = "[2001:db8::7]:40112";
+  r.terminal = "XTERM-256COLOR";
+  r.problems = {"x"};
+  EXPECT_EQ(formatRunLine(r),
+            "2026-12-22T20:41:05Z node=- caller=- joke=2/9 end=enter from=[2001:db8::7]:40112 "
+            "terminal=\"XTERM-256COLOR\" problem=\"x\"\n");
+  r.terminal = "EVIL\x1b[2J\"";
+  EXPECT_NE(formatRunLine(r).find(" terminal=\"EVIL?[2J'\" "), std::string::npos)
+      << formatRunLine(r);
+}
+
 TEST(RunRecordLine, TimeIsUtcOnEveryKindOfDay) {
   struct Case {
     std::time_t when;

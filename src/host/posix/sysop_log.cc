@@ -1,6 +1,7 @@
 #include "host/posix/sysop_log.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/posix/stop_signals.h"
@@ -125,6 +127,22 @@ void SysopLog::releaseHeld() {
   held_.clear();
 }
 
+std::string cannotWriteAdvice(const std::string& path, uid_t user) {
+  std::string name = "#" + std::to_string(user);
+  if (const passwd* entry = getpwuid(user); entry != nullptr && entry->pw_name != nullptr) {
+    name = entry->pw_name;
+  }
+  // A folder of the log's own: never hand a shared one such as /var/log to the door's user.
+  const std::filesystem::path file(path);
+  std::filesystem::path folder = file.parent_path();
+  if (folder.filename() != "gagspinner") folder /= "gagspinner";
+  const std::string inFolder = (folder / file.filename()).string();
+  return "the door runs as user " + name + ", who may not write it: make the file that user's " +
+         "(sudo install -o " + name + " -m 644 /dev/null " + path + "), or give the log a " +
+         "folder of its own (sudo install -d -o " + name + " " + folder.string() +
+         ", then --log " + inFolder + ")";
+}
+
 bool appendLogLine(const std::string& path, std::string_view line, EndBudget& budget,
                    std::string* error) {
   // O_APPEND puts each write at the end as one piece, so lines of many nodes ending at once
@@ -134,7 +152,12 @@ bool appendLogLine(const std::string& path, std::string_view line, EndBudget& bu
   const int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
-    *error = std::strerror(errno);
+    const int openError = errno;
+    *error = std::strerror(openError);
+    if (openError == EACCES || openError == EPERM || openError == EROFS) {
+      // Under inetd or systemd the door is often a user of its own that may write nowhere.
+      *error += "; " + cannotWriteAdvice(path, geteuid());
+    }
     return false;
   }
   ssize_t n = -1;

@@ -3,6 +3,8 @@
 // restored, or the system log), and --log FILE gets its line appended whole.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,10 @@ class SysopLog : public SysopSink {
   std::vector<std::string> held_;  // full lines for standard error, once the terminal is back
   bool syslogOpen_ = false;
 };
+
+/// What to do when user `user` may not write the log at `path`: whose file it must be, or a
+/// folder of its own to make, as commands for the sysop.
+std::string cannotWriteAdvice(const std::string& path, uid_t user);
 
 /// Appends `line` to the file at `path` in one write, creating it, waiting for a FIFO's reader
 /// no longer than `budget` allows; false with `error` set.
