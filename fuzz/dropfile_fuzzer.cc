@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(data) + 1, size - 1);
   const gag::DropFileResult result = gag::parseDropFile(content, path);
   checkResult(result, path);
-  if (named.byName && named.binary) return 0;
+  if (named.layout == gag::DropLayout::kBinary) return 0;
 
   // The same file as a DOS editor would save it.
   std::string dos;

@@ -115,7 +115,9 @@ DropFileResult readDropFile(const std::string& path) {
   if (std::filesystem::is_directory(file, ec)) {
     std::optional<std::filesystem::path> found = findInDirectory(file, ec);
     if (ec) return dropFileFailure(path, "cannot be read: " + ec.message());
-    if (!found) return dropFileFailure(path, "is a directory with no " + formatNamesInWords() + " in it (in any case)");
+    if (!found)
+      return dropFileFailure(
+          path, "is a directory with no " + formatNamesInWords() + " in it (in any case)");
     file = *found;
   }
   time_t written = 0;

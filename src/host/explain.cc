@@ -50,8 +50,8 @@ void describeArguments(const HostOptions& options, Lines& lines) {
     return;
   }
   const std::string count = a[1] == "0" ? "0 (count the jokes)" : a[1];
-  lines.add("numbers", "JOKE_COUNT " + count + ", LINE_DELAY " + a[2] + " ms, FRAME_DELAY " +
-                           a[3] + " ms");
+  lines.add("numbers",
+            "JOKE_COUNT " + count + ", LINE_DELAY " + a[2] + " ms, FRAME_DELAY " + a[3] + " ms");
 }
 
 void describeDropFile(const HostOptions& options, const DropFileResult& read, Lines& lines) {

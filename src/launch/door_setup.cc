@@ -62,8 +62,8 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     // here (Magicka does, and keeps reading the socket to feed the pty): the door follows
     // the file, and the sysop hears why the caller's keys might go astray.
     if (drop->format == DropFormat::kDoor32 && (around.stdinIsTerminal || around.stdinIsPipe)) {
-      result.setup.warnings.push_back(sysopMessage(ambiguousSocketWarning(
-          drop->handle, around.stdinIsTerminal ? "a terminal" : "a pipe")));
+      result.setup.warnings.push_back(sysopMessage(
+          ambiguousSocketWarning(drop->handle, around.stdinIsTerminal ? "a terminal" : "a pipe")));
     }
   } else if (boardSocketDespiteType(options, drop, around)) {
     s.inFd = s.outFd = drop->handleAsWritten;

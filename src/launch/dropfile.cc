@@ -10,11 +10,12 @@ namespace gag {
 // The formats known by name are told by the file's name, as boards name them; the
 // others by their first line, so that a DOOR.SYS saved under another name still reads.
 DropFileResult parseDropFile(std::string_view content, std::string_view path) {
-  if (content.size() > kMaxDropFileBytes) return dropFileFailure(path, "is too large (over 64 KiB)");
+  if (content.size() > kMaxDropFileBytes)
+    return dropFileFailure(path, "is too large (over 64 KiB)");
   DropInput input{path, fileNameOf(path), content, {}};
   const DropFormatRow* row = dropFormatNamed(input.fileName);
-  if (row != nullptr && !row->byName) row = nullptr;
-  if (row == nullptr || !row->binary) {
+  if (row != nullptr && row->toldBy != DropToldBy::kName) row = nullptr;
+  if (row == nullptr || row->layout == DropLayout::kText) {
     if (content.find('\0') != std::string_view::npos) {
       return dropFileFailure(path, "holds binary data (NUL bytes), not text");
     }
@@ -23,12 +24,15 @@ DropFileResult parseDropFile(std::string_view content, std::string_view path) {
   }
   for (const DropFormatRow& candidate : dropFormats()) {
     if (row != nullptr) break;
-    if (!candidate.byName && candidate.looksLike(input.lines[0])) row = &candidate;
+    if (candidate.toldBy == DropToldBy::kContent && candidate.looksLike(input.lines[0])) {
+      row = &candidate;
+    }
   }
   if (row == nullptr) {
     std::string byName;
     for (const DropFormatRow& named : dropFormats()) {
-      if (named.byName) byName += (byName.empty() ? "" : ", ") + std::string(named.name);
+      if (named.toldBy == DropToldBy::kName)
+        byName += (byName.empty() ? "" : ", ") + std::string(named.name);
     }
     return dropFileFailure(path, "is neither DOOR32.SYS nor DOOR.SYS (line 1 is " +
                                      quoted(input.lines[0]) + "), and its name is none of " +

@@ -24,8 +24,8 @@ DropFileResult parseChainTxt(const DropInput& in) {
   if (const std::optional<int> rows = parseWholeNumber(in.line(10), 1)) drop.pageLength = rows;
   drop.minutesLeft = timeLeft(in.line(16), 60, true);
   if (!drop.minutesLeft) {
-    return dropFileFailure(in.path, "line 16 (seconds left) must be a number, 0 or more, not " +
-                                        quoted(in.line(16)));
+    return dropFileFailure(
+        in.path, "line 16 (seconds left) must be a number, 0 or more, not " + quoted(in.line(16)));
   }
   return {drop, "", ""};
 }

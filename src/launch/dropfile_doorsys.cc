@@ -32,9 +32,9 @@ DropFileResult parseDoorSys(const DropInput& in) {
   // no colon. The port number alone says serial or local.
   const std::string port = upperAscii(in.line(1));
   const std::size_t colon = std::min(port.find(':'), port.size());
-  const std::string_view after =
-      colon < port.size() ? trimBlanks(std::string_view(port).substr(colon + 1))
-                          : std::string_view();
+  const std::string_view after = colon < port.size()
+                                     ? trimBlanks(std::string_view(port).substr(colon + 1))
+                                     : std::string_view();
   if (after.starts_with("SOCKET")) {
     const std::optional<int> handle = parseWholeNumber(trimBlanks(after.substr(6)));
     if (!handle) {

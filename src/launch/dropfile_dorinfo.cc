@@ -31,13 +31,14 @@ DropFileResult parseDorinfo(const DropInput& in) {
   // Line 4 is the port: "COM0" on the board's own console, "COMn" for a caller (boards that
   // run every door on standard I/O write COM1 whatever the channel).
   const std::string port = upperAscii(in.line(4));
-  const std::optional<int> number =
-      port.starts_with("COM") ? parseWholeNumber(std::string_view(port).substr(3), 0)
-                              : std::nullopt;
+  const std::optional<int> number = port.starts_with("COM")
+                                        ? parseWholeNumber(std::string_view(port).substr(3), 0)
+                                        : std::nullopt;
   drop.commType = number.value_or(1) > 0 ? 1 : 0;
   drop.node = nodeFromName(in.fileName);
   drop.caller = std::string(in.line(7));
-  if (!in.line(8).empty()) drop.caller += (drop.caller.empty() ? "" : " ") + std::string(in.line(8));
+  if (!in.line(8).empty())
+    drop.caller += (drop.caller.empty() ? "" : " ") + std::string(in.line(8));
   // Line 10 is the graphics: 0 plain text, 1 ANSI, 2 ANSI in colour (some write 2 for ANSI).
   if (const std::optional<int> graphics = parseWholeNumber(in.line(10), 0)) {
     drop.ansi = *graphics > 0;

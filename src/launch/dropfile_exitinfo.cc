@@ -13,7 +13,7 @@
 namespace gag {
 namespace {
 
-struct Layout {
+struct Offsets {
   std::size_t attrib;     // the user's attribute byte; bit 3 is ANSI
   std::size_t timeLimit;  // minutes left, a signed 16-bit number
 };
@@ -22,8 +22,8 @@ constexpr std::size_t kBaudRate = 0;  // 16-bit; 0 on the board's own console
 constexpr std::size_t kName = 241;    // string[35]
 constexpr std::size_t kNameRoom = 35;
 constexpr std::size_t kRemoteAccess2Size = 2363;
-constexpr Layout kRemoteAccess2{675, 1293};
-constexpr Layout kOlder{360, 435};
+constexpr Offsets kRemoteAccess2{675, 1293};
+constexpr Offsets kOlder{360, 435};
 constexpr std::size_t kMinBytes = kOlder.timeLimit + 2;
 
 unsigned word(std::string_view bytes, std::size_t at) {
@@ -39,14 +39,14 @@ DropFileResult parseExitinfo(const DropInput& in) {
                                         " bytes, at least " + std::to_string(kMinBytes) +
                                         " needed");
   }
-  const Layout& at = bytes.size() >= kRemoteAccess2Size ? kRemoteAccess2 : kOlder;
+  const Offsets& at = bytes.size() >= kRemoteAccess2Size ? kRemoteAccess2 : kOlder;
   DropFile drop;
   drop.format = DropFormat::kExitinfo;
   drop.commType = word(bytes, kBaudRate) == 0 ? 0 : 1;
   const std::size_t nameLength = static_cast<unsigned char>(bytes[kName]);
   if (nameLength > kNameRoom) {
-    return dropFileFailure(in.path, "the caller's name (byte " + std::to_string(kName) +
-                                        ") says " + std::to_string(nameLength) +
+    return dropFileFailure(in.path, "the caller's name (byte " + std::to_string(kName) + ") says " +
+                                        std::to_string(nameLength) +
                                         " characters, but 35 at most fit there");
   }
   // The log line takes the name as text: a control byte in it stands as '?'.

@@ -24,9 +24,9 @@ DropFileResult dropFileFailure(std::string_view path, std::string_view message) 
 }
 
 DropFileResult cutShort(const DropInput& input, std::string_view name, std::size_t needed) {
-  return dropFileFailure(input.path, std::string(name) + " is cut short: " +
-                                         std::to_string(input.lines.size()) + " lines, at least " +
-                                         std::to_string(needed) + " needed");
+  return dropFileFailure(input.path, std::string(name) +
+                                         " is cut short: " + std::to_string(input.lines.size()) +
+                                         " lines, at least " + std::to_string(needed) + " needed");
 }
 
 DropFileResult minutesOrRefusal(const DropInput& input, std::size_t number, DropFile drop) {

@@ -8,20 +8,20 @@ namespace {
 // Preference order for a directory that holds several: the formats that can name the
 // caller's socket and give the most first.
 constexpr DropFormatRow kFormats[] = {
-    {DropFormat::kDoor32, "DOOR32.SYS", "DOOR32.SYS", false, false, looksLikeDoor32Sys,
-     parseDoor32Sys, "line 11"},
-    {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS", false, false, looksLikeDoorSys, parseDoorSys,
-     "line 4"},
-    {DropFormat::kDorinfo, "DORINFOx.DEF", "DORINFO?.DEF", true, false, nullptr, parseDorinfo,
-     "the file name: DORINFO3.DEF is node 3, A is node 10"},
-    {DropFormat::kChainTxt, "CHAIN.TXT", "CHAIN.TXT", true, false, nullptr, parseChainTxt,
-     "nowhere: CHAIN.TXT has no node"},
-    {DropFormat::kCallinfo, "CALLINFO.BBS", "CALLINFO.BBS", true, false, nullptr, parseCallinfo,
-     "line 35, where the board writes one"},
-    {DropFormat::kSfdoors, "SFDOORS.DAT", "SFDOORS.DAT", true, false, nullptr, parseSfdoors,
-     "line 24"},
-    {DropFormat::kExitinfo, "EXITINFO.BBS", "EXITINFO.BBS", true, true, nullptr, parseExitinfo,
-     "nowhere: EXITINFO.BBS has no node"},
+    {DropFormat::kDoor32, "DOOR32.SYS", "DOOR32.SYS", DropToldBy::kContent, DropLayout::kText,
+     looksLikeDoor32Sys, parseDoor32Sys, "line 11"},
+    {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS", DropToldBy::kContent, DropLayout::kText,
+     looksLikeDoorSys, parseDoorSys, "line 4"},
+    {DropFormat::kDorinfo, "DORINFOx.DEF", "DORINFO?.DEF", DropToldBy::kName, DropLayout::kText,
+     nullptr, parseDorinfo, "the file name: DORINFO3.DEF is node 3, A is node 10"},
+    {DropFormat::kChainTxt, "CHAIN.TXT", "CHAIN.TXT", DropToldBy::kName, DropLayout::kText, nullptr,
+     parseChainTxt, "nowhere: CHAIN.TXT has no node"},
+    {DropFormat::kCallinfo, "CALLINFO.BBS", "CALLINFO.BBS", DropToldBy::kName, DropLayout::kText,
+     nullptr, parseCallinfo, "line 35, where the board writes one"},
+    {DropFormat::kSfdoors, "SFDOORS.DAT", "SFDOORS.DAT", DropToldBy::kName, DropLayout::kText,
+     nullptr, parseSfdoors, "line 24"},
+    {DropFormat::kExitinfo, "EXITINFO.BBS", "EXITINFO.BBS", DropToldBy::kName, DropLayout::kBinary,
+     nullptr, parseExitinfo, "nowhere: EXITINFO.BBS has no node"},
 };
 
 bool nameMatches(std::string_view pattern, std::string_view fileName) {

@@ -11,16 +11,21 @@
 
 namespace gag {
 
+/// What tells a format: the file's name, or its first line whatever the name.
+enum class DropToldBy { kContent, kName };
+
+/// How a format's bytes are laid out.
+enum class DropLayout { kText, kBinary };
+
 /// One drop-file format.
 struct DropFormatRow {
   DropFormat format;
   std::string_view name;  ///< As boards and messages write it: "DOOR32.SYS".
   /// The file name boards give it, any case; '?' stands for the node's digit or letter.
   std::string_view fileName;
-  /// Told by its file name alone; otherwise by `looksLike` on its first line, whatever its name.
-  bool byName;
-  bool binary;  ///< A binary record, not lines of text.
-  /// Whether a text file whose first line is `firstLine` is in this format (content rows).
+  DropToldBy toldBy;  ///< kName: by `fileName` alone; kContent: by `looksLike`, whatever the name.
+  DropLayout layout;  ///< Lines of text, or a binary record.
+  /// Whether a text file whose first line is `firstLine` is in this format (kContent rows).
   bool (*looksLike)(std::string_view firstLine);
   DropFileResult (*parse)(const DropInput& input);
   std::string_view nodeFrom;  ///< Where the node number comes from, in words.

@@ -58,9 +58,13 @@ Cp437Glyph unicodeToCp437(char32_t c) {
   if (const auto base = unicodeToCodePage(CodePage::kCp437, canonicalBase(c))) {
     return {*base, Cp437Fit::kNearest};
   }
-  if (const std::string_view fallback = shortFallback(c); fallback.size() == 1) {
-    return {static_cast<unsigned char>(fallback[0]), Cp437Fit::kNearest};
-  }
+  unsigned char single = 0;
+  const bool stoodIn = forEachFallback(c, [&single](std::u32string_view text) {
+    const auto own = text.size() == 1 ? unicodeToCodePage(CodePage::kCp437, text[0]) : std::nullopt;
+    if (own) single = *own;
+    return own.has_value();
+  });
+  if (stoodIn) return {single, Cp437Fit::kNearest};
   return {'?', Cp437Fit::kUnknown};
 }
 

@@ -19,10 +19,18 @@ bool encodeInPage(CodePage page, std::u32string_view cluster, std::string& out) 
     out += static_cast<char>(*base);
     return true;
   }
-  if (const std::string_view fallback = shortFallback(c); !fallback.empty()) {
-    out += fallback;
+  // The first stand-in the page has every character of.
+  const bool stoodIn = forEachFallback(c, [&](std::u32string_view text) {
+    std::string bytes;
+    for (const char32_t t : text) {
+      const auto own = unicodeToCodePage(page, t);
+      if (!own) return false;
+      bytes += static_cast<char>(*own);
+    }
+    out += bytes;
     return true;
-  }
+  });
+  if (stoodIn) return true;
   out += '?';  // one for the whole cluster: an emoji sequence is one thing to the reader
   return true;
 }

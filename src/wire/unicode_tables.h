@@ -36,11 +36,14 @@ struct Composition {
   char32_t composite;
 };
 
-/// A short ASCII stand-in for a code point: "oe" for U+0153, "..." for U+2026.
+/// Short stand-ins for a code point, best first, kFallbackSeparator between them, UTF-8: "oe" for
+/// U+0153, "..." for U+2026, "\u00B7" for U+22C5.
 struct Fallback {
   char32_t codePoint;
   const char* text;
 };
+
+inline constexpr char kFallbackSeparator = '\x1f';
 
 extern const CharRange kCharRanges[];
 extern const std::size_t kCharRangeCount;

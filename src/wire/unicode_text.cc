@@ -231,12 +231,26 @@ char32_t canonicalBase(char32_t c) {
   return d != nullptr ? unicode::kDecompositionData[d->at] : c;
 }
 
-std::string_view shortFallback(char32_t c) {
+bool forEachFallback(char32_t c, bool (*each)(std::u32string_view, void*), void* context) {
   const auto* begin = unicode::kFallbacks;
   const auto* end = begin + unicode::kFallbackCount;
   const auto* found = std::lower_bound(
       begin, end, c, [](const unicode::Fallback& f, char32_t wanted) { return f.codePoint < wanted; });
-  return found != end && found->codePoint == c ? std::string_view(found->text) : std::string_view();
+  if (found == end || found->codePoint != c) return false;
+  std::string_view all(found->text);
+  while (!all.empty()) {
+    const std::size_t cut = all.find(unicode::kFallbackSeparator);
+    std::string_view one = all.substr(0, cut);
+    all = cut == all.npos ? std::string_view() : all.substr(cut + 1);
+    std::u32string text;
+    while (!one.empty()) {
+      const Utf8Char u = readUtf8(one);
+      text += u.codePoint;
+      one.remove_prefix(u.length);
+    }
+    if (each(text, context)) return true;
+  }
+  return false;
 }
 
 }  // namespace gag

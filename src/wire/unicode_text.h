@@ -70,8 +70,18 @@ int clusterWidth(std::u32string_view cluster);
 /// accented one (U+01A1 gives 'o'); the code point itself when it has none.
 char32_t canonicalBase(char32_t codePoint);
 
-/// A short ASCII stand-in for `codePoint` ("oe" for U+0153, "..." for U+2026); empty if none.
-std::string_view shortFallback(char32_t codePoint);
+/// Calls `each` with each short stand-in for `codePoint`, best first, until it returns true
+/// ("oe" for U+0153, "..." for U+2026, "·" for U+22C5); whether one did.
+bool forEachFallback(char32_t codePoint, bool (*each)(std::u32string_view, void*), void* context);
+
+/// Short stand-ins for `codePoint`, best first, each at most four code points.
+template <class Each>
+bool forEachFallback(char32_t codePoint, Each&& each) {
+  return forEachFallback(
+      codePoint,
+      [](std::u32string_view text, void* context) { return (*static_cast<Each*>(context))(text); },
+      &each);
+}
 
 /// Whether `codePoint` opens or closes a bidirectional embedding, override or isolate, which
 /// would reorder text after it on a terminal that lays out bidirectional text.

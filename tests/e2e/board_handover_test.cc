@@ -26,8 +26,8 @@ class BoardHandover : public ::testing::Test {
   DoorSpawn spawn(const std::string& dropText) const {
     DoorSpawn s;
     s.workDir = dir_.path();
-    s.args = {"-D", dir_.write("door32.sys", dropText).string(), "--log", log().string(),
-              "1", "0", "50"};
+    s.args = {"-D", dir_.write("door32.sys", dropText).string(), "--log", log().string(), "1", "0",
+              "50"};
     return s;
   }
   std::filesystem::path log() const { return dir_.path() / "door.log"; }

@@ -81,8 +81,8 @@ TEST_F(Connect, TcpToTheBoardsPort) {
 
 TEST_F(Connect, TcpWithTelnetAsOnAnInheritedSocket) {
   LoopbackListener board;
-  callerGetsTheDoor(spawn("127.0.0.1:" + std::to_string(board.port()), {"--telnet"}),
-                    board.fd(), true);
+  callerGetsTheDoor(spawn("127.0.0.1:" + std::to_string(board.port()), {"--telnet"}), board.fd(),
+                    true);
 }
 
 TEST_F(Connect, UnixSocketPath) {

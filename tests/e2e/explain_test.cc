@@ -58,12 +58,11 @@ TEST_F(Explain, LocalRunOnAPipe) {
   auto door = DoorProcess::start(std::move(s), UniqueFd());
   endsWithoutARun(*door, door->stdoutText(), 0);
   const std::string out = door->stdoutText();
-  EXPECT_EQ(missingInOrder(out, {"numbers:      JOKE_COUNT 0 (count the jokes), LINE_DELAY 300 ms",
-                                 "drop file:    none: a local run",
-                                 "channel:      standard input and output",
-                                 "stdin:        a pipe", "charset:      CP437",
-                                 "time limit:   none", "idle limit:   none",
-                                 "joke file:    zrb-joke.txt, 3 jokes", kRuns}),
+  EXPECT_EQ(missingInOrder(
+                out, {"numbers:      JOKE_COUNT 0 (count the jokes), LINE_DELAY 300 ms",
+                      "drop file:    none: a local run", "channel:      standard input and output",
+                      "stdin:        a pipe", "charset:      CP437", "time limit:   none",
+                      "idle limit:   none", "joke file:    zrb-joke.txt, 3 jokes", kRuns}),
             "")
       << out;
   EXPECT_FALSE(std::filesystem::exists(log())) << "a dry run writes no log line";
@@ -73,10 +72,11 @@ TEST_F(Explain, LocalRunOnAPipe) {
 TEST_F(Explain, BoardsPtyAndTheSocketItNamesGiveTheWarning) {
   auto [boardEnd, doorEnd] = loopbackTcpPair();
   DoorSpawn s = spawn(
-      {"-D", dir_.write("node1/door32.sys",
-                        kMysticDoor32.text({{2, std::to_string(kHandle)}, {4, "Magicka 0.13"},
-                                            {7, "jane"}, {11, "1"}}))
-                 .string(),
+      {"-D",
+       dir_.write("node1/door32.sys",
+                  kMysticDoor32.text(
+                      {{2, std::to_string(kHandle)}, {4, "Magicka 0.13"}, {7, "jane"}, {11, "1"}}))
+           .string(),
        "0", "300", "80"});
   s.fds[kHandle] = doorEnd.get();
   auto door = DoorProcess::onPty(std::move(s));
@@ -110,10 +110,11 @@ TEST_F(Explain, OneDoorBoardOnASocket) {
   door->readFor(Ms{50});
   const std::string out = door->output();
   EXPECT_EQ(end->code, 0) << printable(out);
-  EXPECT_EQ(missingInOrder(out, {"channel:      the socket on standard input and output",
-                                 "telnet:       yes", "charset:      CP437, until the caller's "
-                                                      "client names its terminal",
-                                 "idle limit:   300 seconds", kRuns}),
+  EXPECT_EQ(missingInOrder(
+                out, {"channel:      the socket on standard input and output", "telnet:       yes",
+                      "charset:      CP437, until the caller's "
+                      "client names its terminal",
+                      "idle limit:   300 seconds", kRuns}),
             "")
       << printable(out);
   EXPECT_EQ(out.find('\xff'), std::string::npos) << "negotiated telnet";
@@ -145,28 +146,44 @@ TEST_P(ExplainDropFiles, SaysWhatTheRunWouldDoOrTheLineItWouldRefuseWith) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExplainDropFiles,
     ::testing::Values(
-        DryCase{"DorinfoNode", {"-D", "node3/DORINFO3.DEF", "0", "300", "80"}, 0,
-                {"drop file:    node3/DORINFO3.DEF (DORINFOx.DEF)", "node:         3 (from the "
-                                                                    "file name",
+        DryCase{"DorinfoNode",
+                {"-D", "node3/DORINFO3.DEF", "0", "300", "80"},
+                0,
+                {"drop file:    node3/DORINFO3.DEF (DORINFOx.DEF)",
+                 "node:         3 (from the "
+                 "file name",
                  "caller:       Jane Caller", "channel:      standard input and output",
                  "time limit:   45 minutes (the drop file)", kRuns}},
-        DryCase{"DirectoryPicks", {"-D", "wwiv", "--time-limit", "5", "0", "300", "80"}, 0,
+        DryCase{"DirectoryPicks",
+                {"-D", "wwiv", "--time-limit", "5", "0", "300", "80"},
+                0,
                 {"wwiv/chain.txt (CHAIN.TXT)", "caller:       SYSOP",
-                 "time limit:   5 minutes (--time-limit)", "screen rows:  25 (no terminal to "
-                                                           "ask); the drop file says 25",
+                 "time limit:   5 minutes (--time-limit)",
+                 "screen rows:  25 (no terminal to "
+                 "ask); the drop file says 25",
                  kRuns}},
-        DryCase{"MissingDropFile", {"-D", "node9/door32.sys", "0", "300", "80"}, 2,
+        DryCase{"MissingDropFile",
+                {"-D", "node9/door32.sys", "0", "300", "80"},
+                2,
                 {"It would refuse to run (exit status 2), telling the sysop:",
                  "gagspinner: drop file node9/door32.sys: cannot be read: No such file or "
                  "directory"}},
-        DryCase{"SocketThatIsNone", {"-D", "node1/door32.sys", "0", "300", "80"}, 2,
+        DryCase{"SocketThatIsNone",
+                {"-D", "node1/door32.sys", "0", "300", "80"},
+                2,
                 {"gagspinner: the drop file names socket 5, but descriptor 5 is not a connected "
                  "stream socket"}},
-        DryCase{"BadOption", {"--idle-limit", "soon", "0", "300", "80"}, 2,
+        DryCase{"BadOption",
+                {"--idle-limit", "soon", "0", "300", "80"},
+                2,
                 {"gagspinner: --idle-limit needs a whole number of seconds, not 'soon'"}},
-        DryCase{"UsageNotice", {"-D", "node3/DORINFO3.DEF", "0"}, 0,
+        DryCase{"UsageNotice",
+                {"-D", "node3/DORINFO3.DEF", "0"},
+                0,
                 {"numbers:      fewer than three: the door would show its usage notice", kRuns}},
-        DryCase{"MissingJokeFile", {"--dir", "nowhere", "0", "300", "80"}, 0,
+        DryCase{"MissingJokeFile",
+                {"--dir", "nowhere", "0", "300", "80"},
+                0,
                 {"joke file:    nowhere/zrb-joke.txt: cannot be read (No such file or "
                  "directory)",
                  kRuns}}),

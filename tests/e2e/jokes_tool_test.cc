@@ -9,9 +9,20 @@
 #include <string>
 #include <vector>
 
+#include <iconv.h>
+
+#include <clocale>
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
 #include "door_process.h"
 #include "needed_tools.h"
 #include "text_checks.h"
+#include "wire/joke_piece.h"
+#include "wire/output_encoder.h"
+#include "wire/unicode_text.h"
 
 namespace gag::test {
 namespace {
@@ -232,6 +243,149 @@ TEST_F(JokesToolTest, DebianFortuneFilesImportWithoutWarnings) {
     EXPECT_EQ(missingInOrder(check.out, {utf8 ? "read as UTF-8" : "read as CP437"}), "");
     EXPECT_EQ(missingInOrder(imported.err, {" jokes written"}), "");
   }
+}
+
+// Debian's fortune files in other languages, a fixed list (tools/deps test installs the
+// packages): Russian, Bulgarian, Czech, Polish, German and Chinese, which holds colour codes.
+const char* const kLanguageFortunes[] = {"ru/computer", "ru/programming", "bg/bgproverb",
+                                         "cs/citat",    "pl/dowcipy",     "de/witze",
+                                         "chinese"};
+
+std::u32string codePointsOf(std::string_view text) {
+  std::u32string out;
+  while (!text.empty()) {
+    const Utf8Char c = readUtf8(text);
+    out += c.status == Utf8Char::Status::kChar ? c.codePoint : U'\uFFFD';
+    text.remove_prefix(c.length);
+  }
+  return out;
+}
+
+std::string utf8Of(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) appendUtf8(c, out);
+  return out;
+}
+
+bool isBlankOrControl(char32_t c) {
+  return c <= 0x20 || (c >= 0x7f && c <= 0xa0) || (c >= 0x2000 && c <= 0x200a) || c == 0x202f ||
+         c == 0x205f || c == 0x3000;
+}
+
+// What must survive an import of fortune `text` (or be in a joke file, `jokeFile`), cookie by
+// cookie (joke by joke): every character in order but blanks, controls and whole escape
+// sequences. Cookies are split at "%" lines, jokes at separators; the heading goes.
+std::vector<std::u32string> inkOf(std::string_view text, bool jokeFile) {
+  std::vector<std::u32string> inks(1);
+  bool first = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == text.npos ? std::string_view() : text.substr(end + 1);
+    if (jokeFile && std::exchange(first, false)) continue;
+    if (jokeFile ? line == std::string(75, '_') : line == "%") {
+      if (!inks.back().empty()) inks.emplace_back();
+      continue;
+    }
+    const std::u32string chars = codePointsOf(line);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+      if (chars[i] == 0x1b && i + 1 < chars.size() && chars[i + 1] == '[') {
+        // To its final character; a control byte cuts it short (and an ESC starts another).
+        std::size_t at = i + 2;
+        while (at < chars.size() && chars[at] >= 0x20 && chars[at] < 0x40) ++at;
+        i = at < chars.size() && chars[at] < 0x20 ? at - 1 : at;
+        continue;
+      }
+      if (!isBlankOrControl(chars[i])) inks.back() += chars[i];
+    }
+  }
+  if (inks.back().empty()) inks.pop_back();
+  return inks;
+}
+
+// How many jokes import said it left out, from its standard error.
+std::size_t leftOut(const std::string& err) {
+  const std::size_t at = err.find(" left out");
+  if (at == std::string::npos) return 0;
+  const std::size_t from = err.rfind(": ", at);
+  return static_cast<std::size_t>(std::strtoul(err.c_str() + from + 2, nullptr, 10));
+}
+
+// One code point through iconv: "" when it has no answer.
+std::string throughIconv(const char* to, char32_t c) {
+  iconv_t handle = iconv_open(to, "UTF-8");
+  if (handle == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string in;
+  appendUtf8(c, in);
+  char out[16];
+  char* inPtr = in.data();
+  char* outPtr = out;
+  std::size_t inLeft = in.size(), outLeft = sizeof out;
+  const std::size_t got = iconv(handle, &inPtr, &inLeft, &outPtr, &outLeft);
+  iconv_close(handle);
+  if (got == static_cast<std::size_t>(-1)) return "";
+  return std::string(out, sizeof out - outLeft);
+}
+
+TEST_F(JokesToolTest, LanguagePacksImportAsWrittenAndReachEveryCaller) {
+  // iconv's transliteration follows the locale; C.UTF-8 has glibc's base letters.
+  const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  for (const char* name : kLanguageFortunes) {
+    SCOPED_TRACE(name);
+    const fs::path file = kFortunes / name;
+    GAG_NEED_TOOL(fs::is_regular_file(file),
+                  file << " (Debian packages fortunes-ru, -bg, -cs, -pl, -de, -zh)");
+    const ToolRun imported = runTool({"import", "--utf-8", file.string()}, dir_.path());
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    // The joke file holds the text as written: each joke a cookie, in order, but those import
+    // says it left out.
+    const std::vector<std::u32string> cookies = inkOf(slurp(file), false);
+    const std::vector<std::u32string> jokes = inkOf(imported.out, true);
+    std::size_t cookie = 0, skipped = 0;
+    for (const std::u32string& joke : jokes) {
+      while (cookie < cookies.size() && cookies[cookie] != joke) ++cookie, ++skipped;
+      ASSERT_LT(cookie, cookies.size()) << "a joke that is no cookie: " << utf8Of(joke);
+      ++cookie;
+    }
+    skipped += cookies.size() - cookie;
+    EXPECT_EQ(skipped, leftOut(imported.err)) << imported.err;
+    EXPECT_GT(jokes.size(), 100u);
+    dir_.write("zrb-joke.txt", imported.out);
+    const ToolRun check = runTool({"check", "zrb-joke.txt"}, dir_.path());
+    EXPECT_EQ(missingInOrder(check.out, {"read as UTF-8", "100 % reach a UTF-8 caller"}), "")
+        << check.out;
+
+    // The door's pieces hold all of it (in NFC), and a UTF-8 caller gets every character.
+    const std::string pieces = decodeJokeText(JokeCharset::kAuto, imported.out);
+    OutputEncoder toUtf8(EncoderOptions{.utf8 = true});
+    toUtf8.append(pieces);
+    std::u32string nfc;
+    forEachCluster(imported.out, [&](std::u32string_view cluster) { appendNfc(cluster, nfc); });
+    EXPECT_TRUE(codePointsOf(toUtf8.pending()) == nfc);
+
+    // A CP437 caller gets at least what iconv's CP437//TRANSLIT gives: the very character, or a
+    // base letter; never a '?' where iconv has one.
+    std::set<char32_t> seen;
+    int compared = 0;
+    for (const char32_t c : nfc) {
+      if (c < 0x80 || !seen.insert(c).second) continue;
+      const std::string exact = throughIconv("CP437", c);
+      const std::string near = throughIconv("CP437//TRANSLIT", c);
+      OutputEncoder toCp437(EncoderOptions{});
+      std::string one;
+      appendUtf8(c, one);
+      toCp437.append(one);
+      if (!exact.empty()) {
+        EXPECT_EQ(toCp437.pending(), exact) << std::hex << uint32_t(c);
+      } else if (near.size() == 1 && near != "?") {
+        EXPECT_NE(toCp437.pending(), "?") << std::hex << uint32_t(c) << " iconv: " << near;
+      }
+      ++compared;
+    }
+    EXPECT_GT(compared, 10);
+  }
+  std::setlocale(LC_CTYPE, locale.c_str());
 }
 
 }  // namespace

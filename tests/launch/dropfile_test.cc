@@ -20,9 +20,9 @@ using test::kMysticDoor32;
 using test::kSynchronetCallinfo;
 using test::kSynchronetSfdoors;
 using test::kWwivChainTxt;
-using test::kWwivDorinfo;
 using test::kWwivDoor32;
 using test::kWwivDoorSys;
+using test::kWwivDorinfo;
 using test::padTo;
 
 // What a case expects of the parsed file; the fields left empty are not checked.
@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
              door32Expect(2, 5).withCaller("Joe Caller", 3)),
         good("AsciiCaller", kMysticDoor32.text({{10, "0"}}),
              door32Expect(2, 5).withScreen(false, std::nullopt)),
-        good("GarbledNode", kMysticDoor32.text({{11, "x"}}), door32Expect(2, 5).withCaller("Zorro", 0)),
+        good("GarbledNode", kMysticDoor32.text({{11, "x"}}),
+             door32Expect(2, 5).withCaller("Zorro", 0)),
         good("MinutesAtCap", kMysticDoor32.text({{9, "546"}}), door32Expect(2, 5, 546)),
         good("MinutesAbsurd", kMysticDoor32.text({{9, "99999"}}), door32Expect(2, 5, 546)),
         good("MinutesPastLongLong", kMysticDoor32.text({{9, "99999999999999999999999"}}),
@@ -188,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
              doorSysExpect(1, -1).withScreen(true, std::nullopt)),
         good("NoGraphics", kGapDoorSys.text({{20, "NG"}, {21, "0"}}),
              doorSysExpect(1, -1).withScreen(false, std::nullopt)),
-        good("RipIsAnsi", kGapDoorSys.text({{20, "RIP"}}), doorSysExpect(1, -1).withScreen(true, 24)),
+        good("RipIsAnsi", kGapDoorSys.text({{20, "RIP"}}),
+             doorSysExpect(1, -1).withScreen(true, 24)),
         good("PageLengthGarbled", kGapDoorSys.text({{21, "tall"}}),
              doorSysExpect(1, -1).withScreen(true, std::nullopt)),
         good("PageLengthPadded", kGapDoorSys.text({{21, " 50 "}}),
@@ -216,28 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Garbage, DropFileParse,
-    ::testing::Values(bad("Empty", "", "is empty"), bad("OnlyBlankLines", "\r\n \n\n", "is empty"),
-                      bad("OnlyAnEndOfFileMark", "\x1a\r\n", "is empty"),
-                      bad("Neither", "hello world\nsecond\n", neither("'hello world'")),
-                      bad("ComWithoutNumber", kGapDoorSys.text({{1, "COM:"}}), neither("'COM:'")),
-                      bad("ComNumberThenJunk", kGapDoorSys.text({{1, "COM1X"}}),
-                          neither("'COM1X'")),
-                      bad("ControlCharsInQuote", "\x1b[2J\n", neither("'?[2J'")),
-                      bad("DorinfoWithoutItsNode", kMagickaDorinfo.text(),
-                          neither("'Magicka Test BBS'"), "DORINFO.DEF"),
-                      bad("DorinfoWithTwoMarks", kMagickaDorinfo.text(),
-                          neither("'Magicka Test BBS'"), "DORINFO12.DEF"),
-                      bad("Binary", std::string("2\n5\0\n", 5) + kMystic,
-                          "holds binary data (NUL bytes), not text"),
-                      bad("TooLarge", padTo(kMystic, kMaxDropFileBytes + 1),
-                          "is too large (over 64 KiB)")),
+    ::testing::Values(
+        bad("Empty", "", "is empty"), bad("OnlyBlankLines", "\r\n \n\n", "is empty"),
+        bad("OnlyAnEndOfFileMark", "\x1a\r\n", "is empty"),
+        bad("Neither", "hello world\nsecond\n", neither("'hello world'")),
+        bad("ComWithoutNumber", kGapDoorSys.text({{1, "COM:"}}), neither("'COM:'")),
+        bad("ComNumberThenJunk", kGapDoorSys.text({{1, "COM1X"}}), neither("'COM1X'")),
+        bad("ControlCharsInQuote", "\x1b[2J\n", neither("'?[2J'")),
+        bad("DorinfoWithoutItsNode", kMagickaDorinfo.text(), neither("'Magicka Test BBS'"),
+            "DORINFO.DEF"),
+        bad("DorinfoWithTwoMarks", kMagickaDorinfo.text(), neither("'Magicka Test BBS'"),
+            "DORINFO12.DEF"),
+        bad("Binary", std::string("2\n5\0\n", 5) + kMystic,
+            "holds binary data (NUL bytes), not text"),
+        bad("TooLarge", padTo(kMystic, kMaxDropFileBytes + 1), "is too large (over 64 KiB)")),
     [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Dorinfo, DropFileParse,
     ::testing::Values(
         good("MagickaAsWritten", kMagickaDorinfo.text(),
-             onStdio(DropFormat::kDorinfo, 1, 45).withCaller("Jane Caller", 1).withScreen(true, std::nullopt),
+             onStdio(DropFormat::kDorinfo, 1, 45)
+                 .withCaller("Jane Caller", 1)
+                 .withScreen(true, std::nullopt),
              "dorinfo1.def"),
         good("NodeFromTheName", kMagickaDorinfo.text(),
              onStdio(DropFormat::kDorinfo, 1, 45).withCaller("Jane Caller", 3), "DORINFO3.DEF"),
@@ -248,7 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
         good("NodeThirtyFiveIsZ", kMagickaDorinfo.text(),
              onStdio(DropFormat::kDorinfo, 1, 45).withCaller("Jane Caller", 35), "Dorinfoz.Def"),
         good("WwivOnItsConsole", kWwivDorinfo.text(),
-             onStdio(DropFormat::kDorinfo, 0, 252).withCaller("SYSOP", 1).withScreen(true, std::nullopt),
+             onStdio(DropFormat::kDorinfo, 0, 252)
+                 .withCaller("SYSOP", 1)
+                 .withScreen(true, std::nullopt),
              "dorinfo1.def"),
         good("TwelveLinesLf", kMagickaDorinfo.withEol("\n").text({}, 12),
              onStdio(DropFormat::kDorinfo, 1, 45), "DORINFO1.DEF"),
@@ -267,8 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         bad("CutBeforeTheMinutes", kMagickaDorinfo.text({}, 11),
             "DORINFOx.DEF is cut short: 11 lines, at least 12 needed", "DORINFO1.DEF"),
         bad("MinutesGarbled", kMagickaDorinfo.text({{12, "lots"}}),
-            "line 12 (minutes left) must be a whole number, 0 or more, not 'lots'",
-            "DORINFO1.DEF"),
+            "line 12 (minutes left) must be a whole number, 0 or more, not 'lots'", "DORINFO1.DEF"),
         bad("MinutesNegative", kMagickaDorinfo.text({{12, "-1"}}),
             "line 12 (minutes left) must be a whole number, 0 or more, not '-1'", "DORINFO1.DEF"),
         bad("BinaryInside", std::string("X\0", 2) + kMagickaDorinfo.text(),
@@ -316,9 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Callinfo, DropFileParse,
     ::testing::Values(
-        good("SynchronetAsWritten", kSynchronetCallinfo.text(),
-             onStdio(DropFormat::kCallinfo, 1, 45).withCaller("Jane Caller", 4).withScreen(true, 24),
-             "CALLINFO.BBS"),
+        good(
+            "SynchronetAsWritten", kSynchronetCallinfo.text(),
+            onStdio(DropFormat::kCallinfo, 1, 45).withCaller("Jane Caller", 4).withScreen(true, 24),
+            "CALLINFO.BBS"),
         good("Local", kSynchronetCallinfo.text({{28, "LOCAL"}}),
              onStdio(DropFormat::kCallinfo, 0, 45), "callinfo.bbs"),
         good("Mono", kSynchronetCallinfo.text({{6, "MONO"}}),
@@ -326,20 +331,23 @@ INSTANTIATE_TEST_SUITE_P(
         good("WwivThirtyOneLinesWithoutANode", kSynchronetCallinfo.withEol("\n").text({}, 31),
              onStdio(DropFormat::kCallinfo, 1, 45).withCaller("Jane Caller", 0), "callinfo.bbs"),
         good("SixLines", kSynchronetCallinfo.text({}, 6),
-             onStdio(DropFormat::kCallinfo, 1, 45).withCaller("Jane Caller", 0).withScreen(true, std::nullopt),
+             onStdio(DropFormat::kCallinfo, 1, 45)
+                 .withCaller("Jane Caller", 0)
+                 .withScreen(true, std::nullopt),
              "CALLINFO.BBS"),
         bad("CutBeforeTheGraphics", kSynchronetCallinfo.text({}, 5),
             "CALLINFO.BBS is cut short: 5 lines, at least 6 needed", "CALLINFO.BBS"),
         bad("MinutesGarbled", kSynchronetCallinfo.text({{5, "4 5"}}),
-            "line 5 (minutes left) must be a whole number, 0 or more, not '4 5'",
-            "CALLINFO.BBS")),
+            "line 5 (minutes left) must be a whole number, 0 or more, not '4 5'", "CALLINFO.BBS")),
     [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Sfdoors, DropFileParse,
     ::testing::Values(
         good("SynchronetAsWritten", kSynchronetSfdoors.text(),
-             onStdio(DropFormat::kSfdoors, 1, 45).withCaller("Jane Caller", 5).withScreen(true, std::nullopt),
+             onStdio(DropFormat::kSfdoors, 1, 45)
+                 .withCaller("Jane Caller", 5)
+                 .withScreen(true, std::nullopt),
              "SFDOORS.DAT"),
         good("LocalOnComZero", kSynchronetSfdoors.text({{6, "0"}}),
              onStdio(DropFormat::kSfdoors, 0, 45), "sfdoors.dat"),
@@ -357,13 +365,19 @@ INSTANTIATE_TEST_SUITE_P(
     Exitinfo, DropFileParse,
     ::testing::Values(
         good("RemoteAccess2", exitinfoBbs(2363, "Jane Caller", 38400, true, 45),
-             onStdio(DropFormat::kExitinfo, 1, 45).withCaller("Jane Caller", 0).withScreen(true, std::nullopt),
+             onStdio(DropFormat::kExitinfo, 1, 45)
+                 .withCaller("Jane Caller", 0)
+                 .withScreen(true, std::nullopt),
              "EXITINFO.BBS"),
         good("QuickBbsAsSynchronetWritesIt", exitinfoBbs(903, "Jane Caller", 38400, true, 45),
-             onStdio(DropFormat::kExitinfo, 1, 45).withCaller("Jane Caller", 0).withScreen(true, std::nullopt),
+             onStdio(DropFormat::kExitinfo, 1, 45)
+                 .withCaller("Jane Caller", 0)
+                 .withScreen(true, std::nullopt),
              "exitinfo.bbs"),
         good("RemoteAccess1", exitinfoBbs(1493, "Joe", 2400, false, 10),
-             onStdio(DropFormat::kExitinfo, 1, 10).withCaller("Joe", 0).withScreen(false, std::nullopt),
+             onStdio(DropFormat::kExitinfo, 1, 10)
+                 .withCaller("Joe", 0)
+                 .withScreen(false, std::nullopt),
              "EXITINFO.BBS"),
         good("ShortestRecord", exitinfoBbs(437, "Joe", 0, false, 5),
              onStdio(DropFormat::kExitinfo, 0, 5).withCaller("Joe", 0), "EXITINFO.BBS"),
@@ -376,9 +390,9 @@ INSTANTIATE_TEST_SUITE_P(
              onStdio(DropFormat::kExitinfo, 0, 546), "EXITINFO.BBS"),
         bad("CutShort", exitinfoBbs(436, "Joe", 0, true, 45),
             "EXITINFO.BBS is cut short: 436 bytes, at least 437 needed", "EXITINFO.BBS"),
-        bad("Empty", "", "EXITINFO.BBS is cut short: 0 bytes, at least 437 needed",
-            "EXITINFO.BBS"),
-        bad("NameLengthPastItsRoom",
+        bad("Empty", "", "EXITINFO.BBS is cut short: 0 bytes, at least 437 needed", "EXITINFO.BBS"),
+        bad(
+            "NameLengthPastItsRoom",
             [] {
               std::string bytes = exitinfoBbs(2363, "Joe", 0, true, 45);
               bytes[241] = static_cast<char>(200);
@@ -477,7 +491,7 @@ TEST(DropFormatTable, EveryFormatIsFoundByTheNamesBoardsGiveIt) {
     EXPECT_EQ(dropFormatNamed(name), &row) << name;
     EXPECT_EQ(&dropFormatRow(row.format), &row) << row.name;
     EXPECT_FALSE(row.nodeFrom.empty()) << row.name;
-    EXPECT_NE(row.byName, row.looksLike != nullptr) << row.name;
+    EXPECT_EQ(row.toldBy == DropToldBy::kContent, row.looksLike != nullptr) << row.name;
   }
   EXPECT_EQ(dropFormatNamed("door32.sys.bak"), nullptr);
   EXPECT_EQ(dropFormatNamed("DOOR.SY"), nullptr);

@@ -23,7 +23,8 @@ struct DropSample {
                    std::optional<std::size_t> count = std::nullopt) const {
     std::vector<std::string> out = lines;
     if (count) out.resize(*count, "0");
-    for (const auto& [number, field] : changes) out.at(static_cast<std::size_t>(number) - 1) = field;
+    for (const auto& [number, field] : changes)
+      out.at(static_cast<std::size_t>(number) - 1) = field;
     std::string result;
     for (const std::string& line : out) result += line + eol;
     return result;
@@ -56,8 +57,8 @@ inline const DropSample kGapDoorSys{
      // 22-31: expert, conferences, expiry, record, protocol, transfers.
      "N", "1,2", "1", "12/31/99", "17", "Z", "0", "0", "0", "9999",
      // 32-42: birthday, directories, sysop, alias, event, flags, colour, credits.
-     "01/01/80", "C:\\BBS\\", "C:\\BBS\\GEN\\", "The Sysop", "Zorro", "00:05", "Y", "N", "Y",
-     "7", "0",
+     "01/01/80", "C:\\BBS\\", "C:\\BBS\\GEN\\", "The Sysop", "Zorro", "00:05", "Y", "N", "Y", "7",
+     "0",
      // 43-52: scan date, call times, file limits, kilobytes, comment, doors, messages.
      "12/01/26", "20:30", "20:00", "99", "0", "0", "0", "", "0", "0"}};
 
@@ -80,14 +81,14 @@ inline const DropSample kWwivDoorSys{
 /// DORINFO1.DEF as Magicka writes it for each node: CR LF, COM1 whatever the channel,
 /// graphics 1, 45 minutes and the 13th line, -1.
 inline const DropSample kMagickaDorinfo{{"Magicka Test BBS", "Joe", "Sysop", "COM1",
-                                         "38400 BAUD,N,8,1", "0", "Jane", "Caller", "Anytown",
-                                         "1", "30", "45", "-1"}};
+                                         "38400 BAUD,N,8,1", "0", "Jane", "Caller", "Anytown", "1",
+                                         "30", "45", "-1"}};
 
 /// DORINFO1.DEF as WWIV 5 writes it on the board's console: LF, the sysop's whole name on
 /// line 2 and none on line 3, COM0, no last name or city, 12 lines.
-inline const DropSample kWwivDorinfo{{"Test BBS", "Test Sysop", "", "COM0", "0 BAUD,N,8,1", "0",
-                                      "SYSOP", "", "", "1", "255", "252"},
-                                     "\n"};
+inline const DropSample kWwivDorinfo{
+    {"Test BBS", "Test Sysop", "", "COM0", "0 BAUD,N,8,1", "0", "SYSOP", "", "", "1", "255", "252"},
+    "\n"};
 
 /// CHAIN.TXT as WWIV 5.9 writes it: LF, 37 lines, the alias in capitals, seconds left as
 /// "%8ld.00" (15180 here: 253 minutes), 80 by 25, remote.
@@ -126,8 +127,8 @@ inline const DropSample kSynchronetSfdoors{
 
 /// An EXITINFO.BBS record `size` bytes long (2363: RemoteAccess 2.x; less: the older layout)
 /// for `name`, at `baud` (0: the board's console), with the ANSI bit and `minutes` left.
-inline std::string exitinfoBbs(std::size_t size, const std::string& name, unsigned baud,
-                               bool ansi, int minutes) {
+inline std::string exitinfoBbs(std::size_t size, const std::string& name, unsigned baud, bool ansi,
+                               int minutes) {
   std::string bytes(size, '\0');
   const bool ra2 = size >= 2363;
   auto put16 = [&bytes](std::size_t at, unsigned value) {

@@ -19,10 +19,15 @@ TEST(WindowsConnectTest, DialsTheBoardAndRunsOnTheConnection) {
   LoopbackListener board;
   DoorSpawn spawn;
   spawn.program = GAG_WINE_RUN;
-  spawn.args = {GAG_WINE_PREFIX, GAG_WINDOWS_BUILD "/gagspinner.exe",
-                "--connect", "127.0.0.1:" + std::to_string(board.port()),
-                "--dir", "Z:" + dir.path().string() + "/",
-                "1", "0", "50"};
+  spawn.args = {GAG_WINE_PREFIX,
+                GAG_WINDOWS_BUILD "/gagspinner.exe",
+                "--connect",
+                "127.0.0.1:" + std::to_string(board.port()),
+                "--dir",
+                "Z:" + dir.path().string() + "/",
+                "1",
+                "0",
+                "50"};
   spawn.env = {"HOME=" + dir.path().string(), "LC_ALL=C.UTF-8"};
   auto door = DoorProcess::start(spawn, UniqueFd());
   UniqueFd accepted = board.accept(kWineGuard);
@@ -40,8 +45,13 @@ TEST(WindowsConnectTest, UnixSocketsAreRefusedWithOneLine) {
   TempDir dir;
   DoorSpawn spawn;
   spawn.program = GAG_WINE_RUN;
-  spawn.args = {GAG_WINE_PREFIX, GAG_WINDOWS_BUILD "/gagspinner.exe", "--connect",
-                "unix:/tmp/board.sock", "1", "0", "50"};
+  spawn.args = {GAG_WINE_PREFIX,
+                GAG_WINDOWS_BUILD "/gagspinner.exe",
+                "--connect",
+                "unix:/tmp/board.sock",
+                "1",
+                "0",
+                "50"};
   spawn.env = {"HOME=" + dir.path().string(), "LC_ALL=C.UTF-8"};
   auto door = DoorProcess::start(spawn, UniqueFd());
   const auto end = door->waitExit(kWineGuard);

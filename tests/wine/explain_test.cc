@@ -15,8 +15,8 @@ constexpr Ms kWineGuard{60000};
 
 struct WineDryCase {
   const char* name;
-  bool dropFile;          // a DORINFO3.DEF beside the joke file, named with -D
-  bool missingDropFile;   // -D names a file that is not there
+  bool dropFile;         // a DORINFO3.DEF beside the joke file, named with -D
+  bool missingDropFile;  // -D names a file that is not there
   int status;
   std::vector<std::string> shown;
 };
@@ -49,13 +49,22 @@ TEST_P(WindowsExplainTest, SaysWhatTheRunWouldDoAndDrawsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsExplainTest,
     ::testing::Values(
-        WineDryCase{"LocalRun", false, false, 0,
+        WineDryCase{"LocalRun",
+                    false,
+                    false,
+                    0,
                     {"drop file:    none: a local run", "channel:      standard input and output",
                      "joke file:", "2 jokes", "It would run (exit status 0)."}},
-        WineDryCase{"Dorinfo", true, false, 0,
+        WineDryCase{"Dorinfo",
+                    true,
+                    false,
+                    0,
                     {"(DORINFOx.DEF)", "node:         3", "caller:       Jane Caller",
                      "time limit:   45 minutes (the drop file)", "It would run (exit status 0)."}},
-        WineDryCase{"Refused", false, true, 2,
+        WineDryCase{"Refused",
+                    false,
+                    true,
+                    2,
                     {"It would refuse to run (exit status 2), telling the sysop:",
                      "gagspinner: drop file "}}),
     [](const auto& p) { return std::string(p.param.name); });

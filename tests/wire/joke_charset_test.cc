@@ -155,7 +155,9 @@ TEST(UnicodeToCp437, ExactWhereIconvIsAndNeverAControlByte) {
     } else {
       EXPECT_NE(got.fit, Cp437Fit::kExact) << where();
       // '?' stands for what CP437 cannot show, unless the character is a question mark itself.
-      EXPECT_EQ(got.fit == Cp437Fit::kUnknown, got.byte == '?' && shortFallback(c) != "?")
+      const bool standsForQuestionMark = forEachFallback(
+          c, [](std::u32string_view text) { return text == U"?"; });
+      EXPECT_EQ(got.fit == Cp437Fit::kUnknown, got.byte == '?' && !standsForQuestionMark)
           << where();
     }
     exact += got.fit == Cp437Fit::kExact;
