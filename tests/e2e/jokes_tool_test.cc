@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,46 @@ TEST_F(JokesToolTest, DebianFortuneFilesImportWithoutWarnings) {
     EXPECT_EQ(missingInOrder(check.out, {utf8 ? "read as UTF-8" : "read as CP437"}), "");
     EXPECT_EQ(missingInOrder(imported.err, {" jokes written"}), "");
   }
+}
+
+// stats reads what the real door logged: its runs, the joke each drew, how each ended.
+TEST_F(JokesToolTest, StatsReadsTheDoorsLog) {
+  dir_.write("zrb-joke.txt", "_\nOne\n_\nTwo\n_\nThree\n");
+  const std::string log = (dir_.path() / "door.log").string();
+  for (int run = 0; run < 3; ++run) {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"--log", log, "3", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    if (door->readUntil(kFrameAt)) door->send("\r");
+    ASSERT_TRUE(door->waitExit());
+  }
+  {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"--log", log, "3", "0"};  // the usage notice: no joke drawn
+    ASSERT_TRUE(DoorProcess::onSocketPair(s)->waitExit());
+  }
+  std::map<int, int> times;
+  const std::string logged = slurp(log);
+  for (size_t at = 0; (at = logged.find(" joke=", at)) != std::string::npos; ++at) {
+    if (logged[at + 6] != '-') ++times[std::atoi(logged.c_str() + at + 6)];
+  }
+  const ToolRun run = runTool({"stats", "--log", log}, dir_.path());
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("4 runs, ")) << run.out;
+  for (int joke = 1; joke <= 3; ++joke) {
+    const int n = times[joke];
+    const std::string said = n == 0 ? "never" : n == 1 ? "once" : std::to_string(n) + " times";
+    EXPECT_NE(run.out.find("  joke " + std::to_string(joke) + ": " + said + "\n"),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_NE(run.out.find("How the runs ended: enter 3, usage 1\n"), std::string::npos) << run.out;
+
+  const ToolRun missing = runTool({"stats", "--log", "no-such.log"}, dir_.path());
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.err, "gagspinner-jokes: no-such.log: No such file or directory\n");
 }
 
 // Debian's fortune files in other languages, a fixed list (tools/deps test installs the
