@@ -253,9 +253,6 @@ std::string usageText(std::string_view program) {
                      "\n"
                      "Options:\n";
   for (const OptionRule& rule : kOptions) {
-    // Appended piece by piece: gcc 12 at -O2 and above takes `" " + std::string(...)` for an
-    // overlapping copy of 2^63 bytes and warns (-Wrestrict, GCC bug 105329), which would greet
-    // everyone who builds a release.
     std::string names = "  ";
     if (!rule.shortName.empty()) {
       names += rule.shortName;

@@ -122,6 +122,30 @@ TEST(DoorProcessLife, ALogLinePastTheFileSizeLimitIsTakenBackAndSaid) {
   EXPECT_NE(logged[1].find(" end=enter"), std::string::npos) << logged[1];
 }
 
+// Many nodes appending at once, with the take-back of a short line in the path of each: every
+// line whole, none lost, none blanked.
+TEST(DoorProcessLife, FiveHundredDoorsAtOnceLeaveFiveHundredWholeLines) {
+  constexpr std::size_t kDoors = 500;
+  const TempDir dir;
+  const std::filesystem::path log = dir.path() / "door.log";
+  std::vector<std::optional<DoorExit>> ends(kDoors);
+  runInParallel(kDoors, 100, [&](std::size_t i) {
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.args = {"--log", log.string(), std::to_string(i)};  // fewer than three numbers: usage
+    ends[i] = DoorProcess::onSocketPair(s)->waitExit();
+  });
+  for (const auto& end : ends) {
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+  }
+  const std::vector<std::string> logged = lines(slurp(log));
+  EXPECT_EQ(logged.size(), kDoors);
+  for (const std::string& line : logged) {
+    EXPECT_TRUE(line.starts_with("20") && line.ends_with(" end=usage")) << line;
+  }
+}
+
 // Standard output closed by whoever started the door: the recording, the next file opened,
 // once became descriptor 1 and got the caller's raw bytes among its events.
 TEST(DoorProcessLife, AClosedStdoutLeavesTheRecordingWhole) {
