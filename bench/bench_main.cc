@@ -1,5 +1,5 @@
 // gag_bench: the micro-benchmarks, and two helpers for bench/measure.py:
-//   gag_bench --make-jokes PATH BYTES [--crlf]   the joke files, the same kind of text the
+//   gag_bench --make-jokes PATH BYTES [--crlf] [--utf8]   the joke files, the same kind of text the
 //                                                micro-benchmarks time
 //   gag_bench --frame-floor MS                   the least an animation frame can cost
 #include <benchmark/benchmark.h>
@@ -44,14 +44,18 @@ int main(int argc, char** argv) {
     return frameFloor(std::atoi(argv[2]));
   }
   if (argc >= 4 && std::strcmp(argv[1], "--make-jokes") == 0) {
-    const bool crlf = argc >= 5 && std::strcmp(argv[4], "--crlf") == 0;
+    bool crlf = false, utf8 = false;
+    for (int i = 4; i < argc; ++i) {
+      crlf = crlf || std::strcmp(argv[i], "--crlf") == 0;
+      utf8 = utf8 || std::strcmp(argv[i], "--utf8") == 0;
+    }
     char* end = nullptr;
     const unsigned long long bytes = std::strtoull(argv[3], &end, 10);
     if (end == argv[3] || *end != '\0') {
       std::fprintf(stderr, "gag_bench: not a byte count: %s\n", argv[3]);
       return 2;
     }
-    if (!gag::bench::writeFortuneFile(argv[2], bytes, 1, crlf)) {
+    if (!gag::bench::writeFortuneFile(argv[2], bytes, 1, crlf, utf8)) {
       std::perror(argv[2]);
       return 1;
     }

@@ -16,6 +16,23 @@ constexpr std::string_view kWords[] = {
     "ANSI",   "screen", "blue",   "beep",  "hang",    "up",    "busy", "signal", "FidoNet",
 };
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+constexpr std::string_view kRussianWords[] = {
+    "сисоп",  "звонок", "модем",   "доска",  "дверь",   "узел",   "бод",    "несущая",
+    "опять",  "пакет",  "почта",   "эхо",    "сеть",    "файл",   "время",  "лимит",
+    "шутка",  "ночь",   "телефон", "счёт",   "мама",    "кот",    "кофе",   "пицца",
+    "сказал", "почему", "потому",  "и",      "никогда", "экран",  "синий",  "гудок",
+    "занято", "сигнал", "ФидоНет", "ANSI",   "а",       "в",      "но",     "да",
+};
+constexpr std::size_t kRussianWordCount = sizeof kRussianWords / sizeof kRussianWords[0];
+
+// Characters of UTF-8 `text` from byte `from` on: bytes that start one.
+std::size_t charactersFrom(const std::string& text, std::size_t from) {
+  std::size_t count = 0;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+  }
+  return count;
+}
 
 // A small fast generator: the text only has to look varied and be the same every run.
 class Rng {
@@ -37,7 +54,8 @@ class Rng {
 // Produces the text one whole line at a time.
 class FortuneLines {
  public:
-  FortuneLines(uint32_t seed, bool crlf) : rng_(seed), end_(crlf ? "\r\n" : "\n") {}
+  FortuneLines(uint32_t seed, bool crlf, bool utf8)
+      : rng_(seed), end_(crlf ? "\r\n" : "\n"), utf8_(utf8) {}
 
   /// Appends the next line and its line end to `out`.
   void next(std::string& out) {
@@ -47,11 +65,25 @@ class FortuneLines {
       linesLeft_ = rng_.between(1, 6);
     } else {
       const std::size_t start = out.size();
-      while (out.size() - start < length) {
-        out.append(kWords[rng_.next() % kWordCount]);
-        out.push_back(' ');
+      if (utf8_) {
+        // Measured in characters, and cut between them.
+        while (charactersFrom(out, start) < length) {
+          out.append(kRussianWords[rng_.next() % kRussianWordCount]);
+          out.push_back(' ');
+        }
+        std::size_t at = start;
+        for (std::size_t kept = 0; kept < length; ++kept) {
+          ++at;
+          while (at < out.size() && (static_cast<unsigned char>(out[at]) & 0xC0) == 0x80) ++at;
+        }
+        out.resize(at);
+      } else {
+        while (out.size() - start < length) {
+          out.append(kWords[rng_.next() % kWordCount]);
+          out.push_back(' ');
+        }
+        out.resize(start + length);
       }
-      out.resize(start + length);
       if (out.back() == ' ') out.back() = '.';
       --linesLeft_;
     }
@@ -61,13 +93,14 @@ class FortuneLines {
  private:
   Rng rng_;
   std::string_view end_;
+  bool utf8_;
   std::size_t linesLeft_ = 0;  // lines of the current joke still to come; 0: a separator next
 };
 
 }  // namespace
 
-std::string fortuneText(std::size_t bytes, uint32_t seed, bool crlf) {
-  FortuneLines lines(seed, crlf);
+std::string fortuneText(std::size_t bytes, uint32_t seed, bool crlf, bool utf8) {
+  FortuneLines lines(seed, crlf, utf8);
   std::string text, line;
   text.reserve(bytes);
   for (;;) {
@@ -78,12 +111,13 @@ std::string fortuneText(std::size_t bytes, uint32_t seed, bool crlf) {
   }
 }
 
-bool writeFortuneFile(const std::string& path, std::size_t bytes, uint32_t seed, bool crlf) {
+bool writeFortuneFile(const std::string& path, std::size_t bytes, uint32_t seed, bool crlf,
+                      bool utf8) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"),
                                                        &std::fclose);
   if (!file) return false;
   constexpr std::size_t kChunk = 1 << 20;
-  FortuneLines lines(seed, crlf);
+  FortuneLines lines(seed, crlf, utf8);
   std::string chunk, line;
   std::size_t written = 0;
   bool full = false;

@@ -434,6 +434,7 @@ def main():
     parser.add_argument("--door", required=True)
     parser.add_argument("--big", required=True, help="directory of the big joke file")
     parser.add_argument("--small", required=True, help="directory of the 1 KiB joke file")
+    parser.add_argument("--utf8", help="directory of the big joke file in UTF-8 (Russian)")
     parser.add_argument("--bench", help="gag_bench, for the frame floor beside the doors")
     parser.add_argument("--doors", type=int, default=500)
     parser.add_argument("--quick", action="store_true", help="shorter runs, fewer repeats")
@@ -455,6 +456,15 @@ def main():
     row(f"scan the {big_mib} MiB file (joke 1 chosen, rest read, Enter waiting)",
         f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
         f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
+
+    if args.utf8:
+        log("scan of the big UTF-8 file ...")
+        utf8_mib = round(os.path.getsize(os.path.join(args.utf8, "zrb-joke.txt")) / 2**20)
+        door_s, wc_s = scan_time(door, args.utf8, 3 if quick else 9)
+        ratio = door_s / wc_s
+        row(f"scan the {utf8_mib} MiB UTF-8 file (Russian; joke 1 chosen, rest read, Enter waiting)",
+            f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
+            f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
 
     log("count of the big file ...")
     door_s, wc_s = scan_time(door, args.big, 3 if quick else 9, "0")

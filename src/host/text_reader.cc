@@ -14,9 +14,15 @@ namespace gag {
 namespace {
 
 bool hasHighByte(const char* p, std::size_t length) {
-  unsigned char any = 0;
-  for (std::size_t i = 0; i < length; ++i) any |= static_cast<unsigned char>(p[i]);
-  return (any & 0x80) != 0;
+  std::uint64_t any = 0;
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p + at, 8);
+    any |= word;
+  }
+  for (; at < length; ++at) any |= static_cast<unsigned char>(p[at]);
+  return (any & 0x8080808080808080u) != 0;
 }
 
 }  // namespace
@@ -79,6 +85,7 @@ TextReader::Fill TextReader::refill() {
   rawEnd_ = kept;
   begin_ = 0;
   hasNul_ = std::memchr(buffer_, '\0', kept) != nullptr;
+  hasHigh_ = hasHighByte(buffer_, kept);
   const std::size_t before = end_;
   while (end_ == before) {
     if (atEnd_) return Fill::kEnd;
@@ -104,6 +111,7 @@ TextReader::Fill TextReader::readMore() {
   const std::size_t raw = rawEnd_ + facts.dosEnd;
   if (got == 0 || facts.dosEnd < static_cast<std::size_t>(got)) atEnd_ = true;
   hasNul_ = hasNul_ || facts.nul;
+  hasHigh_ = hasHigh_ || facts.high;
   // ASCII reads the same in every charset, and a code page's bytes are its characters: only the
   // start (a BOM), UTF-8 (a character cut short at the end of the read), a character cut short
   // last time and the end need the decoder.
@@ -141,7 +149,7 @@ char* TextReader::readPiece(char* buffer, int size, std::size_t capacity) {
   while (end_ - begin_ <= std::min(room, kBufferSize / 2) && !atEnd_) {
     if (refill() == Fill::kError) return nullptr;
   }
-  if (hasHighByte(buffer_ + begin_, std::min(end_ - begin_, room + 1))) {
+  if (hasHigh_ && hasHighByte(buffer_ + begin_, std::min(end_ - begin_, room + 1))) {
     return readDecoded(buffer, room, capacity == 0 ? size : capacity);
   }
   // Nearly every piece is in the buffer whole, with the byte after it, and ends in LF or CR LF
@@ -354,6 +362,7 @@ bool TextReader::jumpToMark(int64_t wanted) {
   lineStartAt_ = kLineStartBefore;
   ++refills_;
   hasNul_ = false;
+  hasHigh_ = false;
   decoder_ = JokeDecoder::resumedAs(best->charset);
   separatorsBehind_ = best->before;
   lastEndedLine_ = best->lineStart;

@@ -87,6 +87,7 @@ class TextReader {
   bool failed_ = false;
   bool started_ = false;          // the decoder has seen the file's first bytes
   bool hasNul_ = false;           // whether [0, rawEnd_) may hold a NUL
+  bool hasHigh_ = false;          // whether [0, rawEnd_) may hold a byte above 0x7F
   uint64_t filePos_ = 0;          // offset in the file of the next read
   int32_t separatorsBehind_ = 0;  // separator lines before begin_, as the add-on counts them
   bool lastEndedLine_ = true;     // whether the last piece handed out ended its line, to the add-on
