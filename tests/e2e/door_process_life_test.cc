@@ -147,24 +147,25 @@ TEST(DoorProcessLife, FiveHundredDoorsAtOnceLeaveFiveHundredWholeLines) {
 }
 
 // Standard output closed by whoever started the door: the recording, the next file opened,
-// once became descriptor 1 and got the caller's raw bytes among its events.
-TEST(DoorProcessLife, AClosedStdoutLeavesTheRecordingWhole) {
+// once became descriptor 1 and got the caller's raw bytes among its events. The channel is
+// /dev/null now, which nobody watches: the run ends as a hang-up.
+TEST(DoorProcessLife, AClosedStdoutIsNobodyAndTheRecordingStaysWhole) {
   const TempDir dir;
   dir.write("zrb-joke.txt", kJokeFile);
+  const std::filesystem::path log = dir.path() / "door.log";
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   const UniqueFd keys(ends[0]), typing(ends[1]);
   DoorSpawn s;
   s.workDir = dir.path();
-  s.args = {"--record", "run.cast", "1", "0", "5"};
+  s.args = {"--log", log.string(), "--record", "run.cast", "1", "0", "5"};
   s.fds[0] = keys.get();
   s.closed = {1};
   auto door = DoorProcess::start(s, UniqueFd());
-  std::this_thread::sleep_for(Ms{500});
-  ASSERT_EQ(write(typing.get(), "\r", 1), 1);
   const auto end = door->waitExit();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
+  EXPECT_NE(slurp(log).find(" end=hang-up"), std::string::npos) << slurp(log);
   const std::vector<std::string> recorded = lines(slurp(dir.path() / "run.cast"));
   ASSERT_FALSE(recorded.empty());
   EXPECT_TRUE(recorded[0].starts_with("{\"version\": 2")) << recorded[0];

@@ -16,6 +16,7 @@
 #include "host/closing_notice.h"
 #include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
+#include "host/posix/process_start.h"
 #include "host/posix/record_file.h"
 #include "host/posix/stop_signals.h"
 #include "host/print_format.h"
@@ -38,6 +39,8 @@ PosixHost::PosixHost(DoorSetup setup, SysopReport* sysop)
   // a benchmark) holds them for its life.
   ownsStopSignals_ = !stopSignalsInstalled();
   installStopSignals();
+  // A caller's channel that was closed when the door started is /dev/null now: nobody there.
+  if (startedClosed(setup_.inFd) || startedClosed(setup_.outFd)) callerGone_ = true;
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
