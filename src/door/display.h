@@ -52,9 +52,9 @@ struct JokeRows {
 /// The joke's rows on a screen of `screenRows`.
 JokeRows jokeRowsFor(int16_t screenRows);
 
-/// `piece` with kCutMark at its end, its text shortened where piece and mark would not both fit
-/// in a piece of a layout `width` wide.
-std::string markedPiece(const char* piece, int16_t width);
+/// `piece` with kCutMark at its end, whole characters taken off its text where piece and mark
+/// would not both fit in the columns of a piece of a layout `width` wide.
+std::string markedPiece(HostServices& host, const char* piece, int16_t width);
 
 /// Puts the cursor back on the block, column 1 of row 2.
 void parkCursor(HostServices& host);

@@ -189,10 +189,14 @@ TEST(CutJoke, TheLastPieceShownEndsInTheMarkAndStillFits) {
       {std::string(75, 'x') + "\n", 80, std::string(73, 'x') + "...\n"},
       {std::string(56, 'x'), 60, std::string(53, 'x') + "..."},
       {"\n", 80, "...\n"},
+      // A character of several bytes goes whole or stays whole.
+      {std::string(72, 'x') + "\xc3\xa9zz", 80, std::string(72, 'x') + "..."},
+      {std::string(71, 'x') + "\xc3\xa9zz", 80, std::string(71, 'x') + "\xc3\xa9..."},
   };
+  RecordingHost host;  // a column for every byte
   for (const Case& c : cases) {
     SCOPED_TRACE(test::printable(c.piece));
-    EXPECT_EQ(markedPiece(c.piece.c_str(), c.width), c.marked);
+    EXPECT_EQ(markedPiece(host, c.piece.c_str(), c.width), c.marked);
   }
 }
 

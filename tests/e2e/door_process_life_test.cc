@@ -142,7 +142,7 @@ TEST(DoorProcessLife, FiveHundredDoorsAtOnceLeaveFiveHundredWholeLines) {
   const std::vector<std::string> logged = lines(slurp(log));
   EXPECT_EQ(logged.size(), kDoors);
   for (const std::string& line : logged) {
-    EXPECT_TRUE(line.starts_with("20") && line.ends_with(" end=usage")) << line;
+    EXPECT_TRUE(line.starts_with("20") && line.ends_with(" end=usage screen=80x24/none")) << line;
   }
 }
 

@@ -47,7 +47,7 @@ PosixHost::PosixHost(DoorSetup setup, SysopReport* sysop)
     auto file = createRecordFile(setup_.recordPath, &error);
     // The caller's rows as known now: a pty's size; a telnet client's window comes later.
     // Said before the terminal goes raw, and before anything is drawn.
-    if (!startRecording(setup_.recordPath, std::move(file), error, screen_.rows())) {
+    if (!startRecording(setup_.recordPath, std::move(file), error, hostScreenRows())) {
       recordFailed_ = true;
       return;
     }
@@ -72,8 +72,9 @@ int PosixHost::run(const Door& door, const EndWork& atEnd) {
   if (recordFailed_) return 2;
   try {
     checkStops();  // no time left: nothing is drawn before the notice
-    if (telnet_) awaitTerminalReports();
+    learnScreen();
     door(*this);
+    showCursor();
     startEndBudget();
     // The door leaves the cursor on row 2; a local shell prompt, or what a one-door
     // board's caller sees once the call ends, goes below everything drawn instead of
@@ -175,7 +176,6 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   std::string data;
   if (telnet_) {
     telnet_->receive(std::string_view(bytes, static_cast<size_t>(n)), data);
-    if (const auto window = telnet_->window()) setCallerRows(window->rows);
   } else {
     data.assign(bytes, static_cast<size_t>(n));
   }
@@ -195,6 +195,10 @@ bool PosixHost::writeUntil(Millis until) {
 }
 
 PosixHost::Millis PosixHost::nowMs() const { return monotonicMs(); }
+
+bool PosixHost::callerCanAnswer() const {
+  return setup_.socket || (isTerminal(setup_.inFd) && isTerminal(setup_.outFd));
+}
 
 bool PosixHost::localScreen() const { return !setup_.board && isTerminal(setup_.outFd); }
 
