@@ -146,6 +146,28 @@ TEST(DoorProcessLife, FiveHundredDoorsAtOnceLeaveFiveHundredWholeLines) {
   }
 }
 
+// A recording refused because not even its header fits (a full disk, here a size limit of 0)
+// once left an empty file; one that was there before is the sysop's and stays.
+TEST(DoorProcessLife, ARecordingThatCannotStartLeavesNoEmptyFile) {
+  const TempDir dir;
+  dir.write("zrb-joke.txt", kJokeFile);
+  dir.write("there.cast", "");
+  for (const char* name : {"new.cast", "there.cast"}) {
+    SCOPED_TRACE(name);
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.args = {"--record", name, "1", "0", "5"};
+    s.limits = {{RLIMIT_FSIZE, 0}};
+    auto door = DoorProcess::onSocketPair(s);
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 2);
+    EXPECT_EQ(door->stderrText(),
+              std::string("gagspinner: cannot record to ") + name + ": File too large\n");
+    EXPECT_EQ(std::filesystem::exists(dir.path() / name), std::string(name) == "there.cast");
+  }
+}
+
 // Standard output closed by whoever started the door: the recording, the next file opened,
 // once became descriptor 1 and got the caller's raw bytes among its events. The channel is
 // /dev/null now, which nobody watches: the run ends as a hang-up.
