@@ -47,7 +47,7 @@ std::string markedPiece(HostServices& host, const char* piece, int16_t width) {
   const bool lineEnd = !text.empty() && text.back() == '\n';
   if (lineEnd) text.pop_back();
   const size_t room = static_cast<size_t>(pieceBufferSize(width) - 1);
-  const size_t markColumns = sizeof kCutMark - 1;
+  const size_t markColumns = host.hostTextColumns(kCutMark);
   // Whole characters off the end, as many as the mark needs; a UTF-8 character's continuation
   // bytes go with it.
   while (!text.empty() && host.hostTextColumns(text.c_str()) + markColumns > room) {

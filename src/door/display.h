@@ -29,8 +29,9 @@ inline constexpr const char* kFadeSteps[3] = {
 /// The widest layout: a screen of 80 columns or more is drawn as one of 80.
 inline constexpr int16_t kLayoutColumns = 80;
 
-/// Ends the last joke piece shown when the rest of the joke has no room above the animation.
-inline constexpr char kCutMark[] = "...";
+/// Ends the last joke piece shown when the rest of the joke has no room above the animation:
+/// an ellipsis, which a caller whose character set lacks it gets as "...".
+inline constexpr char kCutMark[] = "\xe2\x80\xa6";
 
 /// The width the door lays its screen out for: the caller's columns, at most kLayoutColumns.
 int16_t layoutWidth(HostServices& host);

@@ -33,6 +33,7 @@ const std::string kBannerText =
 const std::string kLongLine =
     "This first line is long enough that a sixty-column window must cut it";
 const std::string kBlock = "\xe2\x96\x88";
+const std::string kEllipsis = "\xe2\x80\xa6";  // a cut joke's mark, to a UTF-8 caller
 constexpr int kJokeLines = 60;  // taller than any screen here
 
 std::string lineText(int k) { return "Line " + std::to_string(k) + " of the tall joke"; }
@@ -152,7 +153,7 @@ TEST_P(CallerScreenTest, NothingScrollsAndTheAnimationCoversNoJokeText) {
   // The joke from row 2 to two rows above the animation, the last line shown marked as cut,
   // nothing on the row between, and the animation alone on its row.
   const int lastShown = rows - 2;
-  EXPECT_NE(screen.rowText(lastShown).find("..."), std::string::npos) << screen.rowText(lastShown);
+  EXPECT_NE(screen.rowText(lastShown).find(kEllipsis), std::string::npos) << screen.rowText(lastShown);
   EXPECT_EQ(screen.rowText(rows - 1), std::string(static_cast<size_t>(c.columns), ' '));
   std::string animation = screen.rowText(rows);
   EXPECT_EQ(animation.substr(0, static_cast<size_t>(column - 1)),
@@ -209,7 +210,7 @@ TEST_F(CallerScreenTest, ATallJokeOfWideBytesIsCutByWholeCharacters) {
   for (int row = 3; row <= 21; ++row) {
     EXPECT_EQ(screen.rowText(row), std::string(5, ' ') + accented + std::string(5, ' ')) << row;
   }
-  EXPECT_EQ(screen.rowText(22), std::string(3, ' ') + accented + "..." + std::string(4, ' '));
+  EXPECT_EQ(screen.rowText(22), std::string(4, ' ') + accented + kEllipsis + std::string(5, ' '));
   ASSERT_TRUE(door->send(std::string("\r\0", 2)));
   ASSERT_TRUE(door->waitExit());
 }
