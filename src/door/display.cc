@@ -42,13 +42,20 @@ JokeRows jokeRowsFor(int16_t screenRows) {
   return {last, last - 1 >= 2 ? static_cast<int16_t>(last - 1) : last};
 }
 
-std::string markedPiece(const char* piece, int16_t width) {
+std::string markedPiece(HostServices& host, const char* piece, int16_t width) {
   std::string text = piece;
   const bool lineEnd = !text.empty() && text.back() == '\n';
   if (lineEnd) text.pop_back();
   const size_t room = static_cast<size_t>(pieceBufferSize(width) - 1);
-  const size_t markLength = sizeof kCutMark - 1;
-  text.resize(std::min(text.size(), room > markLength ? room - markLength : 0));
+  const size_t markColumns = host.hostTextColumns(kCutMark);
+  // Whole characters off the end, as many as the mark needs; a UTF-8 character's continuation
+  // bytes go with it.
+  while (!text.empty() && host.hostTextColumns(text.c_str()) + markColumns > room) {
+    while (text.size() > 1 && (static_cast<unsigned char>(text.back()) & 0xc0) == 0x80) {
+      text.pop_back();
+    }
+    text.pop_back();
+  }
   while (!text.empty() && text.back() == ' ') text.pop_back();  // "word..." not "word   ..."
   text += kCutMark;
   if (lineEnd) text += '\n';

@@ -29,8 +29,9 @@ inline constexpr const char* kFadeSteps[3] = {
 /// The widest layout: a screen of 80 columns or more is drawn as one of 80.
 inline constexpr int16_t kLayoutColumns = 80;
 
-/// Ends the last joke piece shown when the rest of the joke has no room above the animation.
-inline constexpr char kCutMark[] = "...";
+/// Ends the last joke piece shown when the rest of the joke has no room above the animation:
+/// an ellipsis, which a caller whose character set lacks it gets as "...".
+inline constexpr char kCutMark[] = "\xe2\x80\xa6";
 
 /// The width the door lays its screen out for: the caller's columns, at most kLayoutColumns.
 int16_t layoutWidth(HostServices& host);
@@ -52,9 +53,9 @@ struct JokeRows {
 /// The joke's rows on a screen of `screenRows`.
 JokeRows jokeRowsFor(int16_t screenRows);
 
-/// `piece` with kCutMark at its end, its text shortened where piece and mark would not both fit
-/// in a piece of a layout `width` wide.
-std::string markedPiece(const char* piece, int16_t width);
+/// `piece` with kCutMark at its end, whole characters taken off its text where piece and mark
+/// would not both fit in the columns of a piece of a layout `width` wide.
+std::string markedPiece(HostServices& host, const char* piece, int16_t width);
 
 /// Puts the cursor back on the block, column 1 of row 2.
 void parkCursor(HostServices& host);

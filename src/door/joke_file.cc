@@ -19,8 +19,8 @@ class JokePieces {
   /// The next piece into run.lineBuffer; false once the joke has ended.
   bool next() {
     if (ahead_ == 0) return read(run_.lineBuffer);
-    std::memcpy(run_.lineBuffer, pending_[0], kLineBufferSize);
-    std::memcpy(pending_[0], pending_[1], kLineBufferSize);
+    std::memcpy(run_.lineBuffer, pending_[0], kPieceBytes);
+    std::memcpy(pending_[0], pending_[1], kPieceBytes);
     --ahead_;
     return true;
   }
@@ -53,7 +53,7 @@ class JokePieces {
   bool atLineStart_;
   bool ended_ = false;
   int ahead_ = 0;
-  char pending_[2][kLineBufferSize] = {};
+  char pending_[2][kPieceBytes] = {};
 };
 
 // Everything after the first read: the rest of the opening separator's line, the joke's pieces
@@ -78,7 +78,7 @@ void showJokeAfterSeparator(HostServices& host, DoorState& run) {
     if (run.displayRow == rows.cut && pieces.followedBy(rows.last - rows.cut + 1)) {
       // More of the joke than the rows above the animation hold: the caller is told so.
       cut = true;
-      showJokeLine(host, run, markedPiece(run.lineBuffer, width).c_str(), run.displayRow);
+      showJokeLine(host, run, markedPiece(host, run.lineBuffer, width).c_str(), run.displayRow);
     } else {
       showJokeLine(host, run, run.lineBuffer, run.displayRow);
     }

@@ -85,6 +85,7 @@ std::string formatRunLine(const LogRecord& record) {
     }
     line += " problem=" + quoted(all, kMaxProblems);
   }
+  if (!record.screen.empty()) line += " screen=" + record.screen;
   return line + "\n";
 }
 

@@ -149,6 +149,12 @@ void PacedHost::lookUpFromWork() {
 }
 
 void PacedHost::takeKeys(std::string_view keys) {
+  std::string scanned;
+  if (scanningCursor_) {
+    scanned.assign(keys);
+    cursor_.scan(scanned);
+    keys = scanned;
+  }
   if (keys.empty()) return;
   keys_.feed(keys);
   lastInputAt_ = nowMs();
@@ -201,18 +207,64 @@ PacedHost::Millis PacedHost::nextLimitAt() const {
   return gag::nextLimitAt(setup_, startedAt_, lastInputAt_);
 }
 
-void PacedHost::awaitTerminalReports() {
-  // The first screen needs the caller's rows and character set. A client
-  // answers within a round trip; one that never does costs this wait once.
-  const Millis until = nowMs() + kTerminalReportWaitMs;
-  while (telnet_->awaitingTerminal() && nowMs() < until) {
+CallerScreen PacedHost::callerScreen() const {
+  ScreenReports reports;
+  if (telnet_) {
+    if (const auto window = telnet_->window()) reports.telnet = {window->rows, window->columns};
+  }
+  reports.terminal = terminalExtent();
+  reports.dropFileRows = setup_.pageLength;
+  if (const auto report = cursor_.report()) reports.cursorReport = {report->row, report->column};
+  return chooseScreen(reports);
+}
+
+void PacedHost::learnScreen() {
+  // A client answers within a round trip; one that never does costs this wait once. The cursor
+  // is asked about only once the client will not tell its window (it refused, or said nothing
+  // for half the wait), and only where nothing else tells the rows.
+  const Millis start = nowMs();
+  const Millis until = start + kTerminalReportWaitMs;
+  const Millis askBy = start + kTerminalReportWaitMs / 2;
+  bool mayAsk = callerCanAnswer();
+  for (;;) {
+    const Millis now = nowMs();
+    if (mayAsk && !cursorAsked_ && (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {
+      if (callerScreen().rowsFrom != ScreenSource::kFallback) {
+        mayAsk = false;
+      } else {
+        emit(kCursorReportRequest);
+        cursorAsked_ = scanningCursor_ = true;
+      }
+    }
+    const bool askPending = mayAsk && !cursorAsked_;
+    const bool pending = (telnet_ && telnet_->awaitingTerminal()) || askPending ||
+                         (cursorAsked_ && !cursor_.report());
+    if (!pending || now >= until) break;
     if (!wire_.empty()) flush();  // the requests, and answers to the client's own
     checkStops();
-    pumpInput(until - nowMs());
+    pumpInput(std::max<Millis>((askPending ? std::min(until, askBy) : until) - nowMs(), 0));
   }
-  const EncoderOptions encoding = encodingForTerminal(setup_, telnet_->terminalType());
+  if (scanningCursor_) {
+    scanningCursor_ = false;
+    takeKeys(cursor_.release());
+  }
+  const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
+  const EncoderOptions encoding = encodingForTerminal(setup_, terminalType);
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
   if (recorder_) recorder_->resize(hostScreenRows());
+  if (sysop_ != nullptr) sysop_->setScreen(callerScreen());
+  // Terminals the door knows by name, and any that answered the cursor report, take the cursor
+  // back when asked; the block cursor would otherwise sit on the block all run.
+  if (terminalTakesUtf8(terminalType).has_value() || cursor_.report().has_value()) {
+    emit(kHideCursor);
+    cursorHidden_ = true;
+  }
+}
+
+void PacedHost::showCursor() {
+  if (!cursorHidden_) return;
+  emit(kShowCursor);
+  cursorHidden_ = false;
 }
 
 void PacedHost::endSession(EndReason reason) {
@@ -229,8 +281,12 @@ void PacedHost::endSession(EndReason reason) {
   // most, beside a notice held for one who reads.
   const Millis giveUpAt = endBudgetUntil_;
   try {
+    showCursor();
     if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
       emit("\x1b[0m");
+      // Before anything is drawn the screen is still the board's: the notice gets a clear one
+      // rather than a row of the board's menu.
+      if (lowestRow_ == 0) emit("\x0c");
       hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
       emit("\x1b[2K");
       emit(notice);
@@ -248,7 +304,13 @@ void PacedHost::leaveScreen(bool mayScroll) {
   const int16_t lowest = std::min(lowestRow_, rows);
   emit("\x1b[0m");
   hostGotoXY(1, lowest);
-  if (lowest < rows || mayScroll) emit("\n");
+  if (lowest < rows || mayScroll) {
+    emit("\n");
+  } else {
+    // The cursor stays on the last row, the animation's: what comes next (a client's "connection
+    // closed") starts on an empty row, not over half a frame.
+    emit("\x1b[2K");
+  }
 }
 
 }  // namespace gag

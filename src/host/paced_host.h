@@ -14,6 +14,7 @@
 
 #include "door/host_services.h"
 #include "door/random.h"
+#include "host/caller_screen.h"
 #include "host/end_budget.h"
 #include "host/end_reason.h"
 #include "host/pause_schedule.h"
@@ -21,6 +22,7 @@
 #include "host/session_recorder.h"
 #include "host/sysop_report.h"
 #include "launch/door_setup.h"
+#include "wire/cursor_report.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
 #include "wire/telnet_codec.h"
@@ -59,6 +61,12 @@ class PacedHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  /// The caller's rows and columns, from the best side that knows them (chooseScreen).
+  int16_t hostScreenRows() override { return callerScreen().rows; }
+  int16_t hostScreenColumns() override { return callerScreen().columns; }
+
+  /// The caller's screen as known now, and where each half of it was learnt.
+  CallerScreen callerScreen() const;
 
  protected:
   using Millis = int64_t;
@@ -99,6 +107,11 @@ class PacedHost : public HostServices {
   virtual void holdNotice() = 0;
   /// Whether the caller's screen is the local terminal or console the door was started on.
   virtual bool localScreen() const = 0;
+  /// The size of the terminal, pty or console the door writes to; zeros when it is none.
+  virtual ScreenExtent terminalExtent() const = 0;
+  /// Whether a terminal at the other end of the channel could answer (a socket, a terminal);
+  /// never a pipe or a file.
+  virtual bool callerCanAnswer() const = 0;
 
   /// Starts the recording to `file` (nullptr: it could not be opened, `error` says why) for a
   /// screen of `rows` rows; false, the sysop told, when it cannot start: the run is refused.
@@ -106,11 +119,15 @@ class PacedHost : public HostServices {
                       std::string error, int rows);
   /// Says `message` to the sysop: to the run's report, or standard error without one.
   void tellSysop(const std::string& message);
-  /// Waits, briefly, for the window size and terminal type the telnet codec asked for, and
-  /// takes the character set the terminal's name calls for (and the recording the rows).
-  void awaitTerminalReports();
   /// The door is done: the end budget starts now.
   void startEndBudget() { endBudgetUntil_ = nowMs() + kFinalFlushMs; }
+  /// Learns what the first screen needs, in one brief wait: the window size and terminal type
+  /// the telnet codec asked for, and, when nothing else tells the caller's rows, where the
+  /// caller's cursor stops; takes the character set the terminal's name calls for, and hides
+  /// the cursor on a terminal known to take it back.
+  void learnScreen();
+  /// Shows the cursor again if learnScreen hid it; on every way out.
+  void showCursor();
   /// Ends a run the door did not end itself: a notice where the caller can read it, then the
   /// screen left tidy; nothing when nobody is left to see it. The end budget starts.
   void endSession(EndReason reason);
@@ -125,7 +142,8 @@ class PacedHost : public HostServices {
   /// How long the last writes, and after them the end work, may wait, together, for a caller
   /// who has stopped reading or a file that takes nothing.
   static constexpr Millis kFinalFlushMs = kEndBudgetMs;
-  /// How long a one-door board waits for the client's window size and terminal type.
+  /// How long a run waits for the client's window size and terminal type and for the cursor's
+  /// report, together.
   static constexpr Millis kTerminalReportWaitMs = 500;
 
   DoorSetup setup_;
@@ -142,6 +160,10 @@ class PacedHost : public HostServices {
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
 
  private:
+  CursorReportScanner cursor_;
+  bool cursorAsked_ = false;
+  bool scanningCursor_ = false;  // the report may still come among the caller's keys
+  bool cursorHidden_ = false;
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);
   /// Bytes for the caller, through the telnet codec when there is one.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/caller_screen.h"
 #include "host/end_budget.h"
 #include "host/log_record.h"
 #include "launch/door_setup.h"
@@ -39,6 +40,8 @@ class SysopReport {
   SysopSink& sink() { return sink_; }
   /// Keeps the drop file's node and caller for the log line.
   void setDropFile(const DropFile& drop);
+  /// Keeps the caller's screen, as the host learnt it, for the log line.
+  void setScreen(const CallerScreen& screen) { record_.screen = describeScreen(screen); }
   /// Keeps where a socket caller called from and the terminal type its client named, for the
   /// log line; either may be empty.
   void setConnection(std::string from, std::string terminal);

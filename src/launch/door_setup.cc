@@ -40,6 +40,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.recordPath = options.recordPath;
   if (drop) s.node = drop->node;
   s.socket = around.stdinIsSocket;
+  if (s.board && drop->pageLength) s.pageLength = *drop->pageLength;
 
   // Boards fill the comm type and handle loosely: type 0 always means
   // standard input and output, whatever the handle says (one board names its

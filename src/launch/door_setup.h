@@ -49,7 +49,8 @@ struct DoorSetup {
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
   std::string recordPath;
-  int node = 0;  ///< The board's node from the drop file; 0 without one.
+  int pageLength = 0;  ///< The caller's rows as the board's drop file gives them; 0: not given.
+  int node = 0;        ///< The board's node from the drop file; 0 without one.
   /// Lines for the sysop (never the caller) about a setup that may not be what the board
   /// meant, each starting "gagspinner: ".
   std::vector<std::string> warnings;

@@ -37,15 +37,17 @@ void TelnetCodec::start(bool askTerminal) {
   if (!out.empty()) sink_(out);
 }
 
-bool TelnetCodec::awaitingTerminal() const {
-  if (!askedTerminal_) return false;
+bool TelnetCodec::awaiting(unsigned char option, bool reported) const {
   // An option refused is an answer too; one agreed is answered once its report is in.
-  const auto awaiting = [this](unsigned char option, bool reported) {
-    return options_.waiting(TelnetSide::kHim, option) ||
-           (options_.enabled(TelnetSide::kHim, option) && !reported);
-  };
+  return askedTerminal_ && (options_.waiting(TelnetSide::kHim, option) ||
+                            (options_.enabled(TelnetSide::kHim, option) && !reported));
+}
+
+bool TelnetCodec::awaitingTerminal() const {
   return awaiting(kNaws, window_.has_value()) || awaiting(kTtype, terminalTypeAnswered_);
 }
+
+bool TelnetCodec::awaitingWindow() const { return awaiting(kNaws, window_.has_value()); }
 
 void TelnetCodec::receive(std::string_view in, std::string& data) {
   // Answers are collected and handed to the sink once the whole input is

@@ -49,10 +49,14 @@ class TelnetCodec {
   const std::string& terminalType() const { return terminalType_; }
   /// Whether the window size or terminal type that start(true) asked for is still unanswered.
   bool awaitingTerminal() const;
+  /// Whether the window size that start(true) asked for is still unanswered.
+  bool awaitingWindow() const;
 
  private:
   enum class State : uint8_t { kData, kIac, kNegotiate, kSbOption, kSbData, kSbIac };
 
+  /// Whether `option`, asked for by start(true), is neither refused nor `reported` yet.
+  bool awaiting(unsigned char option, bool reported) const;
   /// Acts on the byte after an IAC outside a subnegotiation.
   void command(unsigned char byte, std::string& data);
   void keepSubnegotiationByte(unsigned char byte);

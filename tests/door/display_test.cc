@@ -181,18 +181,24 @@ TEST(CutJoke, TheLastPieceShownEndsInTheMarkAndStillFits) {
     std::string marked;
   };
   const std::string x76(76, 'x');
+  // The mark takes as many columns as it has bytes here: the host counts a column a byte.
+  const std::string kMark = kCutMark;
   const Case cases[] = {
-      {"short line\n", 80, "short line...\n"},
-      {"a last line", 80, "a last line..."},
-      {"words then blanks   \n", 80, "words then blanks...\n"},
-      {x76, 80, std::string(73, 'x') + "..."},
-      {std::string(75, 'x') + "\n", 80, std::string(73, 'x') + "...\n"},
-      {std::string(56, 'x'), 60, std::string(53, 'x') + "..."},
-      {"\n", 80, "...\n"},
+      {"short line\n", 80, "short line" + kMark + "\n"},
+      {"a last line", 80, "a last line" + kMark},
+      {"words then blanks   \n", 80, "words then blanks" + kMark + "\n"},
+      {x76, 80, std::string(73, 'x') + kMark},
+      {std::string(75, 'x') + "\n", 80, std::string(73, 'x') + kMark + "\n"},
+      {std::string(56, 'x'), 60, std::string(53, 'x') + kMark},
+      {"\n", 80, kMark + "\n"},
+      // A character of several bytes goes whole or stays whole.
+      {std::string(72, 'x') + "\xc3\xa9zz", 80, std::string(72, 'x') + kMark},
+      {std::string(71, 'x') + "\xc3\xa9zz", 80, std::string(71, 'x') + "\xc3\xa9" + kMark},
   };
+  RecordingHost host;  // a column for every byte
   for (const Case& c : cases) {
     SCOPED_TRACE(test::printable(c.piece));
-    EXPECT_EQ(markedPiece(c.piece.c_str(), c.width), c.marked);
+    EXPECT_EQ(markedPiece(host, c.piece.c_str(), c.width), c.marked);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/display.h"
 #include "door/entry.h"
 #include "recording_host.h"
 
@@ -80,7 +81,7 @@ TEST(TallJoke, TheAnimationNeverCoversTheJokeAndACutJokeSaysSo) {
         const std::string text = "Joke line " + std::to_string(i);
         const bool marked = !fits && i == drawn;
         EXPECT_EQ(timesPrinted(host, text), i <= drawn && !marked ? 3u : 0u) << text;
-        EXPECT_EQ(timesPrinted(host, text + "..."), marked ? 3u : 0u) << text;
+        EXPECT_EQ(timesPrinted(host, test::printable(text + kCutMark)), marked ? 3u : 0u) << text;
       }
       const int animationRow = std::min(lines + 4, static_cast<int>(rows));
       EXPECT_EQ(host.callsStartingWith("goto 31,"),

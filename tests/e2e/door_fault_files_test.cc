@@ -81,12 +81,12 @@ std::vector<JokeFileCase> jokeFileCases() {
        6,
        {firstStep("Line one\n"), firstStep("Line two\n")},
        ""},
-      // 137971 pieces of 76 bytes: those on rows 2 to 25 are drawn, the animation takes the
-      // last row of the 25 a socket caller is taken to have.
+      // 137971 pieces of 76 bytes: those on rows 2 to 22 are drawn, the animation takes the
+      // last row of the 24 a socket caller who tells no size is taken to have.
       {"one 10 MiB line as the joke",
        JokeFileCase::kFile,
        "_____\n" + tenMiBLine,
-       25,
+       24,
        {firstStep(std::string(76, 'x'))},
        "",
        true},

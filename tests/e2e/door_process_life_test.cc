@@ -142,29 +142,52 @@ TEST(DoorProcessLife, FiveHundredDoorsAtOnceLeaveFiveHundredWholeLines) {
   const std::vector<std::string> logged = lines(slurp(log));
   EXPECT_EQ(logged.size(), kDoors);
   for (const std::string& line : logged) {
-    EXPECT_TRUE(line.starts_with("20") && line.ends_with(" end=usage")) << line;
+    EXPECT_TRUE(line.starts_with("20") && line.ends_with(" end=usage screen=80x24/none")) << line;
+  }
+}
+
+// A recording refused because not even its header fits (a full disk, here a size limit of 0)
+// once left an empty file; one that was there before is the sysop's and stays.
+TEST(DoorProcessLife, ARecordingThatCannotStartLeavesNoEmptyFile) {
+  const TempDir dir;
+  dir.write("zrb-joke.txt", kJokeFile);
+  dir.write("there.cast", "");
+  for (const char* name : {"new.cast", "there.cast"}) {
+    SCOPED_TRACE(name);
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.args = {"--record", name, "1", "0", "5"};
+    s.limits = {{RLIMIT_FSIZE, 0}};
+    auto door = DoorProcess::onSocketPair(s);
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 2);
+    EXPECT_EQ(door->stderrText(),
+              std::string("gagspinner: cannot record to ") + name + ": File too large\n");
+    EXPECT_EQ(std::filesystem::exists(dir.path() / name), std::string(name) == "there.cast");
   }
 }
 
 // Standard output closed by whoever started the door: the recording, the next file opened,
-// once became descriptor 1 and got the caller's raw bytes among its events.
-TEST(DoorProcessLife, AClosedStdoutLeavesTheRecordingWhole) {
+// once became descriptor 1 and got the caller's raw bytes among its events. The channel is
+// /dev/null now, which nobody watches: the run ends as a hang-up.
+TEST(DoorProcessLife, AClosedStdoutIsNobodyAndTheRecordingStaysWhole) {
   const TempDir dir;
   dir.write("zrb-joke.txt", kJokeFile);
+  const std::filesystem::path log = dir.path() / "door.log";
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   const UniqueFd keys(ends[0]), typing(ends[1]);
   DoorSpawn s;
   s.workDir = dir.path();
-  s.args = {"--record", "run.cast", "1", "0", "5"};
+  s.args = {"--log", log.string(), "--record", "run.cast", "1", "0", "5"};
   s.fds[0] = keys.get();
   s.closed = {1};
   auto door = DoorProcess::start(s, UniqueFd());
-  std::this_thread::sleep_for(Ms{500});
-  ASSERT_EQ(write(typing.get(), "\r", 1), 1);
   const auto end = door->waitExit();
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
+  EXPECT_NE(slurp(log).find(" end=hang-up"), std::string::npos) << slurp(log);
   const std::vector<std::string> recorded = lines(slurp(dir.path() / "run.cast"));
   ASSERT_FALSE(recorded.empty());
   EXPECT_TRUE(recorded[0].starts_with("{\"version\": 2")) << recorded[0];

@@ -12,6 +12,7 @@
 #include "door_process.h"
 #include "loopback.h"
 #include "needed_tools.h"
+#include "wire/cursor_report.h"
 
 namespace gag::test {
 namespace {
@@ -192,8 +193,13 @@ class DoorTelnetTerminalTest : public DoorTelnetTest,
 };
 
 // The lowest row the door moved the cursor to.
-int lowestRow(const std::string& out) {
+// The lowest row the door drew on; the far corner a cursor report is asked from is none.
+int lowestRow(std::string out) {
   static const std::regex position("\x1b\\[([0-9]+);[0-9]+H");
+  for (size_t at = out.find(kCursorReportRequest); at != std::string::npos;
+       at = out.find(kCursorReportRequest)) {
+    out.erase(at, sizeof kCursorReportRequest - 1);
+  }
   int lowest = 0;
   for (std::sregex_iterator it(out.begin(), out.end(), position), end; it != end; ++it) {
     lowest = std::max(lowest, std::stoi((*it)[1]));
@@ -219,7 +225,8 @@ TEST_F(DoorTelnetTest, OneDoorBoardLogSaysWhereTheCallCameFromAndWhichTerminal) 
   ASSERT_TRUE(door->waitExit());
   const std::string line = slurp(log);
   EXPECT_NE(line.find(" node=- caller=- joke=1/1 end=enter from=127.0.0.1:" +
-                      std::to_string(ntohs(local.sin_port)) + " terminal=\"XTERM-256COLOR\"\n"),
+                      std::to_string(ntohs(local.sin_port)) +
+                      " terminal=\"XTERM-256COLOR\" screen=80x24/none\n"),
             std::string::npos)
       << line;
 }

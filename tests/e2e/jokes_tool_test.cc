@@ -1,6 +1,7 @@
 // The real gagspinner-jokes binary as a sysop runs it: check's report and exit
-// status on files made by hand, import from files and standard input, and
-// Debian's own fortune files imported into joke files that check then passes.
+// status on files made by hand, import from files and standard input, stats on
+// the door's own log, and Debian's fortune files in other languages (those of
+// fortunes-min and fortunes: fortune_import_test.cc).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "door_process.h"
+#include "jokes_tool_run.h"
 #include "needed_tools.h"
 #include "text_checks.h"
 #include "wire/joke_piece.h"
@@ -29,48 +31,6 @@ namespace gag::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const fs::path kFortunes = "/usr/share/games/fortunes";
-
-struct ToolRun {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs gagspinner-jokes with `args` in `dir`, standard input from `stdinFile` if given.
-ToolRun runTool(const std::vector<std::string>& args, const fs::path& dir,
-                const fs::path& stdinFile = {}) {
-  DoorSpawn spawn;
-  spawn.program = GAG_JOKES_BINARY;
-  spawn.args = args;
-  spawn.workDir = dir;
-  UniqueFd in;
-  if (!stdinFile.empty()) {
-    in = UniqueFd(checked(::open(stdinFile.c_str(), O_RDONLY | O_CLOEXEC), "open"));
-    spawn.fds[0] = in.get();
-  }
-  auto tool = DoorProcess::start(spawn, UniqueFd());
-  const auto end = tool->waitExit(Ms{60000});
-  EXPECT_TRUE(end) << "gagspinner-jokes did not end";
-  return {end ? end->code : -1, tool->stdoutText(), tool->stderrText()};
-}
-
-// The warnings in check's report that are not about a joke's height.
-std::vector<std::string> warningsBesidesHeight(const std::string& report) {
-  std::vector<std::string> warnings;
-  std::size_t at = 0;
-  while (at < report.size()) {
-    const std::size_t end = report.find('\n', at);
-    const std::string line = report.substr(at, end - at);
-    if (line.find(": warning: ") != std::string::npos &&
-        line.find(" rows; with the banner") == std::string::npos) {
-      warnings.push_back(line);
-    }
-    at = end == std::string::npos ? report.size() : end + 1;
-  }
-  return warnings;
-}
 
 class JokesToolTest : public ::testing::Test {
  protected:
@@ -156,94 +116,6 @@ TEST_F(JokesToolTest, ImportReadsAFileNamedTwiceOnce) {
   EXPECT_EQ(missingInOrder(run.err, {"3 jokes written (JOKE_COUNT 3)"}), "") << run.err;
   EXPECT_EQ(missingInOrder(run.out, {"from cookies, more.", "\none\n", "\ntwo\n", "\nthree\n"}), "")
       << run.out;
-}
-
-// Every fortune file Debian ships, imported in one go (strfile's .dat files passed over, the
-// .u8 links left out as the same files again), in both output charsets: check may find jokes
-// too tall for a screen, and nothing else.
-// A directory stands for its fortune files, as fortune reads it: those with a .dat index beside
-// them, once each whatever other names they have; the rest is passed over with a note, and a
-// subdirectory (a language pack's) no longer ends the run with status 2.
-TEST_F(JokesToolTest, ADirectoryIsReadAsFortuneReadsIt) {
-  const fs::path fortunes = dir_.path() / "fortunes";
-  fs::create_directories(fortunes / "ru");
-  dir_.write("fortunes/b-cookies", "second file\n%\n");
-  dir_.write("fortunes/b-cookies.dat", "index");
-  dir_.write("fortunes/a-cookies", "one\n%\ntwo\n%\n");
-  dir_.write("fortunes/a-cookies.dat", "index");
-  fs::create_symlink("a-cookies", fortunes / "a-cookies.u8");
-  dir_.write("fortunes/notes.txt", "not a fortune file\n");
-  dir_.write("fortunes/ru/kniga", "odin\n%\n");
-  dir_.write("fortunes/ru/kniga.dat", "index");
-  const ToolRun imported = runTool({"import", "fortunes"}, dir_.path());
-  EXPECT_EQ(imported.code, 0) << imported.err;
-  EXPECT_EQ(missingInOrder(imported.out, {"from fortunes/a-cookies, fortunes/b-cookies.", "\none\n",
-                                          "\ntwo\n", "\nsecond file\n"}),
-            "")
-      << imported.out;
-  EXPECT_EQ(imported.out.find("odin"), std::string::npos);
-  EXPECT_EQ(missingInOrder(imported.err,
-                           {"note: fortunes/notes.txt: no fortune file (no notes.txt.dat index",
-                            "note: fortunes/ru: a directory, passed over",
-                            "3 jokes written (JOKE_COUNT 3)"}),
-            "")
-      << imported.err;
-  EXPECT_EQ(imported.err.find("a-cookies.u8"), std::string::npos) << imported.err;
-  // check reads the same files; a directory with none says so.
-  fs::create_directory(dir_.path() / "empty");
-  const ToolRun checked = runTool({"check", "fortunes/ru", "empty"}, dir_.path());
-  EXPECT_EQ(checked.code, 1) << checked.err;  // a fortune file is no joke file: a warning
-  EXPECT_EQ(missingInOrder(checked.out, {"fortunes/ru/kniga:1: warning: no separator"}), "");
-  EXPECT_EQ(missingInOrder(checked.err, {"note: empty holds no fortune file"}), "");
-}
-
-// Counts in the tool's report read as counts: "1 joke", and the jokes --max-rows left out.
-TEST_F(JokesToolTest, ImportCountsWhatItWroteAndLeftOut) {
-  dir_.write("one", "just one\n%\n");
-  const ToolRun one = runTool({"import", "one"}, dir_.path());
-  EXPECT_EQ(one.err, "gagspinner-jokes: 1 joke written (JOKE_COUNT 1)\n");
-  dir_.write("tall", "a\nb\nc\n%\nshort\n%\nd\ne\nf\ng\n%\n");
-  const ToolRun tall = runTool({"import", "--max-rows", "2", "tall"}, dir_.path());
-  EXPECT_EQ(tall.code, 0);
-  EXPECT_EQ(tall.err,
-            "gagspinner-jokes: 1 joke written (JOKE_COUNT 1)\n"
-            "gagspinner-jokes: 2 jokes of more than 2 rows left out (--max-rows 2)\n");
-  EXPECT_NE(tall.out.find("\nshort\n"), std::string::npos);
-}
-
-// The fortune files of Debian's fortunes-min and fortunes, which tools/deps test installs; a fixed
-// list, so that another fortune package on the machine (a language pack's subdirectory, say)
-// changes nothing here.
-const char* const kDebianFortunes[] = {
-    "fortunes",      "literature",   "riddles",                                    // fortunes-min
-    "art",           "ascii-art",    "computers",     "cookie",       "debian",    // fortunes
-    "definitions",   "disclaimer",   "drugs",         "education",    "ethnic",
-    "food",          "goedel",       "humorists",     "kids",         "knghtbrd",
-    "law",           "linux",        "linuxcookie",   "love",         "magic",
-    "medicine",      "men-women",    "miscellaneous", "news",         "paradoxum",
-    "people",        "perl",         "pets",          "platitudes",   "politics",
-    "pratchett",     "science",      "songs-poems",   "sports",       "startrek",
-    "tao",           "translate-me", "wisdom",        "work",         "zippy"};
-
-TEST_F(JokesToolTest, DebianFortuneFilesImportWithoutWarnings) {
-  std::vector<std::string> inputs;
-  for (const char* name : kDebianFortunes) {
-    const fs::path file = kFortunes / name;
-    GAG_NEED_TOOL(fs::is_regular_file(file), file << " (Debian packages fortunes-min, fortunes)");
-    inputs.push_back(file.string());
-  }
-  for (const bool utf8 : {false, true}) {
-    std::vector<std::string> args = {"import"};
-    if (utf8) args.push_back("--utf-8");
-    args.insert(args.end(), inputs.begin(), inputs.end());
-    const ToolRun imported = runTool(args, dir_.path());
-    ASSERT_EQ(imported.code, 0) << imported.err;
-    dir_.write("zrb-joke.txt", imported.out);
-    const ToolRun check = runTool({"check", "zrb-joke.txt"}, dir_.path());
-    EXPECT_EQ(warningsBesidesHeight(check.out), std::vector<std::string>{}) << "utf8 " << utf8;
-    EXPECT_EQ(missingInOrder(check.out, {utf8 ? "read as UTF-8" : "read as CP437"}), "");
-    EXPECT_EQ(missingInOrder(imported.err, {" jokes written"}), "");
-  }
 }
 
 // stats reads what the real door logged: its runs, the joke each drew, how each ended.

@@ -171,6 +171,28 @@ INSTANTIATE_TEST_SUITE_P(Limits, ScreenNoticeTest,
                                                       "No key for too long: Gag Spinner ends."}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// No time left: the notice comes before anything is drawn, on a screen the door cleared rather
+// than over the board's menu; nothing else is drawn.
+TEST(ScreenEnd, ANoticeBeforeAnythingWasDrawnHasTheScreenToItself) {
+  const TempDir dir;
+  dir.write("zrb-joke.txt", jokeOf(3));
+  DoorSpawn spawn;
+  spawn.workDir = dir.path();
+  spawn.args = {"--charset", "utf8", "-D", dir.write("door32.sys", door32For(0, 0, 0)),
+                "1", "0", "20"};
+  auto door = DoorProcess::onPty(spawn);
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  VtScreen screen(25, 80);
+  for (int row = 1; row <= 25; ++row) screen.feed("The board's menu, row " + std::to_string(row) + "\r\n");
+  screen.feed(door->output());
+  const std::string notice = "Your time is up: back to the board.";
+  EXPECT_EQ(screen.rowText(1), notice + std::string(80 - notice.size(), ' '));
+  for (int row = 2; row <= 25; ++row) EXPECT_EQ(screen.rowText(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(countOf(door->output(), "Zorbin"), 0);
+}
+
 // The door as a one-door board on a socket, a three-line joke in `dir`, with `options` too.
 std::unique_ptr<DoorProcess> oneDoorBoard(const TempDir& dir, std::vector<std::string> options) {
   dir.write("zrb-joke.txt", jokeOf(3));
@@ -195,6 +217,40 @@ TEST(ScreenEnd, OneDoorBoardEnterLeavesTheCallersScreenTidy) {
   screen.feed(door->output());
   EXPECT_EQ(untidyEnd(screen), "") << printable(lastBytes(door->output(), 80));
   EXPECT_NE(screen.rowText(2).find("Line 1 of"), std::string::npos) << screen.rowText(2);
+}
+
+// With the animation on the last row a one-door board cannot end the call with a line end
+// under it (that would scroll); the row is cleared instead, so what the caller's client writes
+// when the call closes ("Connection closed by foreign host.") starts on an empty row rather
+// than over half a frame.
+TEST(ScreenEnd, OneDoorBoardLeavesTheLastFrameWholeOrCleared) {
+  struct Case {
+    int lines;
+    int animationRow;
+    bool cleared;
+  };
+  for (const Case c : {Case{3, 7, false}, Case{30, 24, true}}) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines");
+    const TempDir dir;
+    dir.write("zrb-joke.txt", jokeOf(c.lines));
+    DoorSpawn spawn;
+    spawn.workDir = dir.path();
+    spawn.args = {"--telnet", "--charset", "utf8", "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(spawn);
+    const std::string frameAt = "\x1b[" + std::to_string(c.animationRow) + ";31H";
+    ASSERT_TRUE(door->readUntil(frameAt, kHangGuard, 14)) << printable(door->output());
+    ASSERT_TRUE(door->send("\r"));
+    ASSERT_TRUE(door->waitExit());
+    VtScreen screen(24, 80);
+    screen.feed(door->output());
+    const std::string shown = screen.rowText(c.animationRow);
+    EXPECT_EQ(shown.find("STARTiN'") == std::string::npos, c.cleared) << shown;
+    screen.feed("Connection closed by foreign host.\r\n");
+    EXPECT_EQ(screen.scrolledRows(), c.cleared ? 1 : 0);
+    const int closedRow = c.cleared ? c.animationRow - 1 : c.animationRow + 1;
+    EXPECT_EQ(screen.rowText(closedRow).find("Connection closed by foreign host.   "), 0u)
+        << screen.rowText(closedRow);
+  }
 }
 
 // A one-door board: the door is the whole call, so the notice says the call ends; the caller

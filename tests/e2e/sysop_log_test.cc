@@ -79,7 +79,7 @@ TEST(SysopLog, FiftyDoorsEndingAtOnceAppendFiftyWholeLines) {
     const int node = std::atoi(line.c_str() + at + 6);
     nodes.insert(node);
     EXPECT_EQ(line.substr(20), " node=" + std::to_string(node) + " caller=\"Caller " +
-                                   std::to_string(node) + "\" joke=1/1 end=enter")
+                                   std::to_string(node) + "\" joke=1/1 end=enter screen=80x24/none")
         << line;
   }
   EXPECT_EQ(nodes.size(), static_cast<size_t>(kDoors));
@@ -286,7 +286,7 @@ TEST_F(SysopLogFifoTest, AReaderWhoCatchesUpWithinTheBudgetGetsTheWholeLine) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
   line += drain();
-  EXPECT_TRUE(line.ends_with(" node=- caller=- joke=1/1 end=enter\n")) << line;
+  EXPECT_TRUE(line.ends_with(" node=- caller=- joke=1/1 end=enter screen=80x24/none\n")) << line;
   EXPECT_EQ(door->stderrText(), "");
 }
 

@@ -102,7 +102,7 @@ TEST_P(TallJokeScreenTest, NothingScrollsAndTheAnimationCyclesOnTheScreen) {
     EXPECT_EQ(screen.cursor(), (ScreenPos{2, 1}));
     EXPECT_EQ(animationText(screen, animationRow), m.shows);
     // A joke taller than the rows above the animation stops two rows above it, its last line
-    // shown marked as cut; nothing of it is left under the animation.
+    // shown marked as cut ("…" to this UTF-8 caller); nothing of it is left under the animation.
     const bool fits = c.lines + 1 <= c.rows - 1;
     const int drawn = fits ? c.lines : c.rows - 3;
     for (int k = 1; k <= c.lines; ++k) {
@@ -110,7 +110,7 @@ TEST_P(TallJokeScreenTest, NothingScrollsAndTheAnimationCyclesOnTheScreen) {
       if (k > drawn) {
         EXPECT_EQ(rowsHolding(screen, lineText(k)), 0) << "line " << k << " has no row";
       } else {
-        const std::string shown = lineText(k) + (!fits && k == drawn ? "..." : "");
+        const std::string shown = lineText(k) + (!fits && k == drawn ? "\xe2\x80\xa6" : "");
         EXPECT_EQ(countOf(screen.rowText(row), shown), 1) << "line " << k;
         EXPECT_EQ(rowsHolding(screen, lineText(k)), 1) << "line " << k << " twice";
       }

@@ -31,6 +31,13 @@ TEST(RunRecordLine, SaysWhenWhereWhoWhichJokeAndHowItEnded) {
   EXPECT_EQ(formatRunLine(local),
             "2026-12-22T20:41:05Z node=- caller=- joke=- end=refused "
             "problem=\"drop file /bbs/door32.sys: is empty\"\n");
+
+  LogRecord sized = boardRun();
+  sized.problems = {"a problem"};
+  sized.screen = "80x20/dropfile";
+  EXPECT_EQ(formatRunLine(sized),
+            "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=4/12 end=enter "
+            "problem=\"a problem\" screen=80x20/dropfile\n");
 }
 
 // A one-door board has no drop file: the caller's address and terminal say who called, after

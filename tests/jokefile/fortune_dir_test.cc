@@ -20,9 +20,12 @@ TEST(FortuneDir, TakesTheFilesWithAnIndexAndNotesTheRest) {
     dir.write(name, "x\n%\n");
   }
   fs::create_directory(dir.path() / "de");
-  fs::create_symlink("art", dir.path() / "art.u8");  // Debian's second name for each file
+#ifndef _WIN32
+  // Debian's second name for each file; wine has no symbolic links to make.
+  fs::create_symlink("art", dir.path() / "art.u8");
+#endif
   const jokes::FortuneDir found = jokes::fortuneFilesIn(dir.path().string());
-  const std::string at = dir.path().string() + "/";
+  const std::string at = (dir.path() / "").string();  // with the platform's separator
   EXPECT_EQ(found.files, (std::vector<std::string>{at + "art", at + "zen"}));
   ASSERT_EQ(found.notes.size(), 2u) << ::testing::PrintToString(found.notes);
   EXPECT_TRUE(found.notes[0].starts_with(at + "de: a directory, passed over")) << found.notes[0];

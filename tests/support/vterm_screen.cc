@@ -25,13 +25,45 @@ int paletteIndex(const VTermScreen* screen, VTermColor color) {
   return 16;  // not one of the sixteen: no test expects it
 }
 
+int onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    *static_cast<bool*>(user) = value->boolean != 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 VtScreen::VtScreen(int rows, int columns)
     : rows_(rows), columns_(columns), vt_(vterm_new(rows, columns)) {
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
+  // Only the callbacks that watch: the cursor's visibility, rows scrolled off, answers sent.
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      return onTermProp(prop, value, &static_cast<VtScreen*>(user)->cursorVisible_);
+    };
+    c.sb_pushline = [](int, const VTermScreenCell*, void* user) {
+      ++static_cast<VtScreen*>(user)->scrolledRows_;
+      return 1;
+    };
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_output_set_callback(
+      vt_,
+      [](const char* bytes, size_t length, void* user) {
+        static_cast<VtScreen*>(user)->answers_.append(bytes, length);
+      },
+      this);
   vterm_screen_reset(screen_, 1);
+}
+
+std::string VtScreen::takeAnswers() {
+  std::string answers;
+  answers.swap(answers_);
+  return answers;
 }
 
 VtScreen::~VtScreen() { vterm_free(vt_); }

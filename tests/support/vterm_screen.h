@@ -48,6 +48,12 @@ class VtScreen {
   std::string rowGlyphs(int row, int* firstColumn, int from = 1) const;
   /// Where the cursor is.
   ScreenPos cursor() const;
+  /// Whether the cursor shows (it does until told to hide, ESC [ ? 25 l).
+  bool cursorVisible() const { return cursorVisible_; }
+  /// How many rows have scrolled off the top so far.
+  int scrolledRows() const { return scrolledRows_; }
+  /// What the terminal has answered so far (a cursor position asked for), taken once.
+  std::string takeAnswers();
   int rows() const { return rows_; }
   int columns() const { return columns_; }
 
@@ -56,6 +62,9 @@ class VtScreen {
   int columns_;
   VTerm* vt_;
   VTermScreen* screen_;
+  bool cursorVisible_ = true;
+  int scrolledRows_ = 0;
+  std::string answers_;
 };
 
 /// `c` as UTF-8.

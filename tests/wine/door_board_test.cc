@@ -184,12 +184,13 @@ TEST_F(WindowsBoardTest, LogLineAndRecordingAreTheSameFilesAsOnPosix) {
   std::getline(lines, line);
   EXPECT_FALSE(std::getline(lines, more)) << "more than one line for the run";
   EXPECT_TRUE(earlier.ends_with("caller=\"Earlier\" joke=1/1 end=enter")) << "appended, not replaced";
-  // 2026-12-24T08:00:00Z, then what the board's DOOR32.SYS says.
-  ASSERT_EQ(line.size(), 20 + std::string(" node=1 caller=\"Jane\" joke=1/1 end=enter").size())
-      << line;
+  // 2026-12-24T08:00:00Z, then what the board's DOOR32.SYS says, and the screen, which nothing
+  // told.
+  const std::string fields = " node=1 caller=\"Jane\" joke=1/1 end=enter screen=80x24/none";
+  ASSERT_EQ(line.size(), 20 + fields.size()) << line;
   EXPECT_EQ(line[4], '-');
   EXPECT_EQ(line[19], 'Z');
-  EXPECT_EQ(line.substr(20), " node=1 caller=\"Jane\" joke=1/1 end=enter");
+  EXPECT_EQ(line.substr(20), fields);
 
   std::vector<CastEvent> events;
   const std::string recording = slurp(cast);

@@ -16,6 +16,7 @@
 #include "host/closing_notice.h"
 #include "host/posix/fatal_signals.h"
 #include "host/posix/monotonic_clock.h"
+#include "host/posix/process_start.h"
 #include "host/posix/record_file.h"
 #include "host/posix/stop_signals.h"
 #include "host/print_format.h"
@@ -38,13 +39,15 @@ PosixHost::PosixHost(DoorSetup setup, SysopReport* sysop)
   // a benchmark) holds them for its life.
   ownsStopSignals_ = !stopSignalsInstalled();
   installStopSignals();
+  // A caller's channel that was closed when the door started is /dev/null now: nobody there.
+  if (startedClosed(setup_.inFd) || startedClosed(setup_.outFd)) callerGone_ = true;
   startedAt_ = lastInputAt_ = nowMs();
   if (!setup_.recordPath.empty()) {
     std::string error;
     auto file = createRecordFile(setup_.recordPath, &error);
     // The caller's rows as known now: a pty's size; a telnet client's window comes later.
     // Said before the terminal goes raw, and before anything is drawn.
-    if (!startRecording(setup_.recordPath, std::move(file), error, screen_.rows())) {
+    if (!startRecording(setup_.recordPath, std::move(file), error, hostScreenRows())) {
       recordFailed_ = true;
       return;
     }
@@ -69,8 +72,9 @@ int PosixHost::run(const Door& door, const EndWork& atEnd) {
   if (recordFailed_) return 2;
   try {
     checkStops();  // no time left: nothing is drawn before the notice
-    if (telnet_) awaitTerminalReports();
+    learnScreen();
     door(*this);
+    showCursor();
     startEndBudget();
     // The door leaves the cursor on row 2; a local shell prompt, or what a one-door
     // board's caller sees once the call ends, goes below everything drawn instead of
@@ -172,7 +176,6 @@ void PosixHost::pumpInput(Millis timeoutMs) {
   std::string data;
   if (telnet_) {
     telnet_->receive(std::string_view(bytes, static_cast<size_t>(n)), data);
-    if (const auto window = telnet_->window()) setCallerRows(window->rows);
   } else {
     data.assign(bytes, static_cast<size_t>(n));
   }
@@ -192,6 +195,10 @@ bool PosixHost::writeUntil(Millis until) {
 }
 
 PosixHost::Millis PosixHost::nowMs() const { return monotonicMs(); }
+
+bool PosixHost::callerCanAnswer() const {
+  return setup_.socket || (isTerminal(setup_.inFd) && isTerminal(setup_.outFd));
+}
 
 bool PosixHost::localScreen() const { return !setup_.board && isTerminal(setup_.outFd); }
 

@@ -38,11 +38,6 @@ class PosixHost : public PacedHost {
   int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
                               bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
-  int16_t hostScreenRows() override { return screen_.rows(); }
-
-  /// The caller's rows as the caller's own side reported them (a telnet client's window size);
-  /// 0 for a client that does not know.
-  void setCallerRows(int rows) { screen_.setReportedRows(rows); }
 
  private:
   Millis nowMs() const override;
@@ -51,6 +46,8 @@ class PosixHost : public PacedHost {
   void checkStops() override;
   void holdNotice() override;
   bool localScreen() const override;
+  ScreenExtent terminalExtent() const override { return screen_.extent(); }
+  bool callerCanAnswer() const override;
 
   CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
   bool recordFailed_ = false;  // --record could not open its file: the door does not run

@@ -10,6 +10,10 @@
 
 namespace gag {
 
+namespace {
+bool closedAtStart[3] = {false, false, false};
+}  // namespace
+
 void prepareProcess() {
   // Held from here to the exit, not only while the host runs: a refused run writes its line
   // with nobody perhaps reading standard error, and a storm of SIGTERM must not kill a run
@@ -21,6 +25,7 @@ void prepareProcess() {
   // input would be read as keys. /dev/null reads as a caller who hung up.
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closedAtStart[fd] = true;
     const int opened = open("/dev/null", O_RDWR | O_NOCTTY);
     if (opened >= 0 && opened != fd) {
       dup2(opened, fd);
@@ -28,5 +33,7 @@ void prepareProcess() {
     }
   }
 }
+
+bool startedClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
 
 }  // namespace gag

@@ -11,4 +11,7 @@ namespace gag {
 /// closed, opened on /dev/null, before anything else can be opened in their place.
 void prepareProcess();
 
+/// Whether descriptor `fd` was closed when prepareProcess ran (and is /dev/null since).
+bool startedClosed(int fd);
+
 }  // namespace gag

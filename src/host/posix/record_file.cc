@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
@@ -17,8 +19,18 @@ namespace {
 
 class PosixRecordFile : public RecordFile {
  public:
-  explicit PosixRecordFile(int fd) : fd_(fd) {}
-  ~PosixRecordFile() override { ::close(fd_); }
+  PosixRecordFile(int fd, std::string madePath) : fd_(fd), madePath_(std::move(madePath)) {}
+  ~PosixRecordFile() override {
+    // A recording that never got a byte in (a full disk, a size limit of 0) leaves no empty
+    // file behind, when the door made it and it is still the one at that path.
+    struct stat mine {}, there {};
+    if (!madePath_.empty() && !wroteAny_ && ::fstat(fd_, &mine) == 0 &&
+        ::lstat(madePath_.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino && there.st_size == 0) {
+      ::unlink(madePath_.c_str());
+    }
+    ::close(fd_);
+  }
   PosixRecordFile(const PosixRecordFile&) = delete;
   PosixRecordFile& operator=(const PosixRecordFile&) = delete;
 
@@ -29,6 +41,7 @@ class PosixRecordFile : public RecordFile {
       const ssize_t n = ::write(fd_, bytes.data() + wrote.count, bytes.size() - wrote.count);
       if (n > 0) {
         wrote.count += static_cast<size_t>(n);
+        wroteAny_ = true;
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -60,6 +73,8 @@ class PosixRecordFile : public RecordFile {
 
  private:
   int fd_;
+  std::string madePath_;  // the file's path when this open created it, else empty
+  bool wroteAny_ = false;
 };
 
 }  // namespace
@@ -68,13 +83,18 @@ std::unique_ptr<RecordFile> createRecordFile(const std::string& path, std::strin
   // Not blocking on open: a FIFO nobody reads must not hold the door before it starts. The
   // open file description is the recorder's own, so it stays non-blocking: a FIFO's reader who
   // stops reading is waited for in a poll, where deadlines and stop signals end the wait.
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  bool made = true;
+  int fd = ::open(path.c_str(), kFlags | O_EXCL, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = ::open(path.c_str(), kFlags | O_TRUNC, 0644);
+  }
   if (fd < 0) {
     if (error != nullptr) *error = std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<PosixRecordFile>(fd);
+  return std::make_unique<PosixRecordFile>(fd, made ? path : std::string());
 }
 
 }  // namespace gag

@@ -10,7 +10,8 @@
 
 namespace gag {
 
-/// Creates or empties `path` for a recording; nullptr with the reason in `error`.
+/// Creates or empties `path` for a recording; nullptr with the reason in `error`. A file it
+/// created is removed again if the recording never got a byte into it.
 std::unique_ptr<RecordFile> createRecordFile(const std::string& path, std::string* error);
 
 }  // namespace gag

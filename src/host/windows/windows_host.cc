@@ -83,8 +83,9 @@ int WindowsHost::run(const Door& door, const EndWork& atEnd) {
   }
   try {
     checkStops();  // no time left: nothing is drawn before the notice
-    if (telnet_) awaitTerminalReports();
+    learnScreen();
     door(*this);
+    showCursor();
     startEndBudget();
     // The door leaves the cursor on row 2; a local prompt goes below everything drawn.
     if (!setup_.board && lowestRow_ > 0 && outIsConsole_) leaveScreen(true);
@@ -115,20 +116,13 @@ void WindowsHost::holdNotice() {
   }
 }
 
-int16_t WindowsHost::hostScreenRows() {
-  // What the caller's telnet client reported comes first, as on POSIX.
-  if (telnet_) {
-    if (const auto window = telnet_->window(); window && window->rows > 0) {
-      return static_cast<int16_t>(std::min(window->rows, 0x7fff));
-    }
-  }
+ScreenExtent WindowsHost::terminalExtent() const {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (outIsConsole_ && GetConsoleScreenBufferInfo(out_, &info)) {
-    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    if (rows > 0) return static_cast<int16_t>(std::min(rows, 0x7fff));
-  }
-  return kDefaultScreenRows;
+  if (!outIsConsole_ || !GetConsoleScreenBufferInfo(out_, &info)) return {};
+  return {info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
 }
+
+bool WindowsHost::callerCanAnswer() const { return setup_.socket; }
 
 TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;

@@ -40,7 +40,6 @@ class WindowsHost : public PacedHost {
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
   void hostCloseText(TextHandle file) override;
-  int16_t hostScreenRows() override;
 
  private:
   enum class Input { kNone, kSocket, kConsole, kPipe };
@@ -54,6 +53,8 @@ class WindowsHost : public PacedHost {
   void checkStops() override;
   void holdNotice() override;
   bool localScreen() const override;
+  ScreenExtent terminalExtent() const override;
+  bool callerCanAnswer() const override;
 
   bool refused_ = false;  // the run cannot start (the sysop has been told)
   ConsoleStopClock stopClock_;

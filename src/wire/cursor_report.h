@@ -1,0 +1,43 @@
+// The caller's terminal saying where its cursor is: the door asks (DSR 6)
+// with the cursor sent far down-right, where a terminal stops it on its last
+// row and column, and the answer (CPR, "ESC [ row ; column R") comes back
+// among the caller's keys, from which it is taken out.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace gag {
+
+/// The cursor far down-right, then the question where it is.
+inline constexpr char kCursorReportRequest[] = "\x1b[999;999H\x1b[6n";
+
+/// Hides the cursor (DEC private mode 25).
+inline constexpr char kHideCursor[] = "\x1b[?25l";
+/// Shows the cursor again.
+inline constexpr char kShowCursor[] = "\x1b[?25h";
+
+/// Where a terminal said its cursor is, both counted from 1.
+struct CursorReport {
+  int row = 0;
+  int column = 0;
+  bool operator==(const CursorReport&) const = default;
+};
+
+class CursorReportScanner {
+ public:
+  /// Takes the caller's bytes and removes from them the first report (even one split across
+  /// calls); the start of a report still coming is held back until the rest, or until it turns
+  /// out to be none. After a report, bytes pass untouched.
+  void scan(std::string& data);
+  /// The report, once one came.
+  std::optional<CursorReport> report() const { return report_; }
+  /// Bytes held back as the possible start of a report, handed back when no more will come.
+  std::string release();
+
+ private:
+  std::string held_;
+  std::optional<CursorReport> report_;
+};
+
+}  // namespace gag
