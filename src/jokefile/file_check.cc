@@ -1,7 +1,6 @@
 #include "jokefile/file_check.h"
 
 #include "jokefile/check_wording.h"
-#include "wire/code_page.h"
 
 #include <cstring>
 #include <utility>
@@ -61,8 +60,7 @@ void FileChecker::feed(std::string_view bytes) {
       heldCount_ = 0;
       chars_ += run;
       p += run;
-      lastAscii_ = p[-1];
-      asciiSinceHigh_ = true;
+      guess_.ascii(p[-1]);
       continue;
     }
     // A whole UTF-8 character in hand needs no holding back.
@@ -151,8 +149,7 @@ void FileChecker::onLineChar(const ShownChar& c) {
   if (c.codePoint >= 0x80 && !c.dropped) {
     countBeyondAscii(c);
   } else if (c.codePoint < 0x80) {
-    lastAscii_ = c.codePoint;
-    asciiSinceHigh_ = true;
+    guess_.ascii(c.codePoint);
   }
   if (decoder_.charset() == JokeCharset::kCp437 && !c.dropped) watchForUtf8(c.cp437, column);
   if (c.cp437 == kTelnetCommand) {
@@ -277,64 +274,19 @@ std::string FileChecker::shares() const {
   return sharesLine(beyondAscii_, cp437Exact_, utf8Exact_);
 }
 
-namespace {
-
-// The code pages a file read as CP437 may really be in, and the letters each has: a text in the
-// wrong page reads as letters in the right one, mostly lower case, where CP437 shows box pieces
-// and symbols.
-constexpr const char* kHintPages[] = {"cp437", "cp866", "koi8-r", "windows-1251", "iso-8859-1",
-                                      "iso-8859-2"};
-
-enum class Script { kNone, kLatin, kGreek, kCyrillic };
-
-// The script of a letter; kNone for anything that is no letter.
-bool isLower(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 0xdf && c <= 0xff && c != 0xf7) ||
-         (c >= 0x100 && c <= 0x17f && (c & 1) != 0) || (c >= 0x3ac && c <= 0x3ce) ||
-         (c >= 0x430 && c <= 0x45f);
-}
-
-Script scriptOf(char32_t c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return Script::kLatin;
-  if (c >= 0xc0 && c <= 0x24f && c != 0xd7 && c != 0xf7) return Script::kLatin;
-  if (c >= 0x386 && c <= 0x3ce) return Script::kGreek;
-  if (c >= 0x400 && c <= 0x45f) return Script::kCyrillic;
-  return Script::kNone;
-}
-
-}  // namespace
-
 void FileChecker::countBeyondAscii(const ShownChar& c) {
   ++beyondAscii_;
   if (!c.malformed) ++utf8Exact_;
   if (c.exact && !c.malformed) ++cp437Exact_;
-  if (decoder_.charset() != JokeCharset::kCp437 || c.cp437 < 0x80) return;
-  ++highBytes_;
-  for (std::size_t i = 0; i < std::size(kHintPages); ++i) {
-    const char32_t u = codePageToUnicode(*parseCodePage(kHintPages[i]), c.cp437);
-    const char32_t before = asciiSinceHigh_ ? lastAscii_ : hintLast_[i];
-    // A small letter after a letter of its own script is a word (text is mostly small letters,
-    // which tells KOI8-R from Windows-1251); one repeated is more likely a rule of box pieces.
-    const Script script = scriptOf(u);
-    if (script != Script::kNone && script == scriptOf(before) && u != before && isLower(u)) {
-      ++hintLetters_[i];
-    }
-    hintLast_[i] = u;
-  }
-  asciiSinceHigh_ = false;
+  if (decoder_.charset() == JokeCharset::kCp437 && c.cp437 >= 0x80) guess_.high(c.cp437);
 }
 
 void FileChecker::reportCodePageHint() {
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < std::size(kHintPages); ++i) {
-    if (hintLetters_[i] > hintLetters_[best]) best = i;
-  }
-  const uint64_t letters = hintLetters_[best], cp437 = hintLetters_[0];
   // UTF-8 read as CP437 is reported as that.
-  if (sawUtf8_ || best == 0 || letters < 20 || letters < 2 * cp437 + 10 || letters * 3 < highBytes_) {
-    return;
+  if (sawUtf8_) return;
+  if (const std::optional<CodePageGuess::Guess> guess = guess_.best()) {
+    report(1, true, codePageHint(guess->page, guess->letters, guess->highBytes, forcedCp437_));
   }
-  report(1, true, codePageHint(kHintPages[best], letters, highBytes_, forcedCp437_));
 }
 
 }  // namespace gag::jokes

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "jokefile/check_wording.h"
+#include "jokefile/code_page_guess.h"
 #include "jokefile/shown_text.h"
 
 namespace gag::jokes {
@@ -76,12 +77,8 @@ class FileChecker {
   uint64_t beyondAscii_ = 0;  // characters above U+007F in the jokes, marks left out
   uint64_t cp437Exact_ = 0;   // of them, those CP437 has
   uint64_t utf8Exact_ = 0;    // of them, those a UTF-8 caller gets as written
-  uint64_t highBytes_ = 0;    // bytes above 0x7F in the jokes of a file read as CP437
-  std::array<uint64_t, 6> hintLetters_{};  // of them, letters in each of the hinted pages
-  std::array<char32_t, 6> hintLast_{};
+  CodePageGuess guess_;   // which code page the jokes' high bytes read best in
   bool sawUtf8_ = false;  // UTF-8 characters in a file read as CP437
-  char32_t lastAscii_ = ' ';     // the last ASCII character in the jokes
-  bool asciiSinceHigh_ = false;  // whether it came after the last byte above 0x7F
 
   // The line in hand.
   uint64_t chars_ = 0;  // characters as the door counts them (a lone CR included)

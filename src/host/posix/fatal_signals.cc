@@ -97,7 +97,10 @@ const char* signalName(int signal) {
     case SIGIO:
       return "SIGIO";
     default:
-      return signal >= SIGRTMIN && signal <= SIGRTMAX ? "a real-time signal" : "a signal";
+#ifdef SIGRTMIN
+      if (signal >= SIGRTMIN && signal <= SIGRTMAX) return "a real-time signal";
+#endif
+      return "a signal";
   }
 }
 
@@ -148,8 +151,10 @@ void installFatalHandlers() {
     }
   };
   for (int s : kTerminatingSignals) takeOver(s);
+#ifdef SIGRTMIN
   // The C library keeps the lowest real-time signals for itself; SIGRTMIN is above them.
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) takeOver(s);
+#endif
   std::set_terminate(onTerminate);
 }
 
