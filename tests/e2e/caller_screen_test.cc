@@ -6,6 +6,7 @@
 // animation covers no joke text, a cut joke says so, and the cursor is hidden
 // where the door knows it comes back, and shown again at the end.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <memory>
@@ -91,11 +92,13 @@ bool cursorHidden(const ScreenCase& c) {
 
 class CallerScreenTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
-  std::unique_ptr<DoorProcess> start(const ScreenCase& c, const std::string& jokes = tallJoke()) {
+  std::unique_ptr<DoorProcess> start(const ScreenCase& c, const std::string& jokes = tallJoke(),
+                                     const std::vector<std::string>& options = {}) {
     dir_.write("zrb-joke.txt", jokes);
     DoorSpawn s;
     s.workDir = dir_.path();
-    s.args = {"--charset", "utf8"};
+    s.args = options;
+    s.args.insert(s.args.end(), {"--charset", "utf8"});
     if (c.peer == Peer::kDoorSys) {
       s.args.insert(s.args.end(), {"-D", dir_.write("DOOR.SYS", kGapDoorSys.text({{21, "20"}}))});
       s.args.insert(s.args.end(), {"1", "0", "5"});
@@ -213,6 +216,36 @@ TEST_F(CallerScreenTest, ATallJokeOfWideBytesIsCutByWholeCharacters) {
   EXPECT_EQ(screen.rowText(22), std::string(4, ' ') + accented + kEllipsis + std::string(5, ' '));
   ASSERT_TRUE(door->send(std::string("\r\0", 2)));
   ASSERT_TRUE(door->waitExit());
+}
+
+// The cursor comes back however the run ends: a limit's notice, a signal.
+TEST_F(CallerScreenTest, TheCursorIsShownAgainOnEveryWayOut) {
+  struct WayOut {
+    const char* name;
+    std::vector<std::string> options;
+    int signal;
+  };
+  const WayOut ways[] = {{"idle limit", {"--idle-limit", "1"}, 0}, {"SIGTERM", {}, SIGTERM}};
+  for (const WayOut& way : ways) {
+    SCOPED_TRACE(way.name);
+    const ScreenCase c{"Naws80x24", Peer::kNaws, 24, 80};
+    auto door = start(c, "_____\nA short joke.\n", way.options);
+    answer(*door, c);
+    if (HasFatalFailure()) return;
+    if (way.signal != 0) {
+      ASSERT_TRUE(door->readUntil("\x1b[5;31H", kHangGuard, 3)) << printable(door->output());
+      VtScreen during(c.rows, c.columns);
+      during.feed(withoutTelnet(door->output()));
+      EXPECT_FALSE(during.cursorVisible());
+      door->kill(way.signal);
+    }
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    VtScreen after(c.rows, c.columns);
+    after.feed(withoutTelnet(door->output()));
+    EXPECT_TRUE(after.cursorVisible()) << printable(lastBytes(door->output(), 120));
+    EXPECT_EQ(countOf(door->output(), kHideCursor), 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,8 +57,15 @@ TEST(WindowsConsoleLogTest, LocalRunLogsItsLineWithTheProblem) {
   const std::string log = "Z:" + (dir.path() / "door.log").string();
   DoorSpawn spawn;
   spawn.program = GAG_WINE_RUN;
-  spawn.args = {GAG_WINE_PREFIX, GAG_WINDOWS_BUILD "/gagspinner.exe", "--log", log, "--dir",
-                "Z:" + dir.path().string() + "/", "1", "0", "50"};
+  spawn.args = {GAG_WINE_PREFIX,
+                GAG_WINDOWS_BUILD "/gagspinner.exe",
+                "--log",
+                log,
+                "--dir",
+                "Z:" + dir.path().string() + "/",
+                "1",
+                "0",
+                "50"};
   spawn.env = {"HOME=" + dir.path().string(), "LC_ALL=C.UTF-8"};
   auto door = DoorProcess::onPty(spawn);
   ASSERT_TRUE(door->readUntil("STA", kWineGuard)) << printable(door->output());
@@ -68,7 +75,7 @@ TEST(WindowsConsoleLogTest, LocalRunLogsItsLineWithTheProblem) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
   const std::string line = slurp(dir.path() / "door.log");
-  EXPECT_NE(line.find(" node=- caller=- joke=1/1 end=enter problem=\"cannot read the joke file "),
+  EXPECT_NE(line.find(" node=- caller=- joke=- end=enter problem=\"cannot read the joke file "),
             std::string::npos)
       << line;
 }
