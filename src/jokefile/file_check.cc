@@ -86,11 +86,6 @@ void FileChecker::feed(std::string_view bytes) {
 }
 
 void FileChecker::onChar(const ShownChar& c) {
-  // A mark the door drops leaves no byte between a CR and what follows it.
-  if (pendingCr_ && c.dropped) {
-    onLineChar(c);
-    return;
-  }
   if (pendingCr_) {
     pendingCr_ = false;
     if (c.cp437 == '\n' && c.exact) {
@@ -116,10 +111,12 @@ void FileChecker::onChar(const ShownChar& c) {
 }
 
 void FileChecker::onLineChar(const ShownChar& c) {
-  // A dropped mark leaves no byte for the door: the next character starts the line.
+  // A mark or format character takes no column, but it is the line's first byte to the door: a
+  // '_' after it starts no separator.
+  if (c.dropped && chars_ == 0) markFirst_ = true;
   if (!c.dropped) {
     if (chars_ == 0) {
-      if (!continues_) separator_ = c.cp437 == '_';
+      if (!continues_) separator_ = c.cp437 == '_' && !markFirst_;
       percentOnly_ = c.cp437 == '%';
     } else {
       percentOnly_ = false;
@@ -213,7 +210,8 @@ void FileChecker::endLine(bool hasNewline) {
     }
     if (percentOnly_ && chars_ == 1) ++percentLines_;
   } else {
-    jokeRows_ += rowsTaken(chars_, hasNewline);
+    // A last line of marks alone takes no column, but it is a piece, and a row.
+    jokeRows_ += chars_ == 0 && markFirst_ && !hasNewline ? 1 : rowsTaken(chars_, hasNewline);
     jokeVisible_ = jokeVisible_ || visible_;
     if (percentOnly_ && chars_ == 1) ++percentLines_;
     for (std::string& warning : lineWarnings(chars_, hasNewline, tally_, forcedCp437_)) {
@@ -227,6 +225,7 @@ void FileChecker::endLine(bool hasNewline) {
   continues_ = hasNewline && chars_ % kPieceWidth != 0 && lastNul_ > lastPieceFrom;
   ++lineNo_;
   chars_ = 0;
+  markFirst_ = false;
   lastNul_ = 0;
   separator_ = continues_ && separator_;
   visible_ = percentOnly_ = false;
@@ -250,7 +249,8 @@ void FileChecker::finish() {
     if (!separator_ && jokes_ > 0 && tally_.loneCrs++ == 0) tally_.firstLoneCr = chars_ + 1;
     onLineChar(ShownChar{'\r', '\r', true, false});
   }
-  if (chars_ > 0) {
+  // A last line of marks alone is still a piece the door reads, and a row.
+  if (chars_ > 0 || markFirst_) {
     endLine(false);
   }
   if (jokes_ > 0) endJoke();

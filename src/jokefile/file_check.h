@@ -83,6 +83,7 @@ class FileChecker {
   // The line in hand.
   uint64_t chars_ = 0;  // characters as the door counts them (a lone CR included)
   bool separator_ = false;
+  bool markFirst_ = false;  // a mark or format character came before its first column
   bool continues_ = false;  // the door takes this line as more of the one before
   uint64_t lastNul_ = 0;    // column of the line's last NUL, 0 for none
   bool visible_ = false;    // holds something other than blanks

@@ -53,7 +53,7 @@ Tally fromChecker(const std::string& bytes, JokeCharset charset) {
 Tally fromDoor(const std::string& path, JokeCharset charset) {
   Tally tally;
   auto reader = TextReader::open(path.c_str(), nullptr, charset);
-  char piece[77];
+  char piece[kPieceBytes];
   uint64_t line = 1, linePieces = 0, jokeRows = 0;
   bool atLineStart = true, inSeparator = false;
   auto endJoke = [&] {
@@ -62,7 +62,7 @@ Tally fromDoor(const std::string& path, JokeCharset charset) {
   // Cleared before each read: a piece holds an LF only as its last byte, so one in the buffer says
   // the piece ends a line of the file, even where a NUL inside it hides that from the door.
   std::memset(piece, 0, sizeof piece);
-  while (reader->readLine(piece, sizeof piece) != nullptr) {
+  while (reader->readLine(piece, 77, sizeof piece) != nullptr) {
     if (atLineStart) {
       inSeparator = piece[0] == '_';
       if (inSeparator) {
@@ -87,8 +87,6 @@ Tally fromDoor(const std::string& path, JokeCharset charset) {
 }
 
 TEST(DoorAgreement, CountsSplitsAndHeightsMatchTheDoorsReader) {
-  GTEST_SKIP() << "the door now cuts pieces by columns between grapheme clusters; the tool's "
-                  "count of them is still the old one";
   const std::vector<std::string> pieces = {"_",
                                            "x",
                                            " ",
