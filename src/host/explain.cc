@@ -3,8 +3,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "host/caller_screen.h"
 #include "host/dropfile_reader.h"
 #include "host/text_reader.h"
 #include "launch/dropfile_formats.h"
@@ -129,17 +132,23 @@ void describeLimits(const HostOptions& options, const DoorSetup& s, Lines& lines
 
 void describeScreen(const std::optional<DropFile>& drop, const DoorSetup& s,
                     const Surroundings& around, Lines& lines) {
-  std::string rows;
-  if (s.askTerminal) {
-    rows = "as the caller's client reports its window, else 25";
-  } else if (!s.socket && around.terminalRows > 0) {
-    rows = std::to_string(around.terminalRows) + " (the terminal's window)";
+  // The run takes the first side that tells (host/caller_screen): what can be known now is given
+  // as the answer, what only the caller can tell as the order the run will ask in.
+  std::vector<std::string> ways;
+  if (s.askTerminal) ways.push_back("the window the caller's client reports (NAWS)");
+  if (!s.socket && around.terminalRows > 0) {
+    ways.push_back(std::to_string(around.terminalRows) + " (the terminal's window)");
+  } else if (drop && drop->pageLength && *drop->pageLength > 0) {
+    ways.push_back(std::to_string(*drop->pageLength) + " (the drop file's page length)");
   } else {
-    rows = "25 (no terminal to ask)";
+    // Only a terminal or a socket has anybody on it to answer a position report.
+    if (s.socket || around.stdoutIsTerminal) {
+      ways.push_back("where the caller's cursor stops when asked (a position report)");
+    }
+    ways.push_back(std::to_string(kFallbackScreenRows) + " (nothing told)");
   }
-  if (drop && drop->pageLength) {
-    rows += "; the drop file says " + std::to_string(*drop->pageLength);
-  }
+  std::string rows;
+  for (const std::string& way : ways) rows += (rows.empty() ? "" : ", else ") + way;
   lines.add("screen rows", rows);
 }
 

@@ -62,7 +62,8 @@ TEST_F(Explain, LocalRunOnAPipe) {
                 out, {"numbers:      JOKE_COUNT 0 (count the jokes), LINE_DELAY 300 ms",
                       "drop file:    none: a local run", "channel:      standard input and output",
                       "stdin:        a pipe", "charset:      CP437", "time limit:   none",
-                      "idle limit:   none", "joke file:    zrb-joke.txt, 3 jokes", kRuns}),
+                      "idle limit:   none", "screen rows:  24 (nothing told)",
+                      "joke file:    zrb-joke.txt, 3 jokes", kRuns}),
             "")
       << out;
   EXPECT_FALSE(std::filesystem::exists(log())) << "a dry run writes no log line";
@@ -90,6 +91,8 @@ TEST_F(Explain, BoardsPtyAndTheSocketItNamesGiveTheWarning) {
                                  "channel:      socket 5, as the drop file says",
                                  "stdin:        a terminal or pty", "time limit:   45 minutes",
                                  "idle limit:   300 seconds",
+                                 "screen rows:  where the caller's cursor stops when asked (a "
+                                 "position report), else 24 (nothing told)",
                                  "warning:      gagspinner: door32.sys names socket 5, but "
                                  "standard input is a terminal: if your board runs this door "
                                  "with standard I/O, point -D at door.sys",
@@ -114,7 +117,11 @@ TEST_F(Explain, OneDoorBoardOnASocket) {
                 out, {"channel:      the socket on standard input and output", "telnet:       yes",
                       "charset:      CP437, until the caller's "
                       "client names its terminal",
-                      "idle limit:   300 seconds", kRuns}),
+                      "idle limit:   300 seconds",
+                      "screen rows:  the window the caller's client reports (NAWS), else where "
+                      "the caller's cursor stops when asked (a position report), else 24 "
+                      "(nothing told)",
+                      kRuns}),
             "")
       << printable(out);
   EXPECT_EQ(out.find('\xff'), std::string::npos) << "negotiated telnet";
@@ -159,9 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {"wwiv/chain.txt (CHAIN.TXT)", "caller:       SYSOP",
                  "time limit:   5 minutes (--time-limit)",
-                 "screen rows:  25 (no terminal to "
-                 "ask); the drop file says 25",
-                 kRuns}},
+                 "screen rows:  25 (the drop file's page length)", kRuns}},
         DryCase{"MissingDropFile",
                 {"-D", "node9/door32.sys", "0", "300", "80"},
                 2,

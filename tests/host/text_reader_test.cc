@@ -1,3 +1,7 @@
+// The reader on real files, every way the door reads one: pieces as a DOS fgets cuts them, the
+// charsets, the separator search with and without its marks, lines of NULs, the looks a long pass
+// lets the host take, read errors and flat memory. One file, longer than most, because every
+// case rests on the same fixture and piece-reading helpers.
 #include "host/text_reader.h"
 
 #include <gtest/gtest.h>
