@@ -35,6 +35,8 @@ std::optional<CodePage> parseCodePage(std::string_view name) {
 
 std::string_view codePageName(CodePage page) { return table(page).name; }
 
+unsigned windowsCodePage(CodePage page) { return table(page).windows; }
+
 std::string codePageNames() {
   std::string out;
   for (std::size_t i = 0; i < kCodePageCount; ++i) {

@@ -20,6 +20,9 @@ std::optional<CodePage> parseCodePage(std::string_view name);
 /// The name the door prints for `page`: "cp437", "koi8-r", "iso-8859-2".
 std::string_view codePageName(CodePage page);
 
+/// The number Windows gives `page` (437, 866, 1251, 20866 for KOI8-R), for its console.
+unsigned windowsCodePage(CodePage page);
+
 /// Every code page's name, ", " between them, for help and error texts.
 std::string codePageNames();
 

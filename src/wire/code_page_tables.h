@@ -18,6 +18,7 @@ struct CodePageByte {
 struct CodePageTable {
   const char* name;     ///< The name the door prints: "cp437", "koi8-r", "windows-1251".
   const char* names;    ///< Every spelling accepted, '|' between them, the name first.
+  unsigned windows;     ///< The page's number on Windows (437, 866, 20866 for KOI8-R, ...).
   char32_t toUnicode[256];  ///< U+FFFD for a byte the page leaves undefined.
   std::size_t upperCount;   ///< Entries of fromUnicode in use.
   CodePageByte fromUnicode[128];

@@ -10,6 +10,7 @@
 #include "door_process.h"
 #include "text_checks.h"
 #include "vterm_screen.h"
+#include "wire/charset.h"
 #include "wire/terminal_text.h"
 
 namespace gag::test {
@@ -108,6 +109,21 @@ TEST(UnicodeScreen, LegacyCodePagesReachAUtf8TerminalAsWritten) {
     const std::string file = "_\n" + c.bytes + "\r\n";
     expectRows(runOnPty(file, {"--charset", "utf8", "--joke-charset", c.charset}, 1), {c.shown});
   }
+}
+
+// A CP437 caller: each line as CP437 shows it (base letters, stand-ins of several characters, one
+// '?' an emoji sequence), centred by the columns it takes once encoded. The screen is fed the
+// CP437 bytes as a CP437 terminal reads them.
+TEST(UnicodeScreen, ACp437CallerGetsTheNearestCentredAsSent) {
+  const std::string file =
+      "_\n"
+      "\xc5\x93uvre compl\xc3\xa8te\xe2\x80\xa6 \xe2\x80\x9cvoil\xc3\xa0\xe2\x80\x9d\n"  // œuvre complète… “voilà”
+      "\xc6\xa1n tr\xc6\xb0\xe1\xbb\x9dng \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xd0\x94\xd0\xb0\n"  // ơn trường 👨‍👩 Да
+      "_\n";
+  const std::string sent = runOnPty(file, {"--charset", "cp437"}, 2);
+  std::string asUtf8;
+  appendCp437AsUtf8(asUtf8, sent);
+  expectRows(asUtf8, {"oeuvre compl\xc3\xa8te... \"voil\xc3\xa0\"", "on truong ? ??"});
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 #include "wire/code_page.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
 #endif
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "wire/joke_charset.h"
@@ -53,6 +57,40 @@ TEST(CodePage, EveryPageAsIconvReadsIt) {
     }
   }
   EXPECT_GE(pages, 12);
+}
+#endif
+
+#ifdef _WIN32
+// The Windows build's tables are the Linux build's: held here to what Windows itself reads each
+// byte as (wine's tables, under the tests), where it reads one. Windows' 21866 is KOI8-RU, with
+// Belarusian letters where KOI8-U has box pieces, and its 28597 the 1987 ISO-8859-7 quotes.
+TEST(CodePage, EveryPageAsWindowsReadsIt) {
+  struct Known {
+    const char* page;
+    int byte;
+  };
+  const Known known[] = {{"koi8-u", 0xAE}, {"koi8-u", 0xBE}, {"iso-8859-7", 0xA1},
+                         {"iso-8859-7", 0xA2}};
+  const std::string names = codePageNames();
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t comma = names.find(", ", at);
+    const std::string name = names.substr(at, comma == names.npos ? names.npos : comma - at);
+    at = comma == names.npos ? names.size() : comma + 2;
+    const CodePage page = *parseCodePage(name);
+    if (!IsValidCodePage(windowsCodePage(page))) continue;
+    for (int byte = 0x80; byte < 256; ++byte) {
+      const char in[1] = {static_cast<char>(byte)};
+      wchar_t wide[2];
+      const int n = MultiByteToWideChar(windowsCodePage(page), MB_ERR_INVALID_CHARS, in, 1, wide, 2);
+      if (n != 1 || codePageToUnicode(page, static_cast<unsigned char>(byte)) == 0xFFFD) continue;
+      const bool differs = std::any_of(std::begin(known), std::end(known), [&](const Known& k) {
+        return name == k.page && byte == k.byte;
+      });
+      if (differs) continue;
+      EXPECT_EQ(codePageToUnicode(page, static_cast<unsigned char>(byte)), char32_t(wide[0]))
+          << name << " byte " << byte;
+    }
+  }
 }
 #endif
 

@@ -73,9 +73,10 @@ void RawConsole::enter(HANDLE in, HANDLE out, ConsoleModeOptions options) {
     out_ = out;
     outChanged_ = SetConsoleMode(out, savedOutMode_ | ENABLE_PROCESSED_OUTPUT |
                                           ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    if (options.cp437Output) {
+    if (options.outputCodePage != 0) {
       savedOutputCp_ = GetConsoleOutputCP();
-      cpChanged_ = savedOutputCp_ != 437 && SetConsoleOutputCP(437) != 0;
+      cpChanged_ = savedOutputCp_ != options.outputCodePage &&
+                   SetConsoleOutputCP(options.outputCodePage) != 0;
     }
   }
 }

@@ -23,7 +23,7 @@ void consoleRestored();
 /// What the door changes on the console.
 struct ConsoleModeOptions {
   bool keepSignalKeys = false;  ///< Ctrl-C still stops the door (a local run).
-  bool cp437Output = false;     ///< Switch the console's output code page to 437.
+  unsigned outputCodePage = 0;  ///< Switch the console's output code page to this; 0: leave it.
 };
 
 class RawConsole {

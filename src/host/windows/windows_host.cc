@@ -11,6 +11,7 @@
 #include "host/print_format.h"
 #include "host/windows/record_file.h"
 #include "launch/terminal_type.h"
+#include "wire/code_page.h"
 
 namespace gag {
 
@@ -60,12 +61,12 @@ WindowsHost::WindowsHost(DoorSetup setup, SysopReport* sysop)
     telnet_->start(setup_.askTerminal);
   }
   // With the caller on a socket, the console (if any) is the board's or the sysop's: left as it
-  // is. Otherwise it is the caller's screen, where CP437 shows as such only once the console's
-  // code page says so.
+  // is. Otherwise it is the caller's screen, where a code page shows as such only once the
+  // console's code page says so.
   if (!setup_.socket) {
-    console_.enter(
-        in_, out_,
-        ConsoleModeOptions{.keepSignalKeys = !setup_.board, .cp437Output = !setup_.encoding.utf8});
+    const unsigned page = setup_.encoding.utf8 ? 0 : windowsCodePage(setup_.encoding.codePage);
+    console_.enter(in_, out_,
+                   ConsoleModeOptions{.keepSignalKeys = !setup_.board, .outputCodePage = page});
   }
 }
 
