@@ -1,3 +1,6 @@
+// Every option of the one table, in one file because the order rules, each
+// option's spellings, the refusals and --help are all read from that table and a
+// case for a new option belongs beside its neighbours in each of them.
 #include "launch/options.h"
 
 #include <gtest/gtest.h>

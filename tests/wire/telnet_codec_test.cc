@@ -1,3 +1,6 @@
+// The codec's whole conversation with a client, in one file because its parts
+// (receiving, negotiating, the terminal's reports, sending) share the wire values
+// written out below and are read best side by side.
 #include "wire/telnet_codec.h"
 
 #include <gtest/gtest.h>
