@@ -71,6 +71,7 @@ class JokeImporter {
   void addLine(const TextLine& line);
   void put(const TextLine& line);
   void note(uint64_t& kind);
+  void noteDropped();
 
   ImportSettings settings_;
   Writer write_;
@@ -86,6 +87,7 @@ class JokeImporter {
   uint64_t jokes_ = 0;
   Replaced replaced_;
   bool jokeReplaced_ = false;  // the joke in hand has a replaced character
+  uint64_t heldDropped_ = 0;   // marks left out of the lines held, counted once they are written
   std::string out_;
 };
 

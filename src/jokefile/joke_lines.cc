@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+
+#include "wire/terminal_text.h"
+#include "wire/unicode_text.h"
 
 namespace gag::jokes {
 namespace {
@@ -17,6 +21,51 @@ void dropTrailingBlanks(TextLine& line) {
 }
 
 }  // namespace
+
+TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped) {
+  TextLine out;
+  out.reserve(raw.size());
+  const TerminalCharset caller{false, page};
+  std::u32string cluster, nfc;
+  std::string bytes;
+  std::size_t start = 0;  // where in `raw` the cluster in hand starts
+  auto put = [&] {
+    if (cluster.empty()) return;
+    if (cluster.size() == 1 && isControl(cluster[0])) {
+      // cleanLine resolves controls (escape sequences, CSI among them) by what they are.
+      out.push_back(raw[start]);
+      cluster.clear();
+      return;
+    }
+    nfc.clear();
+    appendNfc(cluster, nfc);
+    bytes.clear();
+    encodeCluster(caller, nfc, bytes);
+    cluster.clear();
+    if (bytes.empty()) {
+      ++dropped;
+      return;
+    }
+    std::u32string shown;
+    for (const char b : bytes) shown += codePageToUnicode(page, static_cast<unsigned char>(b));
+    const bool exact = shown == nfc;
+    const bool unknown = !exact && bytes == "?";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      out.push_back({shown[i], b, exact || i > 0, false, false, unknown && i == 0});
+    }
+  };
+  ClusterBreaks breaks;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (breaks.before(raw[i].codePoint)) {
+      put();
+      start = i;
+    }
+    cluster += raw[i].codePoint;
+  }
+  put();
+  return out;
+}
 
 bool isBlank(const TextLine& line) {
   return std::all_of(line.begin(), line.end(),
