@@ -69,16 +69,20 @@ void JokeImporter::onChar(const ShownChar& c) {
 
 void JokeImporter::endLine() {
   const bool delimiter = line_.size() == 1 && line_[0].codePoint == '%';
-  // CP437 output is laid out as the bytes the door will send, so a row's length is its columns.
+  // A line is laid out as the caller's terminal shows it, one element a column: CP437 output as
+  // the bytes the door will send, UTF-8 output by grapheme cluster, wide ones taking two.
   uint64_t dropped = 0;
-  TextLine cleaned =
-      cleanLine(settings_.utf8Output ? line_ : inCodePage(line_, CodePage::kCp437, dropped));
+  TextLine cleaned = cleanLine(settings_.utf8Output ? inColumns(line_, tails_)
+                                                    : inCodePage(line_, CodePage::kCp437, dropped));
   line_.clear();
   if (settings_.from == ImportSource::kFortune ? delimiter : cleaned.empty()) {
     endJoke();
     return;
   }
-  if (dropping_) return;
+  if (dropping_) {
+    tails_.clear();  // nothing is held
+    return;
+  }
   heldDropped_ += dropped;
   held_.push_back(std::move(cleaned));
   if (held_.size() >= kMostHeldLines) {
@@ -96,6 +100,7 @@ void JokeImporter::endLine() {
 void JokeImporter::writeHeld() {
   for (const TextLine& row : shapeCookie(held_, settings_.width - 1).rows) addLine(row);
   held_.clear();
+  tails_.clear();
   noteDropped();
 }
 
@@ -162,6 +167,7 @@ void JokeImporter::endJoke() {
     }
   }
   held_.clear();
+  tails_.clear();
   heldDropped_ = 0;
   dropping_ = false;
   inJoke_ = false;
@@ -191,7 +197,11 @@ void JokeImporter::put(const TextLine& line) {
   for (const ShownChar& c : line) {
     if (settings_.utf8Output) {
       // Every character as written: the door shows each caller what its terminal can.
+      if (c.continuation) continue;
       appendUtf8(c.codePoint, out_);
+      if (c.tail != 0) {
+        for (const char32_t t : tails_[c.tail - 1]) appendUtf8(t, out_);
+      }
     } else {
       out_ += static_cast<char>(c.cp437);
       if (!c.exact) note(c.unknown ? replaced_.unknown : replaced_.nearest);

@@ -79,6 +79,7 @@ class JokeImporter {
   bool ended_ = false;  // a ^Z ended the file in hand
   TextLine line_;
   std::vector<TextLine> held_;  // the lines of the joke in hand, laid out when it ends
+  std::vector<std::u32string> tails_;  // the rest of the clusters in held_ (ShownChar::tail)
   bool dropping_ = false;       // the joke in hand is taller than maxRows: its lines go
   uint64_t tooTall_ = 0;
   uint64_t tooWide_ = 0;

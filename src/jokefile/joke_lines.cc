@@ -67,6 +67,52 @@ TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped) {
   return out;
 }
 
+TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
+  TextLine out;
+  out.reserve(raw.size());
+  std::u32string cluster, nfc;
+  std::size_t start = 0;
+  auto join = [&](ShownChar& owner, std::u32string_view rest) {
+    if (rest.empty()) return;
+    if (owner.tail == 0) {
+      tails.emplace_back();
+      owner.tail = static_cast<std::uint32_t>(tails.size());
+    }
+    tails[owner.tail - 1] += rest;
+  };
+  auto put = [&] {
+    if (cluster.empty()) return;
+    nfc.clear();
+    appendNfc(cluster, nfc);
+    const int columns = cluster.size() == 1 && isControl(cluster[0]) ? 1 : clusterWidth(nfc);
+    if (columns == 0 && !out.empty()) {
+      // A mark or joiner alone takes no column: it goes with what stands before it.
+      ShownChar& owner = out.back().continuation ? out[out.size() - 2] : out.back();
+      join(owner, cluster);
+    } else {
+      out.push_back(raw[start]);
+      join(out.back(), std::u32string_view(cluster).substr(1));
+      if (columns == 2) {
+        ShownChar second = raw[start];
+        second.continuation = true;
+        second.tail = 0;
+        out.push_back(second);
+      }
+    }
+    cluster.clear();
+  };
+  ClusterBreaks breaks;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (breaks.before(raw[i].codePoint)) {
+      put();
+      start = i;
+    }
+    cluster += raw[i].codePoint;
+  }
+  put();
+  return out;
+}
+
 bool isBlank(const TextLine& line) {
   return std::all_of(line.begin(), line.end(),
                      [](const ShownChar& c) { return c.codePoint == ' '; });
@@ -158,6 +204,8 @@ std::vector<TextLine> wrapLine(const TextLine& line, int most) {
     std::size_t cut = from + room;
     while (cut > floor && line[cut].codePoint != ' ') --cut;
     if (cut == floor) cut = from + room;
+    // Never between the two columns of a wide character.
+    while (cut > from + 1 && line[cut].continuation) --cut;
     head.insert(head.end(), line.begin() + static_cast<std::ptrdiff_t>(from),
                 line.begin() + static_cast<std::ptrdiff_t>(cut));
     dropTrailingBlanks(head);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "jokefile/shown_text.h"
@@ -19,6 +20,12 @@ using TextLine = std::vector<ShownChar>;
 /// of a cluster the page cannot show as written has exact false (and unknown when it is the one
 /// '?'); C0 and C1 controls stay as they are; clusters that give no byte add one to `dropped`.
 TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped);
+
+/// `raw` (characters as read) laid out for a UTF-8 caller, one element a column: each grapheme
+/// cluster as written is its first character, with the rest appended to `tails` (tail set), then
+/// a continuation element when it is wide; a cluster of no columns joins the one before it.
+/// Controls stay as they are.
+TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails);
 
 /// `raw` as a terminal would leave it: "X BS Y" keeps Y (or X when Y is '_': an underline),
 /// tabs become blanks to the next multiple of 8, escape sequences go whole, other control

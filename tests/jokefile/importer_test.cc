@@ -150,6 +150,47 @@ TEST(Import, Cp437OutputIsWhatTheDoorSends) {
   }
 }
 
+// UTF-8 output is wrapped by the columns a terminal gives it: a wide character takes two and is
+// never cut in half, a mark or joiner none.
+TEST(Import, Utf8OutputWrapsAtColumns) {
+  const std::string zhong = "\xe4\xb8\xad";  // 中, two columns
+  const std::string eAcute = "e\xcc\x81";      // one column, two characters
+  const std::string family =
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";  // two
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string written;  // the rows, at --width 11: at most 10 columns each
+  } const cases[] = {
+      {"wide characters fit by columns", times(zhong, 5), times(zhong, 5)},
+      {"a line of wide characters is cut", times(zhong, 8), times(zhong, 5) + "\n" + times(zhong, 3)},
+      {"never inside a wide character", "a" + times(zhong, 5), "a" + times(zhong, 4) + "\n" + zhong},
+      // Three words of four columns: two fit a row, and the last row takes one from the first.
+      {"words by columns", "\xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87",
+       "\xe4\xb8\xad\xe6\x96\x87\n\xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87"},
+      {"marks take no column", times(eAcute, 10), times(eAcute, 10)},
+      {"marks are never cut off", times(eAcute, 12), times(eAcute, 10) + "\n" + times(eAcute, 2)},
+      {"an emoji sequence is two columns", times(family, 5) + "x",
+       times(family, 5) + "\nx"},
+  };
+  ImportSettings settings;
+  settings.utf8Output = true;
+  settings.width = 11;
+  for (const Case& c : cases) {
+    std::string out;
+    JokeImporter importer(settings, [&](std::string_view bytes) { out += bytes; });
+    importer.startFile();
+    importer.feed(c.input + "\n");
+    importer.endFile();
+    EXPECT_EQ(printable(out), printable(kSep + c.written + "\n")) << c.name;
+  }
+}
+
 // Escape sequences go whole: none is left half, as "[33m" shown as text.
 TEST(Import, EscapeSequencesAreStrippedWhole) {
   EXPECT_EQ(imported("\x1b[1;33mYellow\x1b[0m and \x1b(B plain \xc2\x9b" "2Jx\n"),
