@@ -85,7 +85,8 @@ TEST(CallerSocket, PeerIsTheCallersAddressAndPort) {
   Winsock winsock;
   Loopback v4;
   ASSERT_NE(v4.accepted, INVALID_SOCKET);
-  EXPECT_EQ(callerSocketPeer(handleOf(v4.accepted)), "127.0.0.1:" + std::to_string(v4.clientPort()));
+  EXPECT_EQ(callerSocketPeer(handleOf(v4.accepted)),
+            "127.0.0.1:" + std::to_string(v4.clientPort()));
   Loopback v6(AF_INET6);
   ASSERT_NE(v6.accepted, INVALID_SOCKET);
   EXPECT_EQ(callerSocketPeer(handleOf(v6.accepted)), "[::1]:" + std::to_string(v6.clientPort()));
@@ -95,7 +96,8 @@ TEST(CallerSocket, PeerIsTheCallersAddressAndPort) {
   CallerSocket door;
   std::string error;
   ASSERT_TRUE(door.open(handleOf(v4.accepted), &error)) << error;
-  EXPECT_EQ(callerSocketPeer(handleOf(v4.accepted)), "127.0.0.1:" + std::to_string(v4.clientPort()));
+  EXPECT_EQ(callerSocketPeer(handleOf(v4.accepted)),
+            "127.0.0.1:" + std::to_string(v4.clientPort()));
 }
 
 TEST(CallerSocket, CopyTalksToTheCallerAndTheBoardsHandleWorksAfterIt) {
