@@ -20,40 +20,18 @@ void dropTrailingBlanks(TextLine& line) {
   while (!line.empty() && line.back().codePoint == ' ') line.pop_back();
 }
 
-}  // namespace
-
-TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped) {
-  TextLine out;
-  out.reserve(raw.size());
-  const TerminalCharset caller{false, page};
+// Calls each(first, cluster, nfc) with every grapheme cluster of `raw`: its first element, its
+// characters as read and in NFC.
+template <class Each>
+void eachClusterOf(const TextLine& raw, Each&& each) {
   std::u32string cluster, nfc;
-  std::string bytes;
-  std::size_t start = 0;  // where in `raw` the cluster in hand starts
+  std::size_t start = 0;
   auto put = [&] {
     if (cluster.empty()) return;
-    if (cluster.size() == 1 && isControl(cluster[0])) {
-      // cleanLine resolves controls (escape sequences, CSI among them) by what they are.
-      out.push_back(raw[start]);
-      cluster.clear();
-      return;
-    }
     nfc.clear();
     appendNfc(cluster, nfc);
-    bytes.clear();
-    encodeCluster(caller, nfc, bytes);
+    each(raw[start], std::u32string_view(cluster), std::u32string_view(nfc));
     cluster.clear();
-    if (bytes.empty()) {
-      ++dropped;
-      return;
-    }
-    std::u32string shown;
-    for (const char b : bytes) shown += codePageToUnicode(page, static_cast<unsigned char>(b));
-    const bool exact = shown == nfc;
-    const bool unknown = !exact && bytes == "?";
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      out.push_back({shown[i], b, exact || i > 0, false, false, unknown && i == 0});
-    }
   };
   ClusterBreaks breaks;
   for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -64,14 +42,44 @@ TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped) {
     cluster += raw[i].codePoint;
   }
   put();
+}
+
+}  // namespace
+
+TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped) {
+  TextLine out;
+  out.reserve(raw.size());
+  const TerminalCharset caller{false, page};
+  std::string bytes;
+  std::u32string shown;
+  eachClusterOf(raw, [&](const ShownChar& first, std::u32string_view cluster,
+                          std::u32string_view nfc) {
+    if (cluster.size() == 1 && isControl(cluster[0])) {
+      // cleanLine resolves controls (escape sequences, CSI among them) by what they are.
+      out.push_back(first);
+      return;
+    }
+    bytes.clear();
+    encodeCluster(caller, nfc, bytes);
+    if (bytes.empty()) {
+      ++dropped;
+      return;
+    }
+    shown.clear();
+    for (const char b : bytes) shown += codePageToUnicode(page, static_cast<unsigned char>(b));
+    const bool exact = shown == nfc;
+    const bool unknown = !exact && bytes == "?";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      out.push_back({shown[i], b, exact || i > 0, false, false, unknown && i == 0});
+    }
+  });
   return out;
 }
 
 TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
   TextLine out;
   out.reserve(raw.size());
-  std::u32string cluster, nfc;
-  std::size_t start = 0;
   auto join = [&](ShownChar& owner, std::u32string_view rest) {
     if (rest.empty()) return;
     if (owner.tail == 0) {
@@ -80,36 +88,22 @@ TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
     }
     tails[owner.tail - 1] += rest;
   };
-  auto put = [&] {
-    if (cluster.empty()) return;
-    nfc.clear();
-    appendNfc(cluster, nfc);
+  eachClusterOf(raw, [&](const ShownChar& first, std::u32string_view cluster,
+                          std::u32string_view nfc) {
     const int columns = cluster.size() == 1 && isControl(cluster[0]) ? 1 : clusterWidth(nfc);
     if (columns == 0 && !out.empty()) {
       // A mark or joiner alone takes no column: it goes with what stands before it.
-      ShownChar& owner = out.back().continuation ? out[out.size() - 2] : out.back();
-      join(owner, cluster);
-    } else {
-      out.push_back(raw[start]);
-      join(out.back(), std::u32string_view(cluster).substr(1));
-      if (columns == 2) {
-        ShownChar second = raw[start];
-        second.continuation = true;
-        second.tail = 0;
-        out.push_back(second);
-      }
+      join(out.back().continuation ? out[out.size() - 2] : out.back(), cluster);
+      return;
     }
-    cluster.clear();
-  };
-  ClusterBreaks breaks;
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (breaks.before(raw[i].codePoint)) {
-      put();
-      start = i;
+    out.push_back(first);
+    join(out.back(), cluster.substr(1));
+    if (columns == 2) {
+      ShownChar second = first;
+      second.continuation = true;
+      out.push_back(second);
     }
-    cluster += raw[i].codePoint;
-  }
-  put();
+  });
   return out;
 }
 
