@@ -75,11 +75,17 @@ class WindowsBoardTest : public ::testing::Test {
       ADD_FAILURE() << "the board did not listen: " << board->stdoutText() << board->stderrText();
       return board;
     }
-    board->connectCaller(connectTo(port));
+    UniqueFd caller = connectTo(port);
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    checked(getsockname(caller.get(), reinterpret_cast<sockaddr*>(&local), &size), "getsockname");
+    callerPort_ = ntohs(local.sin_port);
+    board->connectCaller(std::move(caller));
     return board;
   }
 
   TempDir dir_;
+  int callerPort_ = 0;  ///< The port the last callBoard called from.
 };
 
 TEST_F(WindowsBoardTest, CallerSeesTheDoorEnterEndsItAndTheBoardGoesOn) {
@@ -184,9 +190,10 @@ TEST_F(WindowsBoardTest, LogLineAndRecordingAreTheSameFilesAsOnPosix) {
   std::getline(lines, line);
   EXPECT_FALSE(std::getline(lines, more)) << "more than one line for the run";
   EXPECT_TRUE(earlier.ends_with("caller=\"Earlier\" joke=1/1 end=enter")) << "appended, not replaced";
-  // 2026-12-24T08:00:00Z, then what the board's DOOR32.SYS says, and the screen, which nothing
-  // told.
-  const std::string fields = " node=1 caller=\"Jane\" joke=1/1 end=enter screen=80x24/none";
+  // 2026-12-24T08:00:00Z, then what the board's DOOR32.SYS says, where the caller called from,
+  // and the screen, which nothing told.
+  const std::string fields = " node=1 caller=\"Jane\" joke=1/1 end=enter from=127.0.0.1:" +
+                             std::to_string(callerPort_) + " screen=80x24/none";
   ASSERT_EQ(line.size(), 20 + fields.size()) << line;
   EXPECT_EQ(line[4], '-');
   EXPECT_EQ(line[19], 'Z');

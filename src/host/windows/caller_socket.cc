@@ -1,6 +1,7 @@
 #include "host/windows/caller_socket.h"
 
 #include <windows.h>
+#include <ws2tcpip.h>
 
 namespace gag {
 
@@ -40,6 +41,45 @@ bool isCallerSocket(int handle) {
   }
   WSACleanup();
   return connected;
+}
+
+namespace {
+
+// "ADDRESS:PORT" of a peer's address as getpeername gave it, in the form the POSIX door writes.
+std::string peerText(const sockaddr_storage& peer) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (peer.ss_family == AF_INET) {
+    const auto& in4 = reinterpret_cast<const sockaddr_in&>(peer);
+    if (inet_ntop(AF_INET, &in4.sin_addr, text, sizeof text) == nullptr) return "";
+    return std::string(text) + ":" + std::to_string(ntohs(in4.sin_port));
+  }
+  if (peer.ss_family != AF_INET6) return "";
+  const auto& in6 = reinterpret_cast<const sockaddr_in6&>(peer);
+  const std::string port = std::to_string(ntohs(in6.sin6_port));
+  if (IN6_IS_ADDR_V4MAPPED(&in6.sin6_addr)) {
+    if (inet_ntop(AF_INET, &in6.sin6_addr.s6_addr[12], text, sizeof text) == nullptr) return "";
+    return std::string(text) + ":" + port;
+  }
+  if (inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text) == nullptr) return "";
+  return "[" + std::string(text) + "]:" + port;
+}
+
+}  // namespace
+
+std::string callerSocketPeer(int handle) {
+  if (handle < 0 || !startWinsock()) return "";
+  // Asked of the door's own copy, as everything else is: an inherited handle may answer only
+  // recv and select.
+  std::string text;
+  const SOCKET own = duplicate(handle);
+  if (own != INVALID_SOCKET) {
+    sockaddr_storage peer{};
+    int size = sizeof peer;
+    if (getpeername(own, reinterpret_cast<sockaddr*>(&peer), &size) == 0) text = peerText(peer);
+    closesocket(own);
+  }
+  WSACleanup();
+  return text;
 }
 
 bool CallerSocket::open(int handle, std::string* error) {

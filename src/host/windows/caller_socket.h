@@ -15,6 +15,10 @@ namespace gag {
 /// Whether `handle` names a connected stream socket (not a listening or datagram one).
 bool isCallerSocket(int handle);
 
+/// The address and port at the other end of socket `handle`: "192.0.2.7:40112",
+/// "[2001:db8::1]:40112" (an IPv4 caller of an IPv6 socket as IPv4); empty when it has none.
+std::string callerSocketPeer(int handle);
+
 class CallerSocket {
  public:
   CallerSocket() = default;

@@ -4,6 +4,8 @@
 // whole.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,11 @@
 #include "host/sysop_report.h"
 
 namespace gag {
+
+/// Takes the last `written` bytes appended through `file`, a line cut short, back out of the
+/// file: cut off while they are still its end, else blanked to spaces and a line end. False
+/// when they stay as they are.
+bool takeBackShortAppend(HANDLE file, DWORD written);
 
 class WindowsSysopLog : public SysopSink {
  public:

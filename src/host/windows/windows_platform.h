@@ -17,8 +17,7 @@ class WindowsPlatform : public Platform {
   int connectToBoard(const ConnectTarget& target, std::string& error) override;
   StopClock& stopClock() override { return clock_; }
   SeenStore& seenStore() override { return seen_; }
-  /// Not yet known on Windows: the log line goes without it.
-  std::string callerAddress(const DoorSetup&) override { return std::string(); }
+  std::string callerAddress(const DoorSetup& setup) override;
 
  private:
   WindowsSeenStore seen_;

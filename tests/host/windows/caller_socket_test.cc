@@ -22,21 +22,38 @@ class Winsock {
 
 int handleOf(SOCKET s) { return static_cast<int>(s); }
 
-// A listener on 127.0.0.1 and both ends of one connection to it.
+// A listener on 127.0.0.1 (or ::1) and both ends of one connection to it.
 struct Loopback {
   SOCKET listener = INVALID_SOCKET, client = INVALID_SOCKET, accepted = INVALID_SOCKET;
-  Loopback() {
-    listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  explicit Loopback(int family = AF_INET) {
+    listener = socket(family, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_storage address{};
+    int length = sizeof(sockaddr_in);
+    if (family == AF_INET6) {
+      auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+      in6.sin6_family = AF_INET6;
+      in6.sin6_addr = in6addr_loopback;
+      length = sizeof in6;
+    } else {
+      auto& in4 = reinterpret_cast<sockaddr_in&>(address);
+      in4.sin_family = AF_INET;
+      in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    const int size = length;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), size);
     listen(listener, 1);
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    client = socket(family, SOCK_STREAM, IPPROTO_TCP);
+    connect(client, reinterpret_cast<sockaddr*>(&address), size);
     accepted = accept(listener, nullptr, nullptr);
+  }
+  // The client's port, as the accepted end sees its peer.
+  int clientPort() const {
+    sockaddr_storage local{};
+    int length = sizeof local;
+    getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+    return ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(local).sin6_port
+                                             : reinterpret_cast<sockaddr_in&>(local).sin_port);
   }
   ~Loopback() {
     for (SOCKET s : {listener, client, accepted}) {
@@ -60,6 +77,27 @@ TEST(CallerSocket, OnlyAConnectedStreamSocketIsTheCallers) {
       << "a handle that is no socket";
   CloseHandle(file);
   closesocket(udp);
+}
+
+// The log line's from=: the caller's end of the board's socket, IPv4 and IPv6 alike, and
+// nothing for a handle that has no peer.
+TEST(CallerSocket, PeerIsTheCallersAddressAndPort) {
+  Winsock winsock;
+  Loopback v4;
+  ASSERT_NE(v4.accepted, INVALID_SOCKET);
+  EXPECT_EQ(callerSocketPeer(handleOf(v4.accepted)),
+            "127.0.0.1:" + std::to_string(v4.clientPort()));
+  Loopback v6(AF_INET6);
+  ASSERT_NE(v6.accepted, INVALID_SOCKET);
+  EXPECT_EQ(callerSocketPeer(handleOf(v6.accepted)), "[::1]:" + std::to_string(v6.clientPort()));
+  EXPECT_EQ(callerSocketPeer(handleOf(v4.listener)), "") << "a listening socket has no peer";
+  EXPECT_EQ(callerSocketPeer(-1), "");
+  // Asked at the run's end, while the door's own copy is still open.
+  CallerSocket door;
+  std::string error;
+  ASSERT_TRUE(door.open(handleOf(v4.accepted), &error)) << error;
+  EXPECT_EQ(callerSocketPeer(handleOf(v4.accepted)),
+            "127.0.0.1:" + std::to_string(v4.clientPort()));
 }
 
 TEST(CallerSocket, CopyTalksToTheCallerAndTheBoardsHandleWorksAfterIt) {
