@@ -59,24 +59,31 @@ void JokeImporter::onChar(const ShownChar& c) {
     endLine();
   } else if (c.codePoint == kEndOfFile) {
     ended_ = true;
-  } else if (!c.dropped || settings_.utf8Output) {
+  } else {
+    // Marks stay until the line is encoded: NFC joins them to the letter before.
     line_.push_back(c);
     // A file with no line ends (not text at all, most likely) is taken a megabyte at a time.
     if (line_.size() >= kLongestLine) endLine();
-  } else {
-    note(replaced_.dropped);
   }
 }
 
 void JokeImporter::endLine() {
   const bool delimiter = line_.size() == 1 && line_[0].codePoint == '%';
-  TextLine cleaned = cleanLine(line_);
+  // A line is laid out as the caller's terminal shows it, one element a column: CP437 output as
+  // the bytes the door will send, UTF-8 output by grapheme cluster, wide ones taking two.
+  uint64_t dropped = 0;
+  TextLine cleaned = cleanLine(settings_.utf8Output ? inColumns(line_, tails_)
+                                                    : inCodePage(line_, CodePage::kCp437, dropped));
   line_.clear();
   if (settings_.from == ImportSource::kFortune ? delimiter : cleaned.empty()) {
     endJoke();
     return;
   }
-  if (dropping_) return;
+  if (dropping_) {
+    tails_.clear();  // nothing is held
+    return;
+  }
+  heldDropped_ += dropped;
   held_.push_back(std::move(cleaned));
   if (held_.size() >= kMostHeldLines) {
     if (settings_.maxRows > 0) {
@@ -93,6 +100,15 @@ void JokeImporter::endLine() {
 void JokeImporter::writeHeld() {
   for (const TextLine& row : shapeCookie(held_, settings_.width - 1).rows) addLine(row);
   held_.clear();
+  tails_.clear();
+  noteDropped();
+}
+
+void JokeImporter::noteDropped() {
+  if (heldDropped_ == 0) return;
+  replaced_.dropped += heldDropped_ - 1;
+  note(replaced_.dropped);
+  heldDropped_ = 0;
 }
 
 void JokeImporter::endFile() {
@@ -147,9 +163,12 @@ void JokeImporter::endJoke() {
       ++tooTall_;
     } else {
       for (const TextLine& row : rows) addLine(row);
+      noteDropped();
     }
   }
   held_.clear();
+  tails_.clear();
+  heldDropped_ = 0;
   dropping_ = false;
   inJoke_ = false;
   heldBlanks_ = 0;
@@ -178,10 +197,14 @@ void JokeImporter::put(const TextLine& line) {
   for (const ShownChar& c : line) {
     if (settings_.utf8Output) {
       // Every character as written: the door shows each caller what its terminal can.
+      if (c.continuation) continue;
       appendUtf8(c.codePoint, out_);
+      if (c.tail != 0) {
+        for (const char32_t t : tails_[c.tail - 1]) appendUtf8(t, out_);
+      }
     } else {
       out_ += static_cast<char>(c.cp437);
-      if (!c.exact) note(c.cp437 == '?' ? replaced_.unknown : replaced_.nearest);
+      if (!c.exact) note(c.unknown ? replaced_.unknown : replaced_.nearest);
     }
   }
   out_ += '\n';

@@ -71,6 +71,7 @@ class JokeImporter {
   void addLine(const TextLine& line);
   void put(const TextLine& line);
   void note(uint64_t& kind);
+  void noteDropped();
 
   ImportSettings settings_;
   Writer write_;
@@ -78,6 +79,7 @@ class JokeImporter {
   bool ended_ = false;  // a ^Z ended the file in hand
   TextLine line_;
   std::vector<TextLine> held_;  // the lines of the joke in hand, laid out when it ends
+  std::vector<std::u32string> tails_;  // the rest of the clusters in held_ (ShownChar::tail)
   bool dropping_ = false;       // the joke in hand is taller than maxRows: its lines go
   uint64_t tooTall_ = 0;
   uint64_t tooWide_ = 0;
@@ -86,6 +88,7 @@ class JokeImporter {
   uint64_t jokes_ = 0;
   Replaced replaced_;
   bool jokeReplaced_ = false;  // the joke in hand has a replaced character
+  uint64_t heldDropped_ = 0;   // marks left out of the lines held, counted once they are written
   std::string out_;
 };
 

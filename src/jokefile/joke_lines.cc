@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+
+#include "wire/terminal_text.h"
+#include "wire/unicode_text.h"
 
 namespace gag::jokes {
 namespace {
@@ -16,7 +20,92 @@ void dropTrailingBlanks(TextLine& line) {
   while (!line.empty() && line.back().codePoint == ' ') line.pop_back();
 }
 
+// Calls each(first, cluster, nfc) with every grapheme cluster of `raw`: its first element, its
+// characters as read and in NFC.
+template <class Each>
+void eachClusterOf(const TextLine& raw, Each&& each) {
+  std::u32string cluster, nfc;
+  std::size_t start = 0;
+  auto put = [&] {
+    if (cluster.empty()) return;
+    nfc.clear();
+    appendNfc(cluster, nfc);
+    each(raw[start], std::u32string_view(cluster), std::u32string_view(nfc));
+    cluster.clear();
+  };
+  ClusterBreaks breaks;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (breaks.before(raw[i].codePoint)) {
+      put();
+      start = i;
+    }
+    cluster += raw[i].codePoint;
+  }
+  put();
+}
+
 }  // namespace
+
+TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped) {
+  TextLine out;
+  out.reserve(raw.size());
+  const TerminalCharset caller{false, page};
+  std::string bytes;
+  std::u32string shown;
+  eachClusterOf(raw, [&](const ShownChar& first, std::u32string_view cluster,
+                          std::u32string_view nfc) {
+    if (cluster.size() == 1 && isControl(cluster[0])) {
+      // cleanLine resolves controls (escape sequences, CSI among them) by what they are.
+      out.push_back(first);
+      return;
+    }
+    bytes.clear();
+    encodeCluster(caller, nfc, bytes);
+    if (bytes.empty()) {
+      ++dropped;
+      return;
+    }
+    shown.clear();
+    for (const char b : bytes) shown += codePageToUnicode(page, static_cast<unsigned char>(b));
+    const bool exact = shown == nfc;
+    const bool unknown = !exact && bytes == "?";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      out.push_back({shown[i], b, exact || i > 0, false, false, unknown && i == 0});
+    }
+  });
+  return out;
+}
+
+TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
+  TextLine out;
+  out.reserve(raw.size());
+  auto join = [&](ShownChar& owner, std::u32string_view rest) {
+    if (rest.empty()) return;
+    if (owner.tail == 0) {
+      tails.emplace_back();
+      owner.tail = static_cast<std::uint32_t>(tails.size());
+    }
+    tails[owner.tail - 1] += rest;
+  };
+  eachClusterOf(raw, [&](const ShownChar& first, std::u32string_view cluster,
+                          std::u32string_view nfc) {
+    const int columns = cluster.size() == 1 && isControl(cluster[0]) ? 1 : clusterWidth(nfc);
+    if (columns == 0 && !out.empty()) {
+      // A mark or joiner alone takes no column: it goes with what stands before it.
+      join(out.back().continuation ? out[out.size() - 2] : out.back(), cluster);
+      return;
+    }
+    out.push_back(first);
+    join(out.back(), cluster.substr(1));
+    if (columns == 2) {
+      ShownChar second = first;
+      second.continuation = true;
+      out.push_back(second);
+    }
+  });
+  return out;
+}
 
 bool isBlank(const TextLine& line) {
   return std::all_of(line.begin(), line.end(),
@@ -109,6 +198,8 @@ std::vector<TextLine> wrapLine(const TextLine& line, int most) {
     std::size_t cut = from + room;
     while (cut > floor && line[cut].codePoint != ' ') --cut;
     if (cut == floor) cut = from + room;
+    // Never between the two columns of a wide character.
+    while (cut > from + 1 && line[cut].continuation) --cut;
     head.insert(head.end(), line.begin() + static_cast<std::ptrdiff_t>(from),
                 line.begin() + static_cast<std::ptrdiff_t>(cut));
     dropTrailingBlanks(head);

@@ -20,6 +20,9 @@ struct ShownChar {
   bool exact = true;        ///< False when cp437 stands in for a character CP437 lacks.
   bool malformed = false;   ///< A byte of a UTF-8 file that is not UTF-8, shown as CP437.
   bool dropped = false;     ///< A mark the door leaves out (combining accent, zero-width).
+  bool unknown = false;     ///< With exact false: the '?' the door sends for a whole cluster.
+  bool continuation = false;  ///< The second column of a wide character laid out: no text.
+  std::uint32_t tail = 0;     ///< Laid out: 1 + the index of the rest of its cluster; 0: none.
 };
 
 /// Decodes a joke file byte by byte, as the door's reader does.

@@ -102,16 +102,93 @@ TEST(Import, CountsWhatCp437OutputReplaced) {
   JokeImporter importer({}, [&](std::string_view bytes) { out += bytes; });
   importer.writeHeading({"in"});
   importer.startFile();
-  importer.feed("\xd0\x9f\xd1\x80 caf\xc3\xa9\n%\nplain\n%\n\xc5\x81\xc3\xb3" "d\xc5\xba e\xcc\x81\n");
+  importer.feed("\xd0\x9f\xd1\x80 caf\xc3\xa9\n%\nplain\n%\n\xc5\x81\xc3\xb3" "d\xc5\xba e\xe2\x80\x8b\n");
   importer.endFile();
   const JokeImporter::Replaced& r = importer.replaced();
   EXPECT_EQ(r.unknown, 2u);  // П р
   EXPECT_EQ(r.nearest, 2u);  // Ł ź
-  EXPECT_EQ(r.dropped, 1u);  // the accent after e
+  EXPECT_EQ(r.dropped, 1u);  // the zero-width space
   EXPECT_EQ(r.jokes, 2u);
   EXPECT_EQ(importer.replacedNote(),
             "5 characters of 2 jokes had no CP437 form: 2 written as the base letter or a "
             "look-alike, 2 as '?', 1 marks left out (import --utf-8 keeps every character)");
+}
+
+// A CP437 import writes what the door sends a CP437 caller: a grapheme cluster at a time, in
+// NFC, stand-ins of several characters, one '?' for a cluster it has nothing for; and counts
+// each cluster once.
+TEST(Import, Cp437OutputIsWhatTheDoorSends) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string written;
+    uint64_t nearest, unknown, dropped;
+  } const cases[] = {
+      {"decomposed accent", "cafe\xcc\x81 o\xcc\x88\n", "caf\x82 \x94", 0, 0, 0},
+      {"mark with no letter", "\xcc\x81x\n", "x", 0, 0, 1},
+      {"accent CP437 lacks", "s\xcc\xa6 \xc8\x99\n", "s s", 2, 0, 0},
+      {"emoji ZWJ sequence",
+       "a \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7 b\n",
+       "a ? b", 0, 1, 0},
+      {"emoji with skin tone", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!\n", "?!", 0, 1, 0},
+      {"flag", "\xf0\x9f\x87\xab\xf0\x9f\x87\xb7\n", "?", 0, 1, 0},
+      {"ligature and ellipsis", "c\xc5\x93ur\xe2\x80\xa6\n", "coeur...", 2, 0, 0},
+      {"CP437's own", "\xe2\x94\x80\xc3\xa9\xce\xb1\n", "\xc4\x82\xe0", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    JokeImporter importer({}, [&](std::string_view bytes) { out += bytes; });
+    importer.startFile();
+    importer.feed(c.input);
+    importer.endFile();
+    EXPECT_EQ(printable(out), printable(kSep + c.written + "\n")) << c.name;
+    const JokeImporter::Replaced& r = importer.replaced();
+    EXPECT_EQ(r.nearest, c.nearest) << c.name;
+    EXPECT_EQ(r.unknown, c.unknown) << c.name;
+    EXPECT_EQ(r.dropped, c.dropped) << c.name;
+    EXPECT_EQ(r.jokes, c.nearest + c.unknown + c.dropped > 0 ? 1u : 0u) << c.name;
+  }
+}
+
+// UTF-8 output is wrapped by the columns a terminal gives it: a wide character takes two and is
+// never cut in half, a mark or joiner none.
+TEST(Import, Utf8OutputWrapsAtColumns) {
+  const std::string zhong = "\xe4\xb8\xad";  // 中, two columns
+  const std::string eAcute = "e\xcc\x81";      // one column, two characters
+  const std::string family =
+      "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7";  // two
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string written;  // the rows, at --width 11: at most 10 columns each
+  } const cases[] = {
+      {"wide characters fit by columns", times(zhong, 5), times(zhong, 5)},
+      {"a line of wide characters is cut", times(zhong, 8), times(zhong, 5) + "\n" + times(zhong, 3)},
+      {"never inside a wide character", "a" + times(zhong, 5), "a" + times(zhong, 4) + "\n" + zhong},
+      // Three words of four columns: two fit a row, and the last row takes one from the first.
+      {"words by columns", "\xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87",
+       "\xe4\xb8\xad\xe6\x96\x87\n\xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87"},
+      {"marks take no column", times(eAcute, 10), times(eAcute, 10)},
+      {"marks are never cut off", times(eAcute, 12), times(eAcute, 10) + "\n" + times(eAcute, 2)},
+      {"an emoji sequence is two columns", times(family, 5) + "x",
+       times(family, 5) + "\nx"},
+  };
+  ImportSettings settings;
+  settings.utf8Output = true;
+  settings.width = 11;
+  for (const Case& c : cases) {
+    std::string out;
+    JokeImporter importer(settings, [&](std::string_view bytes) { out += bytes; });
+    importer.startFile();
+    importer.feed(c.input + "\n");
+    importer.endFile();
+    EXPECT_EQ(printable(out), printable(kSep + c.written + "\n")) << c.name;
+  }
 }
 
 // Escape sequences go whole: none is left half, as "[33m" shown as text.

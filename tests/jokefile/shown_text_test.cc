@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jokefile/joke_lines.h"
 #include "text_checks.h"
 #include "wire/joke_piece.h"
 #include "wire/output_encoder.h"
@@ -17,18 +18,27 @@ using jokes::JokeCharset;
 using jokes::ShownChar;
 using jokes::ShownTextDecoder;
 
-// What the tool's decoder shows for `bytes`, byte by byte: the CP437 text and the charset.
+// What the tool writes for `bytes` in CP437, read byte by byte, lines ending in LF as the
+// importer reads them: the text and the charset.
 std::pair<std::string, JokeCharset> shown(const std::string& bytes, JokeCharset charset) {
   ShownTextDecoder decoder(charset);
-  std::string text;
+  jokes::TextLine read;
   ShownChar out[4];
   auto add = [&](int count) {
     for (int i = 0; i < count; ++i) {
-      if (!out[i].dropped) text += static_cast<char>(out[i].cp437);
+      if (out[i].codePoint == '\n' && !read.empty() && read.back().codePoint == '\r') {
+        read.pop_back();
+      }
+      read.push_back(out[i]);
     }
   };
   for (const char b : bytes) add(decoder.push(static_cast<unsigned char>(b), out));
   add(decoder.finish(out));
+  uint64_t dropped = 0;
+  std::string text;
+  for (const ShownChar& c : jokes::inCodePage(read, CodePage::kCp437, dropped)) {
+    text += static_cast<char>(c.cp437);
+  }
   return {text, decoder.charset()};
 }
 
@@ -46,10 +56,8 @@ std::pair<std::string, JokeCharset> door(const std::string& bytes, JokeCharset c
 
 // The checker counts what the door shows only if the two decoders agree on every file: random
 // files of the pieces that decide things (a BOM, well-formed and broken sequences, CP437 bytes,
-// combining marks, line ends), in every charset, read in chunks of several sizes.
+// combining marks, joiners, stand-ins of several characters, line ends), in every charset, read in chunks of several sizes.
 TEST(ShownText, AgreesWithTheDoorsDecoderOnRandomFiles) {
-  GTEST_SKIP() << "the door now shows pieces in NFC, a cluster at a time, with fallbacks of "
-                  "several characters; the tool's view of them is still the old one";
   const std::vector<std::string> pieces = {"a",
                                            " ",
                                            "\n",
@@ -69,7 +77,12 @@ TEST(ShownText, AgreesWithTheDoorsDecoderOnRandomFiles) {
                                            "\xcc\x81",
                                            "\xe2\x80\x8b",
                                            "\x82",
-                                           "\xf4\x90"};
+                                           "\xf4\x90",
+                                           "\xc5\x93",
+                                           "\xe2\x80\xa6",
+                                           "\xe2\x80\x8d",
+                                           "\xf0\x9f\x87\xab",
+                                           "\xe4\xb8\xad"};
   std::mt19937 random(20261222);
   for (int file = 0; file < 3000; ++file) {
     std::string bytes;
