@@ -253,9 +253,12 @@ void PacedHost::learnScreen() {
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
   if (recorder_) recorder_->resize(hostScreenRows());
   if (sysop_ != nullptr) sysop_->setScreen(callerScreen());
-  // Terminals the door knows by name, and any that answered the cursor report, take the cursor
-  // back when asked; the block cursor would otherwise sit on the block all run.
-  if (terminalTakesUtf8(terminalType).has_value() || cursor_.report().has_value()) {
+  // Terminals the door knows by name (the caller's client's, or a local terminal's TERM), and
+  // any that answered the cursor report, take the cursor back when asked; the block cursor would
+  // otherwise sit on the block all run.
+  if (terminalTakesUtf8(terminalType).has_value() ||
+      terminalTakesUtf8(setup_.localTerminal).has_value() || cursor_.report().has_value()) {
+    cursorHidingChanged(true);
     emit(kHideCursor);
     cursorHidden_ = true;
   }
@@ -265,6 +268,7 @@ void PacedHost::showCursor() {
   if (!cursorHidden_) return;
   emit(kShowCursor);
   cursorHidden_ = false;
+  cursorHidingChanged(false);
 }
 
 void PacedHost::endSession(EndReason reason) {

@@ -128,6 +128,9 @@ class PacedHost : public HostServices {
   void learnScreen();
   /// Shows the cursor again if learnScreen hid it; on every way out.
   void showCursor();
+  /// Told before the cursor is hidden and after it is shown again, for a platform whose last
+  /// resort (a fatal signal) must show it too.
+  virtual void cursorHidingChanged(bool /*hidden*/) {}
   /// Ends a run the door did not end itself: a notice where the caller can read it, then the
   /// screen left tidy; nothing when nobody is left to see it. The end budget starts.
   void endSession(EndReason reason);

@@ -110,6 +110,8 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.charsetFromTerminal = s.askTerminal && options.charset == Charset::kAuto;
   s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
   s.encoding.clearOnFormFeed = s.encoding.crlf;
+  // The sysop's own terminal is named by its TERM, as a caller's is by its telnet client.
+  if (!s.board && !s.socket && around.stdoutIsTerminal) s.localTerminal = around.terminalName;
 
   // A caller on a socket is a remote caller even without a drop file (a
   // one-door board under inetd): an idle one must not hold the door forever.

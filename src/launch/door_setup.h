@@ -26,6 +26,8 @@ struct Surroundings {
   bool utf8Locale = false;
   /// The rows of the terminal standard output is, 0 when it is none or will not say.
   int terminalRows = 0;
+  /// The name TERM gives the terminal standard output is; empty when it is none or unnamed.
+  std::string terminalName;
   /// The connection --connect made; the channel whenever --connect is given.
   int connectedFd = -1;
   /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.
@@ -51,6 +53,8 @@ struct DoorSetup {
   std::string recordPath;
   int pageLength = 0;  ///< The caller's rows as the board's drop file gives them; 0: not given.
   int node = 0;        ///< The board's node from the drop file; 0 without one.
+  /// A local run on a terminal: the name its TERM gives it; empty otherwise.
+  std::string localTerminal;
   /// Lines for the sysop (never the caller) about a setup that may not be what the board
   /// meant, each starting "gagspinner: ".
   std::vector<std::string> warnings;

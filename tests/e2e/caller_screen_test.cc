@@ -297,6 +297,18 @@ std::string doorBytes(const std::string& jokes, int polls) {
   return encoder.pending();
 }
 
+// What an Enter-ended run on 80 x 25 sends: the door's own bytes for `jokes` up to the frame
+// Enter ended, then the last line end under the animation.
+void expectTheDoorsBytes(const std::string& out, const std::string& jokes) {
+  const std::string end = "\x1b[0m\x1b[5;1H\r\n";
+  ASSERT_TRUE(out.ends_with(end)) << printable(lastBytes(out, 100));
+  const std::string drawn = out.substr(0, out.size() - end.size());
+  const std::string expected = doorBytes(jokes, 10 * kFrameCount);
+  EXPECT_EQ(drawn, expected.substr(0, drawn.size())) << printable(drawn.substr(0, 300));
+  EXPECT_TRUE(drawn.ends_with("\x1b[2;1H")) << "the last frame is whole";
+  EXPECT_GT(countOf(drawn, "\x1b[5;31H"), kFrameCount);
+}
+
 TEST(CallerScreen, ACp437CallerOfAnUnknownTerminalGetsTheDoorsBytesAndNothingMore) {
   const TempDir dir;
   const std::string jokes = "_____\nA joke that fits.\n";
@@ -317,16 +329,29 @@ TEST(CallerScreen, ACp437CallerOfAnUnknownTerminalGetsTheDoorsBytesAndNothingMor
   ASSERT_TRUE(door->send(std::string("\r\0", 2)));
   ASSERT_TRUE(door->waitExit());
 
-  // Everything after the telnet requests: the door's own bytes up to the frame Enter ended,
-  // then the one-door board's last line end under the animation.
-  const std::string out = withoutTelnet(door->output());
-  const std::string end = "\x1b[0m\x1b[5;1H\r\n";
-  ASSERT_TRUE(out.ends_with(end)) << printable(lastBytes(out, 100));
-  const std::string drawn = out.substr(0, out.size() - end.size());
-  const std::string expected = doorBytes(jokes, 10 * kFrameCount);
-  EXPECT_EQ(drawn, expected.substr(0, drawn.size())) << printable(drawn.substr(0, 300));
-  EXPECT_TRUE(drawn.ends_with("\x1b[2;1H")) << "the last frame is whole";
-  EXPECT_GT(countOf(drawn, "\x1b[5;31H"), kFrameCount);
+  // Everything after the telnet requests.
+  expectTheDoorsBytes(withoutTelnet(door->output()), jokes);
+}
+
+// A local terminal TERM does not name (or no TERM at all) gets the door's bytes as they always
+// were: no cursor hidden, the line end under the animation at the end.
+TEST(CallerScreen, ALocalTerminalOfAnUnknownNameGetsTheDoorsBytesAndNothingMore) {
+  const std::string jokes = "_____\nA joke that fits.\n";
+  for (const char* term : {"dumb", ""}) {
+    SCOPED_TRACE(std::string("TERM=") + term);
+    const TempDir dir;
+    dir.write("zrb-joke.txt", jokes);
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.env = {std::string("TERM=") + term};
+    s.args = {"1", "0", "5"};
+    auto door = DoorProcess::onPty(std::move(s));
+    ASSERT_TRUE(door->readUntil("\x1b[5;31H", kHangGuard, kFrameCount + 2));
+    ASSERT_TRUE(door->send("\r"));
+    ASSERT_TRUE(door->waitExit());
+
+    expectTheDoorsBytes(door->output(), jokes);
+  }
 }
 
 }  // namespace

@@ -62,6 +62,17 @@ class TmuxShell {
     }
     return false;
   }
+  /// Waits until tmux shows the window's cursor (`shown`) or hides it; false after the hang
+  /// guard. The door hides it on a terminal it knows.
+  bool cursorBecomes(bool shown) const {
+    for (auto until = Clock::now() + kHangGuard; Clock::now() < until;) {
+      if (capture(tmux_ + " display -p -t 0 '#{cursor_flag}'").starts_with("1") == shown) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   /// Whether the window's terminal is in raw input, as the door sets it.
   bool raw() const {
     const std::string tty = capture(tmux_ + " display -p -t 0 '#{pane_tty}'");
@@ -94,10 +105,12 @@ TEST(DoorShell, CtrlZAndFgFromAJobControlShell) {
   shell.press("Enter");
   ASSERT_TRUE(shell.waitFor("Why did the sysop cross the road?")) << shell.screen();
   ASSERT_TRUE(shell.waitFor("TAKE 0FF")) << shell.screen();
+  EXPECT_TRUE(shell.cursorBecomes(false)) << "TERM=xterm: the cursor is hidden while the door runs";
 
   shell.press("C-z");
   ASSERT_TRUE(shell.waitFor("Stopped")) << shell.screen();
   ASSERT_TRUE(shell.waitForShell()) << shell.screen();
+  EXPECT_TRUE(shell.cursorBecomes(true)) << "the shell gets its cursor while the door is stopped";
   shell.type("stty -g > stopped; echo saved");
   shell.press("Enter");
   ASSERT_TRUE(shell.waitFor("saved")) << shell.screen();
@@ -112,12 +125,14 @@ TEST(DoorShell, CtrlZAndFgFromAJobControlShell) {
     raw = shell.raw();
   }
   ASSERT_TRUE(raw) << shell.screen();
+  EXPECT_TRUE(shell.cursorBecomes(false)) << "hidden again once the door is back";
   shell.press("Enter");
   // Keys typed while the door still runs are the door's; wait for the shell.
   ASSERT_TRUE(shell.waitForShell()) << shell.screen();
   shell.type("echo door=$?; stty -g > after");
   shell.press("Enter");
   ASSERT_TRUE(shell.waitFor("door=0")) << shell.screen();
+  EXPECT_TRUE(shell.cursorBecomes(true));
   ASSERT_TRUE(shell.waitFor("gag$")) << shell.screen();
   for (auto until = Clock::now() + kHangGuard;
        !std::filesystem::exists(dir.path() / "after") && Clock::now() < until;) {

@@ -170,6 +170,34 @@ TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
   }
 }
 
+// TERM names the sysop's own terminal; a board's pty or a caller's socket is someone else's.
+TEST(DoorSetup, OnlyALocalTerminalIsKnownByItsTerm) {
+  Surroundings named = terminal(false);
+  named.terminalName = "xterm";
+  Surroundings socket = named;
+  socket.stdinIsSocket = socket.stdoutIsSocket = true;
+  struct Case {
+    const char* name;
+    Surroundings around;
+    std::optional<DropFile> drop;
+    bool local;
+    const char* localTerminal;
+  };
+  const std::vector<Case> cases = {
+      {"a local terminal", named, std::nullopt, false, "xterm"},
+      {"a board's pty", named, door32(0, -1), false, ""},
+      {"--local over a drop file", named, door32(0, -1), true, "xterm"},
+      {"a caller's socket", socket, std::nullopt, false, ""},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.local = c.local;
+    const DoorSetupResult r = decideSetup(options, c.drop, c.around);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.localTerminal, c.localTerminal) << c.name;
+  }
+}
+
 TEST(DoorSetup, Limits) {
   struct Case {
     const char* name;

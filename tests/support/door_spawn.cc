@@ -50,7 +50,8 @@ void setNonBlocking(int fd) {
 }
 
 std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
-  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=ansi", "LC_ALL=C"};
+  // A terminal of no name the door knows: its cursor stays as it is unless a test names one.
+  std::vector<std::string> env = {"PATH=/usr/local/bin:/usr/bin:/bin", "TERM=dumb", "LC_ALL=C"};
   for (const std::string& entry : extra) {
     const std::string name = entry.substr(0, entry.find('=') + 1);
     std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });

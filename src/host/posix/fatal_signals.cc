@@ -40,7 +40,12 @@ volatile sig_atomic_t callerIsSocket = 0;
 volatile sig_atomic_t reasonGiven = 0;
 volatile sig_atomic_t reasonFd = 2;  // where the one line goes, or -1 for nowhere
 
+volatile sig_atomic_t cursorHidden = 0;
+
 constexpr char kPlainColours[] = "\x1b[0m\r\n";
+constexpr char kPlainColoursAndCursor[] = "\x1b[0m\x1b[?25h\r\n";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr char kHideCursor[] = "\x1b[?25l";
 
 void writeAll(int fd, const char* text, size_t size) {
   while (size > 0) {
@@ -179,21 +184,41 @@ void rememberCallerOutput(int fd, bool socket) {
   reasonFd = same ? -1 : 2;
 }
 
+// Only what goes out at once: a caller who stopped reading must not hold a dying door.
+void writeNow(int fd, const char* text, size_t size) {
+  if (callerIsSocket != 0) {
+    // SIGPIPE is ignored while the door runs.
+    [[maybe_unused]] const ssize_t n = ::send(fd, text, size, MSG_DONTWAIT);
+  } else {
+    pollfd room{fd, POLLOUT, 0};
+    if (poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0) writeAll(fd, text, size);
+  }
+}
+
+void rememberCursorHidden(bool hidden) { cursorHidden = hidden ? 1 : 0; }
+
+void lendCursor(bool visible) {
+  const int savedErrno = errno;
+  if (const int fd = callerFd; fd >= 0 && cursorHidden != 0) {
+    if (visible) {
+      writeNow(fd, kShowCursor, sizeof kShowCursor - 1);
+    } else {
+      writeNow(fd, kHideCursor, sizeof kHideCursor - 1);
+    }
+  }
+  errno = savedErrno;
+}
+
 void rescueTerminal() {
   const int savedErrno = errno;
   // The colours first, while the terminal is still raw and sends them as they are.
   if (const int fd = callerFd; fd >= 0) {
     callerFd = -1;
-    // Only what goes out at once: a caller who stopped reading must not hold a dying door.
-    if (callerIsSocket != 0) {
-      // SIGPIPE is ignored while the door runs.
-      [[maybe_unused]] const ssize_t n =
-          ::send(fd, kPlainColours, sizeof kPlainColours - 1, MSG_DONTWAIT);
+    if (cursorHidden != 0) {
+      cursorHidden = 0;
+      writeNow(fd, kPlainColoursAndCursor, sizeof kPlainColoursAndCursor - 1);
     } else {
-      pollfd room{fd, POLLOUT, 0};
-      if (poll(&room, 1, 0) == 1 && (room.revents & POLLOUT) != 0) {
-        writeAll(fd, kPlainColours, sizeof kPlainColours - 1);
-      }
+      writeNow(fd, kPlainColours, sizeof kPlainColours - 1);
     }
   }
   if (const int fd = terminalFd; fd >= 0) {

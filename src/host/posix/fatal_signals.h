@@ -22,7 +22,15 @@ void forgetTerminal();
 /// standard error is that same channel, the reason goes nowhere rather than to the caller.
 void rememberCallerOutput(int fd, bool socket);
 
-/// Puts the terminal and its colours back now; async-signal-safe, and safe to call again.
+/// Whether the cursor on the caller's output is hidden now, so that a dying door shows it.
+void rememberCursorHidden(bool hidden);
+
+/// While the door is stopped (Ctrl-Z) the shell gets its cursor: `visible` shows a hidden cursor,
+/// false hides it again on the way back; async-signal-safe.
+void lendCursor(bool visible);
+
+/// Puts the terminal and its colours (and a hidden cursor) back now; async-signal-safe, and safe
+/// to call again.
 void rescueTerminal();
 
 }  // namespace gag

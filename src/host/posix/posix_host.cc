@@ -200,6 +200,8 @@ bool PosixHost::callerCanAnswer() const {
   return setup_.socket || (isTerminal(setup_.inFd) && isTerminal(setup_.outFd));
 }
 
+void PosixHost::cursorHidingChanged(bool hidden) { rememberCursorHidden(hidden); }
+
 bool PosixHost::localScreen() const { return !setup_.board && isTerminal(setup_.outFd); }
 
 }  // namespace gag

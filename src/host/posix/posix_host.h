@@ -48,6 +48,7 @@ class PosixHost : public PacedHost {
   bool localScreen() const override;
   ScreenExtent terminalExtent() const override { return screen_.extent(); }
   bool callerCanAnswer() const override;
+  void cursorHidingChanged(bool hidden) override;
 
   CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
   bool recordFailed_ = false;  // --record could not open its file: the door does not run

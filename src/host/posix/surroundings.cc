@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 
 namespace gag {
@@ -47,6 +48,9 @@ Surroundings probeSurroundings() {
       around.utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     }
     std::setlocale(LC_CTYPE, "C");
+  }
+  if (around.stdoutIsTerminal) {
+    if (const char* name = std::getenv("TERM")) around.terminalName = name;
   }
   around.isSocket = descriptorIsSocket;
   return around;

@@ -22,6 +22,7 @@ struct sigaction originalStopAction {};
 void onTerminalStop(int) {
   const int savedErrno = errno;
   if (suspendFd >= 0) tcsetattr(suspendFd, TCSANOW, &suspendSaved);
+  lendCursor(true);
   struct sigaction stopNow {};
   stopNow.sa_handler = SIG_DFL;
   sigemptyset(&stopNow.sa_mask);
@@ -34,6 +35,7 @@ void onTerminalStop(int) {
   raise(SIGTSTP);  // stops here until SIGCONT
   sigaction(SIGTSTP, &ours, nullptr);
   if (suspendFd >= 0) tcsetattr(suspendFd, TCSANOW, &suspendRaw);
+  lendCursor(false);
   errno = savedErrno;
 }
 

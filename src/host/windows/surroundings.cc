@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "host/windows/caller_socket.h"
 #include "host/windows/console_mode.h"
 
@@ -22,6 +24,10 @@ Surroundings probeSurroundings() {
   // The console's code page plays the locale's part: 65001 shows UTF-8, anything else gets the
   // door's CP437 with the code page switched to 437 for the run.
   around.utf8Locale = around.stdoutIsTerminal && GetConsoleOutputCP() == CP_UTF8;
+  // mintty, MSYS2 and Cygwin name their terminal as Unix does; a plain console names none.
+  if (around.stdoutIsTerminal) {
+    if (const char* name = std::getenv("TERM")) around.terminalName = name;
+  }
   around.isSocket = isCallerSocket;
   return around;
 }
