@@ -109,7 +109,10 @@ TextReader::Fill TextReader::readMore() {
   const ChunkFacts facts = scanChunk(buffer_ + rawEnd_, static_cast<std::size_t>(got));
   // A DOS program reading in text mode stops at ^Z; editors of the time put one at the end.
   const std::size_t raw = rawEnd_ + facts.dosEnd;
-  if (got == 0 || facts.dosEnd < static_cast<std::size_t>(got)) atEnd_ = true;
+  if (got == 0 || facts.dosEnd < static_cast<std::size_t>(got)) {
+    atEnd_ = true;
+    droppedAtEnd_ = static_cast<std::size_t>(got) - facts.dosEnd;
+  }
   hasNul_ = hasNul_ || facts.nul;
   hasHigh_ = hasHigh_ || facts.high;
   // ASCII reads the same in every charset, and a code page's bytes are its characters: only the
@@ -268,15 +271,19 @@ std::size_t TextReader::lineBytes() {
 
 // The add-on sees a piece only up to its first NUL, so a piece that holds one never ends a line
 // for it, and the lines after such a piece are not line starts to it either. The search keeps to
-// line ends in pieces without a NUL; a line that holds one is read piece by piece, its pieces cut
-// where the add-on's would be, so both count the same separators.
+// line ends in pieces without a NUL; a line that holds one is read piece by piece, each piece
+// read as readLine reads it from where one of readLine's pieces would start, so both count the
+// same separators. Where its pieces start is known only from a line's start or from a piece: a
+// piece's columns are not its bytes once a line holds a character above ASCII. So a NUL line
+// whose start the search passed in an earlier read is read again from its start, once.
 int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool atLineStart,
                                     std::size_t capacity) {
   if (limit < 1 || buffer == nullptr || size < 2) return 0;
-  const auto room = static_cast<std::size_t>(size) - 1;
   const int32_t behind = separatorsBehind_;
   int32_t found = 0;
   bool lineStart = atLineStart;
+  bool atPiece = true;        // whether begin_ is where one of readLine's pieces would start
+  bool rereading = false;     // reading a NUL line again from its start, to its end
   bool stale = true;          // whether searchEnd must be worked out again
   uint64_t refillsSeen = refills_;
   std::size_t nul = 0;        // the first NUL at or after begin_, or end_
@@ -290,56 +297,92 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
     if (begin_ == end_) {
       // At a read's start with nothing held back: a mark may be taken here, or a later one
       // gone to.
-      if (index_ != nullptr && rawEnd_ == end_ && started_ && !atEnd_ && !failed_) {
+      if (index_ != nullptr && !rereading && rawEnd_ == end_ && started_ && !atEnd_ &&
+          !failed_) {
         separatorsBehind_ = behind + found;
         if (jumpToMark(int64_t{behind} + limit)) {
           found = separatorsBehind_ - behind;
           lineStart = lastEndedLine_;
+          atPiece = lineBytes() == 0;
         } else {
           noteMark(lineStart);
         }
       }
       if (refill() != Fill::kData) return finish(false);
     }
-    // The NUL and the search's end hold until the buffer moves or the reading passes the NUL:
-    // worked out again for every piece of a long line, they made such a line quadratic.
-    if (refills_ != refillsSeen) {
-      refillsSeen = refills_;
-      stale = true;
-    }
-    if (stale || nul < begin_) {
-      const auto* zero =
-          static_cast<const char*>(std::memchr(buffer_ + begin_, '\0', end_ - begin_));
-      nul = zero != nullptr ? static_cast<std::size_t>(zero - buffer_) : end_;
-      searchEnd = nul;
-      if (nul < end_) {
-        while (searchEnd > begin_ && buffer_[searchEnd - 1] != '\n') --searchEnd;
+    if (!rereading) {
+      // The NUL and the search's end hold until the buffer moves or the reading passes the NUL:
+      // worked out again for every piece of a long line, they made such a line quadratic.
+      if (refills_ != refillsSeen) {
+        refillsSeen = refills_;
+        stale = true;
       }
-      stale = false;
-    }
-    if (begin_ < searchEnd) {
-      const char* start = buffer_ + begin_;
-      const std::size_t length = searchEnd - begin_;
-      const SeparatorCount counted =
-          countSeparators(start, length, lineStart, static_cast<std::size_t>(limit - found));
-      found += static_cast<int32_t>(counted.found);
-      if (counted.at < length) {
-        begin_ += counted.at;
-        break;
+      if (stale || nul < begin_) {
+        const auto* zero =
+            static_cast<const char*>(std::memchr(buffer_ + begin_, '\0', end_ - begin_));
+        nul = zero != nullptr ? static_cast<std::size_t>(zero - buffer_) : end_;
+        searchEnd = nul;
+        if (nul < end_) {
+          while (searchEnd > begin_ && buffer_[searchEnd - 1] != '\n') --searchEnd;
+        }
+        stale = false;
       }
-      lineStart = start[length - 1] == '\n';
-      begin_ = searchEnd;
-      continue;
+      if (begin_ < searchEnd) {
+        const char* start = buffer_ + begin_;
+        const std::size_t length = searchEnd - begin_;
+        const SeparatorCount counted =
+            countSeparators(start, length, lineStart, static_cast<std::size_t>(limit - found));
+        found += static_cast<int32_t>(counted.found);
+        if (counted.at < length) {
+          begin_ += counted.at;
+          break;
+        }
+        lineStart = atPiece = start[length - 1] == '\n';
+        begin_ = searchEnd;
+        continue;
+      }
+      // A NUL before the next LF, in a line whose pieces have not been followed: from its start.
+      // Its first piece was counted, or not, when the search passed it.
+      if (!atPiece) {
+        if (!rereadLine()) return finish(false);
+        rereading = true;
+        lineStart = false;
+        continue;
+      }
     }
-    // A NUL before the next LF: one piece, cut where the add-on's piece of this line ends.
-    const std::size_t cut = room - lineBytes() % room;
-    if (readPiece(buffer, static_cast<int>(cut + 1), capacity) == nullptr) return finish(false);
+    if (readPiece(buffer, size, capacity) == nullptr) return finish(false);
     if (lineStart && buffer[0] == '_' && ++found == limit) return finish(true);  // a whole piece
     lineStart = HostServices::endsLine(buffer);
+    atPiece = true;
+    if (buffer[pieceLength_ - 1] == '\n') rereading = false;
   }
   // A read error just here leaves an empty piece rather than the one before.
   if (readPiece(buffer, size, capacity) == nullptr) buffer[0] = '\0';
   return finish(true);
+}
+
+// Goes back to the start of the line being read, as if the reads since had not been made: the
+// bytes held are the file's from where the BOM ends, so the line's offset follows from them.
+bool TextReader::rereadLine() {
+  const uint64_t held = rawEnd_ - begin_;
+  const uint64_t to = filePos_ - droppedAtEnd_ - held - lineBytes();
+  const off_t at = static_cast<off_t>(to);
+  if (::lseek(fd_, at, SEEK_SET) != at) {
+    failed_ = true;
+    return false;
+  }
+  filePos_ = to;
+  droppedAtEnd_ = 0;
+  atEnd_ = false;
+  begin_ = end_ = rawEnd_ = 0;
+  carriedLineBytes_ = 0;
+  lineScannedTo_ = 0;
+  lineStartAt_ = kLineStartBefore;
+  ++refills_;
+  hasNul_ = false;
+  hasHigh_ = false;
+  decoder_ = JokeDecoder::resumedAs(decoder_.charset());
+  return true;
 }
 
 // Takes a mark for the read about to be made, when it is far enough past the last one.
@@ -356,6 +399,7 @@ bool TextReader::jumpToMark(int64_t wanted) {
   const off_t to = static_cast<off_t>(best->filePos);
   if (::lseek(fd_, to, SEEK_SET) != to) return false;
   filePos_ = best->filePos;
+  droppedAtEnd_ = 0;
   begin_ = end_ = rawEnd_ = 0;
   carriedLineBytes_ = best->lineBytes;
   lineScannedTo_ = 0;

@@ -66,6 +66,8 @@ class TextReader {
   char* readDecoded(char* buffer, std::size_t columns, std::size_t capacity);
   void noteMark(bool lineStart);
   bool jumpToMark(int64_t wanted);
+  /// Back to the start of the line being read; false (and failed) when the file cannot seek.
+  bool rereadLine();
   Fill refill();
   Fill readMore();
   /// The general case: refills, lone CRs, pieces that run past the bytes read so far.
@@ -89,6 +91,7 @@ class TextReader {
   bool hasNul_ = false;           // whether [0, rawEnd_) may hold a NUL
   bool hasHigh_ = false;          // whether [0, rawEnd_) may hold a byte above 0x7F
   uint64_t filePos_ = 0;          // offset in the file of the next read
+  std::size_t droppedAtEnd_ = 0;  // bytes of the last read after the ^Z that ended the file
   int32_t separatorsBehind_ = 0;  // separator lines before begin_, as the add-on counts them
   bool lastEndedLine_ = true;     // whether the last piece handed out ended its line, to the add-on
   std::size_t pieceLength_ = 0;   // bytes of the last piece readPiece gave

@@ -259,9 +259,10 @@ TEST_F(TextReaderTest, DosEndOfFileAndCharsetsComeBackAsUtf8Pieces) {
 }
 
 // skipToSeparator against the pieces of `path` read one by one: the same count, the same
-// separator piece, the same pieces after it.
+// separator piece, the same pieces after it; in buffers of `capacity` bytes (0: the piece's size).
 void expectSkipMatchesEveryPiece(const std::string& path, const std::vector<std::string>& all,
-                                 std::initializer_list<int32_t> limits) {
+                                 std::initializer_list<int32_t> limits,
+                                 std::size_t capacity = kPieceBytes) {
   for (const int32_t limit : limits) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     // By hand: a piece starts a line when the one before it ended with a newline, as the add-on
@@ -274,10 +275,11 @@ void expectSkipMatchesEveryPiece(const std::string& path, const std::vector<std:
     }
     auto reader = TextReader::open(path.c_str());
     ASSERT_NE(reader, nullptr);
-    std::vector<char> buffer(kPieceBytes + kGuard, kUntouched);
-    EXPECT_EQ(reader->skipToSeparator(buffer.data(), 77, limit, true, kPieceBytes), want);
-    auto rest = readPieces([&](char* b, int) { return reader->readLine(b, 77, kPieceBytes); },
-                           static_cast<int>(kPieceBytes));
+    const std::size_t bytes = capacity == 0 ? 77 : capacity;
+    std::vector<char> buffer(bytes + kGuard, kUntouched);
+    EXPECT_EQ(reader->skipToSeparator(buffer.data(), 77, limit, true, capacity), want);
+    auto rest = readPieces([&](char* b, int) { return reader->readLine(b, 77, capacity); },
+                           static_cast<int>(bytes));
     if (want == limit) {
       ASSERT_LT(at, all.size());
       EXPECT_EQ(std::string(buffer.data(), all[at].size()), all[at]);
@@ -314,6 +316,40 @@ TEST_F(TextReaderTest, SkipOverLongLinesWithNulsMatchesReadingEveryPiece) {
                                std::string(3, '\0') + std::string(read, 'z') + "\n_d\n" + nuls;
   const std::string path = write(contents);
   expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 3, 4, 5, 6});
+}
+
+// A NUL line with characters above ASCII: its pieces are cut by columns, which are not its
+// bytes, so where they start is known only by following them from the line's start, even when
+// that start lies in an earlier read than the NUL.
+TEST_F(TextReaderTest, SkipOverNulLinesWithWideCharactersMatchesReadingEveryPiece) {
+  const std::size_t read = TextReader::kBufferSize;
+  // Jokes of rules and long lines up to 3 bytes before the first read's end, mid-line.
+  const std::string joke = std::string(80, '_') + "\nfiller joke\n" + std::string(100, 'f') +
+                           "\n_\n" + std::string(70, '.') + "\n";
+  std::string lead;
+  while (lead.size() < read) lead += joke;
+  lead.resize(read - 3);
+  const std::string tail = "_b\n_\n\xc3\xa9t\xc3\xa9\n";
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string contents;
+  };
+  const std::vector<Case> cases = {
+      {"NULs and bytes that are no UTF-8 from the read's end, twice in a piece",
+       lead + "a\x0f\x05" + nul + nul + "\x9f" + std::string(41, 'a') + "\x0f\x05" + nul + nul +
+           "\x9f" + std::string(37, 'a') + tail},
+      {"a NUL line longer than a read, started before the first read's end",
+       lead.substr(0, lead.size() - 25) + std::string(20, 'f') + "\xc3\xa9" + std::string(6, 'f') +
+           std::string(read + 7, '\0') + "\xc3\xa9" + std::string(83, 'a') + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = write(c.contents);
+    expectSkipMatchesEveryPiece(path, readDoorPieces(path), {1, 2, 490, 491, 492, 493, 1000000});
+    // No more bytes than columns: a piece of wide characters holds fewer of them.
+    expectSkipMatchesEveryPiece(path, readFile(path, 77), {1, 2, 490, 491, 492, 493, 1000000}, 0);
+  }
 }
 
 // A pass over lines of NULs, piece by piece, costs about what a pass over text does: each piece
