@@ -9,5 +9,5 @@ add_dependencies(board gagspinner)
 
 # The Windows runtime's own pieces, run under wine.
 gag_test(windows_tests windows tests/host/windows/caller_socket_test.cc
-  tests/host/windows/sysop_log_test.cc)
+  tests/host/windows/named_pipe_test.cc tests/host/windows/sysop_log_test.cc)
 target_link_libraries(windows_tests PRIVATE gag_host_windows)

@@ -4,23 +4,45 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "host/windows/console_mode.h"
+#include "host/windows/pipe_writer.h"
 
 namespace gag {
 namespace {
 
 class WindowsRecordFile : public RecordFile {
  public:
-  explicit WindowsRecordFile(int fd) : fd_(fd) {}
-  ~WindowsRecordFile() override { _close(fd_); }
+  explicit WindowsRecordFile(int fd) : fd_(fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (GetFileType(handle) == FILE_TYPE_PIPE) pipe_ = std::make_unique<PipeWriter>(handle);
+  }
+  ~WindowsRecordFile() override {
+    pipe_.reset();  // its thread writes to the descriptor's handle
+    _close(fd_);
+  }
   WindowsRecordFile(const WindowsRecordFile&) = delete;
   WindowsRecordFile& operator=(const WindowsRecordFile&) = delete;
 
-  // A disk file takes each write whole or fails; a pipe as the recording is not waited for
-  // beyond what one write takes.
-  Written write(std::string_view bytes, int64_t /*waitMs*/) override {
+  // A disk file takes each write whole or fails. A pipe's write blocks while its reader does
+  // not read, and Windows has no wait for room on it: the writer's thread is waited for, up to
+  // `waitMs` and not past a stop; a write still going on then stops the recording.
+  Written write(std::string_view bytes, int64_t waitMs) override {
     Written wrote;
+    if (pipe_) {
+      const auto wait = static_cast<DWORD>(waitMs < 0 ? 0 : waitMs < 60000 ? waitMs : 60000);
+      const auto result = pipe_->write(bytes, wait, consoleStopEvent());
+      if (result == PipeWriter::Result::kWritten && pipe_->written() == bytes.size()) {
+        wrote.count = bytes.size();
+      } else if (result == PipeWriter::Result::kFailed) {
+        wrote.error = "its reader closed the pipe";
+      }
+      return wrote;
+    }
     while (wrote.count < bytes.size()) {
       const int n = _write(fd_, bytes.data() + wrote.count,
                            static_cast<unsigned>(bytes.size() - wrote.count));
@@ -44,6 +66,7 @@ class WindowsRecordFile : public RecordFile {
 
  private:
   int fd_;
+  std::unique_ptr<PipeWriter> pipe_;  // set when the file is a pipe
 };
 
 }  // namespace

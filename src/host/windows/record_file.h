@@ -1,5 +1,7 @@
 // The file --record writes on Windows, through the C runtime's descriptors in
-// binary mode, so the recording's bytes are the same as on POSIX.
+// binary mode, so the recording's bytes are the same as on POSIX. A named pipe
+// is written from a thread of its own (PipeWriter), so a reader who stops
+// reading holds the door no longer than the wait it was given.
 #pragma once
 
 #include <memory>

@@ -2,12 +2,27 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/windows/console_mode.h"
+#include "host/windows/pipe_writer.h"
 #include "host/windows/seen_store.h"
 
 namespace gag {
+
+bool isNamedPipePath(std::string_view path) {
+  // \\SERVER\pipe\NAME, SERVER being "." for this machine; either slash, any case.
+  const auto slash = [&](std::size_t at) { return path[at] == '\\' || path[at] == '/'; };
+  if (path.size() < 3 || !slash(0) || !slash(1)) return false;
+  std::size_t at = 2;
+  while (at < path.size() && !slash(at)) ++at;
+  if (at == 2 || path.size() < at + 7 || !slash(at + 5)) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if ((path[at + 1 + i] | 0x20) != "pipe"[i]) return false;
+  }
+  return true;
+}
 
 // A line cut short must not stay for the next run's line to be glued to. The append handle may
 // neither cut the file nor write inside it, so a second handle on the same open file does both;
@@ -64,8 +79,37 @@ void WindowsSysopLog::releaseHeld() {
   held_.clear();
 }
 
+namespace {
+
+// A named pipe takes the line as its reader reads it, and its write blocks meanwhile: written
+// from a thread of its own, waited for while the budget lasts and not past a stop. Append
+// access means nothing to a pipe (it is the right to make another instance): it is opened for
+// writing.
+bool writeToPipe(const std::string& path, std::string_view line, EndBudget& budget,
+                 std::string* error) {
+  HANDLE pipe = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    *error = describeWindowsError(GetLastError());
+    return false;
+  }
+  PipeWriter::Result result = PipeWriter::Result::kFailed;
+  {
+    PipeWriter writer(pipe);
+    result = writer.write(line, static_cast<DWORD>(std::min<int64_t>(budget.leftMs(), 60000)),
+                          consoleStopEvent());
+  }  // a write still going on is cancelled here
+  CloseHandle(pipe);
+  if (result == PipeWriter::Result::kPending) *error = "its reader stopped reading";
+  if (result == PipeWriter::Result::kFailed) *error = "its reader closed the pipe";
+  return result == PipeWriter::Result::kWritten;
+}
+
+}  // namespace
+
 bool WindowsSysopLog::appendLine(const std::string& path, std::string_view line,
-                                 EndBudget& /*budget*/, std::string* error) {
+                                 EndBudget& budget, std::string* error) {
+  if (isNamedPipePath(path)) return writeToPipe(path, line, budget, error);
   // Append access alone makes every write land at the end of the file as one piece, whoever
   // else appends at the same time: the lines of nodes ending together do not overwrite each
   // other. A disk file takes the write at once; there is nothing to wait for.

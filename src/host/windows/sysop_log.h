@@ -14,6 +14,9 @@
 
 namespace gag {
 
+/// Whether `path` names a named pipe (\\.\pipe\NAME, or on another machine).
+bool isNamedPipePath(std::string_view path);
+
 /// Takes the last `written` bytes appended through `file`, a line cut short, back out of the
 /// file: cut off while they are still its end, else blanked to spaces and a line end. False
 /// when they stay as they are.
