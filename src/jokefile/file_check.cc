@@ -2,8 +2,14 @@
 
 #include "jokefile/check_wording.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
+
+#include "wire/terminal_text.h"
 
 namespace gag::jokes {
 namespace {
@@ -29,6 +35,34 @@ std::size_t printableRun(const unsigned char* p, const unsigned char* end) {
   }
   while (at < end && *at >= 0x20 && *at < 0x7f) ++at;
   return static_cast<std::size_t>(at - p);
+}
+
+// What the checker needs of a character of the Basic Multilingual Plane that is a cluster alone
+// as NFC leaves it, asked once: a file of Cyrillic or Greek asks it of every character.
+struct Alone {
+  bool simple;            // no mark, joiner or emoji; NFC leaves it; takes a column or two
+  bool cp437Exact;        // CP437 has it
+  std::uint8_t utf8Columns;
+  std::uint8_t cp437Columns;
+};
+const std::array<Alone, 0x10000>& aloneTable() {
+  static const auto table = [] {
+    auto t = std::make_unique<std::array<Alone, 0x10000>>();
+    std::string bytes;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+      const CharInfo info = charInfo(c);
+      const std::u32string_view one(&c, 1);
+      bytes.clear();
+      encodeCluster(TerminalCharset{}, one, bytes);
+      (*t)[c] = {info.grapheme == GraphemeBreak::kOther && !info.pictographic && !info.nfcMaybe &&
+                     info.combiningClass == 0 && info.width > 0,
+                 unicodeToCodePage(CodePage::kCp437, c).has_value(),
+                 static_cast<std::uint8_t>(clusterWidth(one)),
+                 static_cast<std::uint8_t>(bytes.size())};
+    }
+    return t;
+  }();
+  return *table;
 }
 
 }  // namespace
@@ -61,6 +95,11 @@ void FileChecker::feed(std::string_view bytes) {
       chars_ += run;
       p += run;
       guess_.ascii(p[-1]);
+      // Each printable ASCII character starts a cluster of one column; only the last can grow.
+      endCluster();
+      cluster_ = p[-1];
+      clusterColumns_ = 1;
+      afterSimple_ = true;
       continue;
     }
     // A whole UTF-8 character in hand needs no holding back.
@@ -70,7 +109,7 @@ void FileChecker::feed(std::string_view bytes) {
         p += used;
         // A character CP437 has, in the middle of a line, only counts too.
         if (chars_ > 0 && c.exact && !c.malformed && c.cp437 != kTelnetCommand) {
-          ++chars_;
+          chars_ += advance(c);
           visible_ = true;
           percentOnly_ = false;
           if (!separator_ && jokes_ > 0) countBeyondAscii(c);
@@ -113,22 +152,26 @@ void FileChecker::onChar(const ShownChar& c) {
 void FileChecker::onLineChar(const ShownChar& c) {
   // A mark or format character takes no column, but it is the line's first byte to the door: a
   // '_' after it starts no separator.
-  if (c.dropped && chars_ == 0) markFirst_ = true;
-  if (!c.dropped) {
+  const uint64_t columns = advance(c);
+  const bool dropped = c.dropped;  // no byte of it reaches a CP437 caller
+  if (dropped && chars_ == 0) markFirst_ = true;
+  if (!dropped) {
     if (chars_ == 0) {
       if (!continues_) separator_ = c.cp437 == '_' && !markFirst_;
       percentOnly_ = c.cp437 == '%';
     } else {
       percentOnly_ = false;
     }
-    ++chars_;
+  }
+  chars_ += columns;
+  if (!dropped) {
     if (c.cp437 != ' ') visible_ = true;
     if (c.cp437 == 0) lastNul_ = chars_;
   }
   // Only what the door shows matters: the heading and separator lines are never sent.
   if (separator_ || jokes_ == 0) return;
-  const uint64_t column = c.dropped ? chars_ + 1 : chars_;
-  if (c.dropped) {
+  const uint64_t column = dropped ? chars_ + 1 : chars_;
+  if (dropped) {
     // No byte reaches the door for it: no tab, NUL or control byte either.
   } else if (c.cp437 == '\t') {
     if (tally_.tabs++ == 0) tally_.firstTab = column;
@@ -146,12 +189,12 @@ void FileChecker::onLineChar(const ShownChar& c) {
       tally_.malformedByte = c.cp437;
     }
   }
-  if (c.codePoint >= 0x80 && !c.dropped) {
+  if (c.codePoint >= 0x80 && !dropped) {
     countBeyondAscii(c);
   } else if (c.codePoint < 0x80) {
     guess_.ascii(c.codePoint);
   }
-  if (decoder_.charset() == JokeCharset::kCp437 && !c.dropped) watchForUtf8(c.cp437, column);
+  if (decoder_.charset() == JokeCharset::kCp437 && !dropped) watchForUtf8(c.cp437, column);
   if (c.cp437 == kTelnetCommand) {
     if (tally_.telnetBytes++ == 0) {
       tally_.firstTelnetByte = column;
@@ -192,6 +235,7 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
 }
 
 void FileChecker::endLine(bool hasNewline) {
+  endCluster();
   if (separator_ && continues_) {
     // More of a separator line: never shown, no joke of its own.
   } else if (separator_) {
@@ -231,6 +275,9 @@ void FileChecker::endLine(bool hasNewline) {
   visible_ = percentOnly_ = false;
   heldCount_ = 0;
   tally_ = LineTally{};
+  breaks_ = ClusterBreaks();
+  afterSimple_ = false;
+  clusterColumns_ = 0;
 }
 
 void FileChecker::endJoke() {
@@ -275,10 +322,97 @@ std::string FileChecker::shares() const {
 }
 
 void FileChecker::countBeyondAscii(const ShownChar& c) {
-  ++beyondAscii_;
-  if (!c.malformed) ++utf8Exact_;
-  if (c.exact && !c.malformed) ++cp437Exact_;
   if (decoder_.charset() == JokeCharset::kCp437 && c.cp437 >= 0x80) guess_.high(c.cp437);
+}
+
+// The columns `c` adds to the line as the door lays it out for the caller the file is for (a
+// UTF-8 terminal for a UTF-8 file, else CP437): a grapheme cluster at a time, in NFC, so a mark
+// or a joiner may add none and a wide character two.
+uint64_t FileChecker::advance(const ShownChar& c) {
+  const Alone* alone = c.codePoint < 0x10000 ? &aloneTable()[c.codePoint] : nullptr;
+  const bool simple = alone != nullptr && alone->simple;
+  bool starts = true;  // between two simple characters a cluster always ends
+  if (!afterSimple_ || !simple) {
+    if (afterSimple_) {
+      // The breaks were not told of the simple character before: any such one leaves them alike.
+      breaks_ = ClusterBreaks();
+      breaks_.before('a');
+    }
+    starts = breaks_.before(c.codePoint);
+  }
+  afterSimple_ = false;
+  if (starts) {
+    endCluster();
+    clusterColumns_ = 0;
+    if (simple) {
+      cluster_ = c.codePoint;
+      clusterMalformed_ = c.malformed;
+      clusterColumns_ = decoder_.charset() == JokeCharset::kUtf8 ? alone->utf8Columns
+                                                                 : alone->cp437Columns;
+      afterSimple_ = true;
+      return clusterColumns_;
+    }
+  }
+  cluster_ += c.codePoint;
+  clusterMalformed_ = clusterMalformed_ || c.malformed;
+  // Most characters are a cluster alone that NFC leaves as it is.
+  const bool asIs = cluster_.size() == 1 && !charInfo(c.codePoint).nfcMaybe;
+  if (!asIs) {
+    nfc_.clear();
+    appendNfc(cluster_, nfc_);
+  }
+  const TerminalCharset caller{decoder_.charset() == JokeCharset::kUtf8, CodePage::kCp437};
+  const auto columns = static_cast<uint64_t>(clusterColumns(caller, asIs ? cluster_ : nfc_));
+  // A cluster that grows never gives back columns already counted.
+  const uint64_t added = columns > clusterColumns_ ? columns - clusterColumns_ : 0;
+  clusterColumns_ = std::max(columns, clusterColumns_);
+  return added;
+}
+
+// Counts the cluster just ended in the shares, if it is in a joke and beyond ASCII.
+void FileChecker::endCluster() {
+  if (cluster_.empty() || separator_ || jokes_ == 0) {
+    cluster_.clear();
+    clusterMalformed_ = false;
+    return;
+  }
+  if (cluster_.size() == 1 && cluster_[0] < 0x10000 && aloneTable()[cluster_[0]].simple) {
+    if (cluster_[0] >= 0x80) {
+      ++beyondAscii_;
+      if (!clusterMalformed_) ++utf8Exact_;
+      if (!clusterMalformed_ && aloneTable()[cluster_[0]].cp437Exact) ++cp437Exact_;
+    }
+    cluster_.clear();
+    clusterMalformed_ = false;
+    return;
+  }
+  bool beyondAscii = false;
+  for (const char32_t u : cluster_) beyondAscii = beyondAscii || u >= 0x80;
+  if (beyondAscii) {
+    const bool asIs = cluster_.size() == 1 && !charInfo(cluster_[0]).nfcMaybe;
+    if (!asIs) {
+      nfc_.clear();
+      appendNfc(cluster_, nfc_);
+    }
+    const std::u32string& nfc = asIs ? cluster_ : nfc_;
+    if (charInfo(nfc[0]).width > 0) {  // marks and format characters alone are no letters
+      ++beyondAscii_;
+      if (!clusterMalformed_) ++utf8Exact_;
+      bool exact = nfc.size() == 1 && unicodeToCodePage(CodePage::kCp437, nfc[0]).has_value();
+      if (!exact && nfc.size() > 1) {
+        std::string bytes;
+        encodeCluster(TerminalCharset{}, nfc, bytes);
+        std::u32string shown;
+        for (const char b : bytes) {
+          shown += codePageToUnicode(CodePage::kCp437, static_cast<unsigned char>(b));
+        }
+        exact = shown == nfc;
+      }
+      if (!clusterMalformed_ && exact) ++cp437Exact_;
+    }
+  }
+  cluster_.clear();
+  clusterMalformed_ = false;
 }
 
 void FileChecker::reportCodePageHint() {

@@ -1,7 +1,8 @@
 // The checker behind `gagspinner-jokes check`: reads a joke file once, front to
-// back, as the door reads it (pieces of 76 characters, separators as whole
-// lines, CR LF as LF, ^Z as the end, UTF-8 decoded to CP437), and reports every
-// line that will not show the way its text suggests. Memory stays flat: only
+// back, as the door reads it (pieces of 76 columns of the caller the file is for,
+// a UTF-8 terminal for a UTF-8 file, else CP437; separators as whole lines, CR LF
+// as LF, ^Z as the end), and reports every line that will not show the way its
+// text suggests. Memory stays flat: only
 // counters of the line and the joke in hand are kept.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "wire/unicode_text.h"
 
 #include "jokefile/check_wording.h"
 #include "jokefile/code_page_guess.h"
@@ -38,8 +41,8 @@ class FileChecker {
 
   /// The summary after finish(): the jokes, the JOKE_COUNT to give, the charset, the warnings.
   std::string summary() const;
-  /// After finish(): the share of the jokes' characters beyond ASCII that a UTF-8 and a CP437
-  /// caller see as written; empty when the jokes are ASCII.
+  /// After finish(): the share of the jokes' characters (grapheme clusters) beyond ASCII that
+  /// a UTF-8 and a CP437 caller see as written; empty when the jokes are ASCII.
   std::string shares() const;
   /// Warnings reported so far (notes not counted).
   uint64_t warnings() const { return warnings_; }
@@ -56,6 +59,9 @@ class FileChecker {
   void endJoke();
   void report(uint64_t line, bool warning, std::string message);
   void countBeyondAscii(const ShownChar& c);
+  uint64_t advance(const ShownChar& c);
+  void endCluster();
+  void startLineClusters();
   void reportCodePageHint();
 
   ShownTextDecoder decoder_;
@@ -81,7 +87,13 @@ class FileChecker {
   bool sawUtf8_ = false;  // UTF-8 characters in a file read as CP437
 
   // The line in hand.
-  uint64_t chars_ = 0;  // characters as the door counts them (a lone CR included)
+  uint64_t chars_ = 0;  // columns as the door counts them for its caller (a lone CR included)
+  ClusterBreaks breaks_;    // the grapheme cluster in hand: its characters, columns, and
+  std::u32string cluster_;  // whether one was a byte that is no UTF-8
+  std::u32string nfc_;      // room for its NFC form
+  uint64_t clusterColumns_ = 0;
+  bool clusterMalformed_ = false;
+  bool afterSimple_ = false;  // breaks_ has not been given the last character, a simple one
   bool separator_ = false;
   bool markFirst_ = false;  // a mark or format character came before its first column
   bool continues_ = false;  // the door takes this line as more of the one before

@@ -33,7 +33,8 @@ uint64_t numberAfter(const std::string& text, const std::string& before) {
   return std::stoull(text.substr(text.find(before) + before.size()));
 }
 
-Tally fromChecker(const std::string& bytes, JokeCharset charset) {
+// `utf8` says whether the file read as UTF-8: the checker measures rows for the caller it is for.
+Tally fromChecker(const std::string& bytes, JokeCharset charset, bool& utf8) {
   Tally tally;
   FileChecker checker(charset, [&](const Finding& f) {
     if (f.message.find(" rows (") != std::string::npos) {
@@ -45,14 +46,17 @@ Tally fromChecker(const std::string& bytes, JokeCharset charset) {
   checker.feed(bytes);
   checker.finish();
   tally.jokes = checker.jokes();
+  utf8 = checker.charset() == JokeCharset::kUtf8;
   return tally;
 }
 
 // The door's reader, piece by piece: a separator is a piece that starts a line with '_', the
 // pieces that continue its line are its own, every other piece after it is a row of its joke.
-Tally fromDoor(const std::string& path, JokeCharset charset) {
+Tally fromDoor(const std::string& path, JokeCharset charset, bool utf8Caller) {
   Tally tally;
-  auto reader = TextReader::open(path.c_str(), nullptr, charset);
+  EncoderOptions caller;
+  caller.utf8 = utf8Caller;
+  auto reader = TextReader::open(path.c_str(), nullptr, charset, nullptr, &caller);
   char piece[kPieceBytes];
   uint64_t line = 1, linePieces = 0, jokeRows = 0;
   bool atLineStart = true, inSeparator = false;
@@ -106,7 +110,10 @@ TEST(DoorAgreement, CountsSplitsAndHeightsMatchTheDoorsReader) {
                                            std::string(1, '\0'),
                                            std::string(70, 'x'),
                                            std::string(76, 'y'),
-                                           "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"};
+                                           "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+                                           "\xe4\xb8\xad",
+                                           "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",
+                                           "c\xc5\x93ur\xe2\x80\xa6"};
   std::mt19937 random(9);
   TempDir dir;
   for (int file = 0; file < 1500; ++file) {
@@ -117,8 +124,9 @@ TEST(DoorAgreement, CountsSplitsAndHeightsMatchTheDoorsReader) {
     const auto path = dir.write("zrb-joke.txt", bytes);
     for (const JokeCharset charset :
          {JokeCharset::kAuto, JokeCharset::kCp437, JokeCharset::kUtf8}) {
-      const Tally mine = fromChecker(bytes, charset);
-      const Tally door = fromDoor(path.string(), charset);
+      bool utf8 = false;
+      const Tally mine = fromChecker(bytes, charset, utf8);
+      const Tally door = fromDoor(path.string(), charset, utf8);
       ASSERT_EQ(mine.jokes, door.jokes) << printable(bytes);
       ASSERT_EQ(mine.splitLines, door.splitLines) << printable(bytes);
       ASSERT_EQ(mine.tallJokes, door.tallJokes) << printable(bytes);

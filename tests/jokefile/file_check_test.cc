@@ -134,6 +134,38 @@ TEST(FileCheck, Utf8LinesAreMeasuredInCharacters) {
   EXPECT_EQ(missingInOrder(asCp437[1], {"75 UTF-8 characters", "(--joke-charset cp437)"}), "");
 }
 
+// A UTF-8 file is measured in the columns a UTF-8 caller's terminal gives each grapheme
+// cluster, as the door cuts its rows: a wide character two, a mark or joiner none.
+TEST(FileCheck, Utf8LinesAreMeasuredInColumns) {
+  auto times = [](const std::string& text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+  };
+  const std::string zhong = "\xe4\xb8\xad";
+  const std::string family = "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9";
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string warning;  // empty: it fits one row
+  } const cases[] = {
+      {"wide characters that fit", times(zhong, 37) + "x", ""},
+      {"wide characters that do not", times(zhong, 38), "76 characters: shown on 2 rows"},
+      {"fifty wide characters", times(zhong, 50), "100 characters: shown on 2 rows"},
+      {"marks take no column", times("e\xcc\x81", 75), ""},
+      {"an emoji sequence is two columns", times(family, 37) + "x", ""},
+  };
+  for (const Case& c : cases) {
+    const auto warnings = warningsOf(checked(kSep + c.line + "\n"));
+    if (c.warning.empty()) {
+      EXPECT_EQ(warnings.size(), 0u) << c.name;
+    } else {
+      ASSERT_EQ(warnings.size(), 1u) << c.name;
+      EXPECT_EQ(missingInOrder(warnings[0], {c.warning}), "") << c.name;
+    }
+  }
+}
+
 // Characters CP437 lacks are no fault of the file: a UTF-8 caller sees them as written, and the
 // summary says how many a CP437 caller sees as written.
 TEST(FileCheck, SharesOfWhatEachCallerSeesAsWritten) {
@@ -149,7 +181,14 @@ TEST(FileCheck, SharesOfWhatEachCallerSeesAsWritten) {
       {"Russian", kSep + "\xd0\x9f\xd1\x80\xd0\xb8 \xc3\xa9\n", "4 characters beyond ASCII in "
        "the jokes: 100 % reach a UTF-8 caller as written, 25 % a CP437 caller"},
       {"not in the heading", "Jokes \xe2\x84\xa2\n" + kSep + "caf\xc3\xa9\n", "1 character "},
-      {"marks are not counted", kSep + "cafe\xcc\x81 zero\xe2\x80\x8bwidth\n", ""},
+      {"marks alone are not counted", kSep + "\xcc\x81zero\xe2\x80\x8bwidth\n", ""},
+      {"a decomposed letter is one", kSep + "cafe\xcc\x81\n", "1 character beyond ASCII in "
+       "the jokes: 100 % reach a UTF-8 caller as written, 100 % a CP437 caller"},
+      {"an emoji sequence is one", kSep + "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\n",
+       "1 character beyond ASCII in the jokes: 100 % reach a UTF-8 caller as written, 0 % a "
+       "CP437 caller"},
+      {"a stand-in is no CP437 character", kSep + "c\xc5\x93ur \xc3\xa9\n", "2 characters beyond "
+       "ASCII in the jokes: 100 % reach a UTF-8 caller as written, 50 % a CP437 caller"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> warnings;
