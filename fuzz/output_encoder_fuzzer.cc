@@ -1,9 +1,9 @@
 // Everything the door prints goes through OutputEncoder on its way to the
-// caller. For any bytes, split into any appends that each end before an ASCII
-// byte (as the door's prints do): the result does not depend on the split, is
-// valid UTF-8 when UTF-8 is asked for, leaves no bare LF when CR LF is asked
-// for, and text with no UTF-8 in it (CP437, the door's own) is itself to a
-// CP437 terminal and agrees with appendCp437AsUtf8 for a UTF-8 one.
+// caller. For any bytes, split into any appends that each end between two
+// ASCII bytes (as the door's prints do): the result does not depend on the
+// split, is valid UTF-8 when UTF-8 is asked for, leaves no bare LF when CR LF
+// is asked for, and text with no UTF-8 in it (CP437, the door's own) is itself
+// to a CP437 terminal and agrees with appendCp437AsUtf8 for a UTF-8 one.
 //
 // Input: byte 0 holds the options (bit 0 utf8, bit 1 crlf, bit 2
 // clearOnFormFeed) and seeds the append sizes (bits 3-7); the rest is output.
@@ -88,10 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ChunkSizes sizes(static_cast<uint8_t>(data[0] >> 3) * 2246822519u + 7,
                    32);  // appends of 0-31 bytes
   for (std::size_t at = 0; at < input.size();) {
-    // The door prints whole text: a print ends where the next starts with an ASCII byte, never
-    // inside a UTF-8 character or a cluster (whose later code points are never ASCII).
+    // The door prints whole text: here a print ends between two ASCII bytes, never inside a
+    // UTF-8 character or a cluster (no cluster but CR LF, which the encoder pairs across appends,
+    // holds two ASCII bytes; a prepended mark joins the ASCII letter after it).
     std::size_t length = std::min(sizes.next(), input.size() - at);
-    while (at + length < input.size() && static_cast<unsigned char>(input[at + length]) >= 0x80) {
+    auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(input[i]) < 0x80; };
+    while (at + length < input.size() && length > 0 &&
+           !(ascii(at + length) && ascii(at + length - 1))) {
       ++length;
     }
     pieces.append(input.substr(at, length));
