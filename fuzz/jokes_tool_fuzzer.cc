@@ -23,7 +23,11 @@ struct Report {
   std::vector<std::string> lines;
   std::string summary;
   uint64_t jokes = 0;
-  uint64_t otherWarnings = 0;  // warnings not about a joke's height or a charset mix-up
+  // Warnings not about a joke's height, a charset mix-up (CP437 bytes may also read as UTF-8 or
+  // look like another code page's letters) or lines of just "%" inside jokes
+  // (paragraphs may hold them, and check rightly asks whether a fortune file was imported as
+  // paragraphs).
+  uint64_t otherWarnings = 0;
 };
 
 Report check(std::string_view bytes, JokeCharset charset, ChunkSizes* split) {
@@ -33,7 +37,9 @@ Report check(std::string_view bytes, JokeCharset charset, ChunkSizes* split) {
     // CP437 input is written as it is, and CP437 text may hold bytes that also read as UTF-8:
     // check may ask about those, as the door cannot tell either.
     if (f.warning && f.message.find(" rows; with the banner") == std::string::npos &&
-        f.message.find("if those bytes are meant as UTF-8") == std::string::npos) {
+        f.message.find("if those bytes are meant as UTF-8") == std::string::npos &&
+        f.message.find(" read as letters in ") == std::string::npos &&
+        f.message.find("this looks like a fortune file") == std::string::npos) {
       ++report.otherWarnings;
     }
   });

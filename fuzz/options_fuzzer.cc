@@ -37,8 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!options.doorArgs.empty());
   FUZZ_CHECK(options.doorArgs[0] == (argc > 0 ? words[0] : std::string("gagspinner")));
   // The door's arguments are argv's in their order, with the options taken out; without a
-  // "--" none of them can look like an option. (Whether there is one is asked of all of argv:
-  // the door's arguments may all be matched before it, "-- --dir" leaving "--dir" as the last.)
+  // "--" none of the three numbers can look like an option, while what follows them is the
+  // door's whatever it looks like (a board may append the caller's own text there). (Whether
+  // there is a "--" is asked of all of argv: the door's arguments may all be matched before it,
+  // "-- --dir" leaving "--dir" as the last.)
   std::size_t next = 1;
   for (std::size_t w = 1; w < words.size() && next < options.doorArgs.size(); ++w) {
     if (words[w] == options.doorArgs[next]) ++next;
@@ -46,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(next == options.doorArgs.size());
   const bool endOfOptions = std::find(words.begin() + std::min<std::ptrdiff_t>(1, argc),
                                       words.end(), "--") != words.end();
-  for (std::size_t i = 1; i < options.doorArgs.size() && !endOfOptions; ++i) {
+  for (std::size_t i = 1; i < options.doorArgs.size() && i <= 3 && !endOfOptions; ++i) {
     const std::string& arg = options.doorArgs[i];
     FUZZ_CHECK(arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9'));
   }

@@ -1,3 +1,6 @@
+// One class past 300 lines on purpose: the checker follows one file character by character, and
+// every step below reads and writes the same state (the line, the joke, the cluster in hand).
+// Its wording is in check_wording, its code-page guess in code_page_guess.
 #include "jokefile/file_check.h"
 
 #include "jokefile/check_wording.h"

@@ -59,6 +59,17 @@ void JokeImporter::onChar(const ShownChar& c) {
     endLine();
   } else if (c.codePoint == kEndOfFile) {
     ended_ = true;
+  } else if (c.codePoint == 0xa0 || (c.cp437 == 0xff && !c.dropped)) {
+    // No-break spaces (and what CP437 can only show as one) are blanks to the door, and made
+    // blanks before the layout joins characters into clusters, so none can hide behind one
+    // (after a prepended mark) and reach a CP437 caller as 0xFF, which some boards send raw as a
+    // telnet command.
+    ShownChar blank = c;
+    blank.codePoint = ' ';
+    blank.cp437 = ' ';
+    blank.exact = true;
+    blank.malformed = false;
+    line_.push_back(blank);
   } else {
     // Marks stay until the line is encoded: NFC joins them to the letter before.
     line_.push_back(c);

@@ -108,8 +108,9 @@ TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
 }
 
 bool isBlank(const TextLine& line) {
+  // What the door leaves out (a zero-width character, a stray byte-order mark) shows as nothing.
   return std::all_of(line.begin(), line.end(),
-                     [](const ShownChar& c) { return c.codePoint == ' '; });
+                     [](const ShownChar& c) { return c.codePoint == ' ' || c.dropped; });
 }
 
 TextLine cleanLine(const TextLine& raw) {

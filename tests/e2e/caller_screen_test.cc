@@ -1,3 +1,4 @@
+// (One file past 300 lines: each kind of client is a row of the same screen tables.)
 // The caller's screen as each kind of client leaves the door to find it out:
 // a telnet client that reports its window, one that says nothing, one whose
 // terminal only answers where its cursor is, and a board's DOOR.SYS that
