@@ -243,6 +243,29 @@ TEST(WholeRun, EmptyJoke) {
 namespace gag {
 namespace {
 
+// The door and the piece-by-piece loop on one file: the same drawing, output, rows and count.
+void expectSameAsPieceByPiece(const std::string& contents, int16_t target) {
+  RecordingHost fast, reference;
+  fast.addFile("zrb-joke.txt", contents);
+  reference.addFile("zrb-joke.txt", contents);
+  DoorState fastRun, referenceRun;
+  for (DoorState* run : {&fastRun, &referenceRun}) {
+    run->jokePath = "zrb-joke.txt";
+    run->targetJoke = target;
+  }
+  openJokeFile(fast, fastRun);
+  readChosenJoke(fast, fastRun);
+  openJokeFile(reference, referenceRun);
+  test::readChosenJokePieceByPiece(reference, referenceRun);
+  ASSERT_EQ(drawing(fast.transcript()), drawing(reference.transcript()))
+      << ::testing::PrintToString(contents) << " joke " << target;
+  ASSERT_EQ(fast.output(), reference.output());
+  ASSERT_EQ(fastRun.displayRow, referenceRun.displayRow);
+  ASSERT_EQ(fast.openFiles(), 0);
+  ASSERT_EQ(countJokes(fast, "zrb-joke.txt"),
+            test::countJokesPieceByPiece(reference, "zrb-joke.txt"));
+}
+
 // Random files, heavy in separators, rules of underscores, long lines and '_' at the start of
 // continuation pieces: the door must show exactly what the piece-by-piece loop shows.
 TEST(JokeFileDifferential, ShowsWhatThePieceByPieceLoopShows) {
@@ -264,26 +287,21 @@ TEST(JokeFileDifferential, ShowsWhatThePieceByPieceLoopShows) {
   for (int file = 0; file < 3000; ++file) {
     std::string contents;
     for (int n = pickCount(random); n > 0; --n) contents += lines[pickLine(random)];
-    const auto target = static_cast<int16_t>(pickTarget(random));
-    RecordingHost fast, reference;
-    fast.addFile("zrb-joke.txt", contents);
-    reference.addFile("zrb-joke.txt", contents);
-    DoorState fastRun, referenceRun;
-    for (DoorState* run : {&fastRun, &referenceRun}) {
-      run->jokePath = "zrb-joke.txt";
-      run->targetJoke = target;
-    }
-    openJokeFile(fast, fastRun);
-    readChosenJoke(fast, fastRun);
-    openJokeFile(reference, referenceRun);
-    test::readChosenJokePieceByPiece(reference, referenceRun);
-    ASSERT_EQ(drawing(fast.transcript()), drawing(reference.transcript()))
-        << ::testing::PrintToString(contents) << " joke " << target;
-    ASSERT_EQ(fast.output(), reference.output());
-    ASSERT_EQ(fastRun.displayRow, referenceRun.displayRow);
-    ASSERT_EQ(fast.openFiles(), 0);
-    ASSERT_EQ(countJokes(fast, "zrb-joke.txt"),
-              test::countJokesPieceByPiece(reference, "zrb-joke.txt"));
+    expectSameAsPieceByPiece(contents, static_cast<int16_t>(pickTarget(random)));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Jokes from a little shorter to a little taller than the rows above the animation, where the
+// door cuts them: the loop cuts them on the same row.
+TEST(JokeFileDifferential, CutsTallJokesWhereThePieceByPieceLoopDoes) {
+  for (int lines = 18; lines <= 30; ++lines) {
+    std::string joke = "_\nfirst\n";
+    for (int n = 0; n < lines; ++n) joke += std::string(static_cast<std::size_t>(n % 2), '\n') + "line\n";
+    SCOPED_TRACE(std::to_string(lines) + " lines");
+    expectSameAsPieceByPiece(joke + "_\nlast\n", 1);
+    expectSameAsPieceByPiece("_\nshort\n" + joke, 2);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

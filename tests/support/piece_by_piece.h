@@ -3,7 +3,10 @@
 // shows, however the host passes over the lines before the joke.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "door/display.h"
 #include "door/door_state.h"
@@ -12,11 +15,13 @@
 namespace gag::test {
 
 /// readChosenJoke without hostSkipToSeparator: a separator is a piece that starts a line with '_',
-/// and the pieces that continue its line belong to it.
+/// and the pieces that continue its line belong to it. A joke taller than the rows above the
+/// animation ends, on the row it is cut at, in its piece marked as cut.
 inline void readChosenJokePieceByPiece(HostServices& host, DoorState& run) {
   int32_t separators = 0;
   bool atLineStart = true;
   bool inSeparatorLine = false;
+  std::vector<std::string> joke;  // its pieces, the opening separator's first
   while (host.hostReadLine(run.lineBuffer, kLineBufferSize, run.jokeStream) != nullptr) {
     const bool startsLine = atLineStart;
     atLineStart = HostServices::endsLine(run.lineBuffer);
@@ -26,13 +31,24 @@ inline void readChosenJokePieceByPiece(HostServices& host, DoorState& run) {
     } else if (inSeparatorLine) {
       continue;
     }
-    if (separators != run.targetJoke) continue;
-    if (run.displayRow < INT16_MAX) ++run.displayRow;
-    if (run.displayRow == 1) continue;  // the joke's opening separator
-    showJokeLine(host, run, run.lineBuffer, run.displayRow);
+    if (separators == run.targetJoke) joke.emplace_back(run.lineBuffer);
   }
   host.hostCloseText(run.jokeStream);
   run.jokeStream = kNoTextFile;
+  if (joke.empty()) return;
+  const int16_t width = layoutWidth(host);
+  const JokeRows rows = jokeRowsFor(host.hostScreenRows());
+  run.displayRow = 1;  // the opening separator's row, never drawn
+  bool cut = false;
+  for (std::size_t i = 1; i < joke.size(); ++i) {
+    if (run.displayRow < INT16_MAX) ++run.displayRow;
+    if (cut || run.displayRow > rows.last) continue;
+    const std::size_t after = joke.size() - 1 - i;
+    cut = run.displayRow == rows.cut && after >= static_cast<std::size_t>(rows.last - rows.cut + 1);
+    showJokeLine(host, run,
+                 cut ? markedPiece(host, joke[i].c_str(), width).c_str() : joke[i].c_str(),
+                 run.displayRow);
+  }
 }
 
 /// countJokes the same way: the pieces that start a line with '_', at most 32767.
