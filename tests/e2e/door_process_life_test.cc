@@ -141,8 +141,9 @@ TEST(DoorProcessLife, FiveHundredDoorsAtOnceLeaveFiveHundredWholeLines) {
   }
   const std::vector<std::string> logged = lines(slurp(log));
   if (doorEmulated()) {
-    // Under qemu-user the harness forks a door again when the first fork seemed hung before its
-    // exec; now and then, on a loaded machine, the first one ran after all and logged too.
+    // Under qemu-user the harness forks a door again when the first fork seems hung before its
+    // exec, and on a loaded machine the count has come out above (502, every line whole): there
+    // the test holds that no line is lost or broken.
     EXPECT_GE(logged.size(), kDoors);
   } else {
     EXPECT_EQ(logged.size(), kDoors);
