@@ -85,12 +85,15 @@ void JokeImporter::endLine() {
   uint64_t dropped = 0;
   TextLine cleaned = cleanLine(settings_.utf8Output ? inColumns(line_, tails_)
                                                     : inCodePage(line_, CodePage::kCp437, dropped));
+  const bool rawBlank = std::all_of(line_.begin(), line_.end(), [](const ShownChar& c) {
+    return c.codePoint == ' ' || c.codePoint == '\t';
+  });
+  // A cookie of blank lines is an empty one, left out without a word; one of escape sequences
+  // and controls is counted when it shows nothing.
+  if (!rawBlank && !delimiter) rawInk_ = true;
   if (settings_.from == ImportSource::kParagraphs) {
     // A paragraph is the author's: lines between blank ones. One whose every line cleaning
     // empties (escape sequences, controls) is counted as one showing nothing.
-    const bool rawBlank = std::all_of(line_.begin(), line_.end(), [](const ShownChar& c) {
-      return c.codePoint == ' ' || c.codePoint == '\t';
-    });
     if (rawBlank) {
       endParagraph();
     } else if (!inParagraph_) {
@@ -199,12 +202,12 @@ void JokeImporter::endJoke() {
     } else if (first == rows.end() && !inJoke_) {
       // Only blanks are left of it (escape sequences, controls and marks are taken out): the
       // door would draw an empty screen for it.
-      ++nothingToShow_;
+      if (rawInk_) ++nothingToShow_;
     } else {
       for (const TextLine& row : rows) addLine(row);
       noteDropped();
     }
-  } else if (wroteHeld_ && !inJoke_) {
+  } else if (wroteHeld_ && !inJoke_ && rawInk_) {
     ++nothingToShow_;  // thousands of lines, and none of them showed anything
   }
   held_.clear();
@@ -212,6 +215,7 @@ void JokeImporter::endJoke() {
   heldDropped_ = 0;
   dropping_ = false;
   wroteHeld_ = false;
+  rawInk_ = false;
   inJoke_ = false;
   heldBlanks_ = 0;
   jokeReplaced_ = false;

@@ -91,6 +91,7 @@ class JokeImporter {
   uint64_t tooWide_ = 0;
   uint64_t nothingToShow_ = 0;
   bool wroteHeld_ = false;      // lines of the joke in hand went out before its end
+  bool rawInk_ = false;         // a line of it held more than blanks before cleaning
   bool inParagraph_ = false;      // --from paragraphs: a line with text came since a blank one
   bool paragraphHidden_ = false;  // a line of it had only what cleaning takes out
   uint64_t paragraphFrom_ = 0;    // leftOrWritten() when it started

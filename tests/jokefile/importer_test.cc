@@ -230,11 +230,12 @@ TEST(Import, WhatShowsNothingIsLeftOutAndCounted) {
        ImportSource::kFortune, JokeCharset::kUtf8, false, 20, 1, 1},
       {"zero-width characters and marks, UTF-8 out", "\xe2\x80\x8b\xcc\x81\n\nx\n",
        ImportSource::kParagraphs, JokeCharset::kUtf8, true, 20, 1, 1},
+      // No-break spaces are blanks: a cookie of them is an empty one.
       {"no-break spaces", "\xc2\xa0\xc2\xa0\n%\nx\n", ImportSource::kFortune, JokeCharset::kAuto,
-       true, 76, 1, 1},
-      // Two "%" lines in a row hold no cookie at all: nothing is counted.
-      {"an empty cookie is none", "x\n%\n%\ny\n", ImportSource::kFortune, JokeCharset::kAuto, false,
-       76, 2, 0},
+       true, 76, 1, 0},
+      // Two "%" lines in a row, or with blank lines between them, hold no cookie at all.
+      {"an empty cookie is none", "x\n%\n%\n\n \t\n%\ny\n", ImportSource::kFortune,
+       JokeCharset::kAuto, false, 76, 2, 0},
   };
   for (const Case& c : cases) {
     ImportSettings settings;
