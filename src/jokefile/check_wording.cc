@@ -199,4 +199,21 @@ std::string codePageHint(std::string_view page, uint64_t letters, uint64_t highB
                 std::string(page).c_str());
 }
 
+std::string mojibakeHint(std::string_view page, uint64_t letters, uint64_t characters) {
+  const std::string name(page);
+  return format("%llu of the %llu characters beyond ASCII are CP437's box pieces and symbols "
+                "that, as CP437 bytes, read as letters in %s: this looks like a %s file read "
+                "as CP437 on its way here; convert the original with --joke-charset %s",
+                ull(letters), ull(characters), name.c_str(), name.c_str(), name.c_str());
+}
+
+std::string importCodePageNote(std::string_view file, std::string_view page, uint64_t letters,
+                               uint64_t highBytes) {
+  const std::string name(page);
+  return format("%s was read as CP437, but %llu of its %llu bytes above 0x7F read as letters "
+                "in %s: it is likely in %s; import it with --joke-charset %s",
+                std::string(file).c_str(), ull(letters), ull(highBytes), name.c_str(),
+                name.c_str(), name.c_str());
+}
+
 }  // namespace gag::jokes

@@ -96,8 +96,10 @@ void FileChecker::feed(std::string_view bytes) {
       percentOnly_ = false;
       heldCount_ = 0;
       chars_ += run;
+      if (!separator_ && jokes_ > 0) {
+        guess_.asciiRun(std::string_view(reinterpret_cast<const char*>(p), run));
+      }
       p += run;
-      guess_.ascii(p[-1]);
       // Each printable ASCII character starts a cluster of one column; only the last can grow.
       endCluster();
       cluster_ = p[-1];
@@ -197,6 +199,7 @@ void FileChecker::onLineChar(const ShownChar& c) {
   } else if (c.codePoint < 0x80) {
     guess_.ascii(c.codePoint);
   }
+  if (dropped && decoder_.charset() == JokeCharset::kUtf8) guess_.spoil();
   if (decoder_.charset() == JokeCharset::kCp437 && !dropped) watchForUtf8(c.cp437, column);
   if (c.cp437 == kTelnetCommand) {
     if (tally_.telnetBytes++ == 0) {
@@ -219,13 +222,14 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
     const Utf8Char c = readUtf8(std::string_view(reinterpret_cast<const char*>(held_),
                                                  static_cast<std::size_t>(heldCount_)));
     if (c.status == Utf8Char::Status::kCutShort) return;
+    const int heldCount = heldCount_;
     heldCount_ = 0;
     // Only characters UTF-8 text is full of (accented letters, punctuation, box drawing): CP437
     // art has many byte pairs that are UTF-8 of something else (DB B2, "█▓", is U+06F2).
     const char32_t u = c.codePoint;
     const bool likely =
         (u >= 0xa0 && u <= 0xff) || (u >= 0x2010 && u <= 0x205f) || (u >= 0x2500 && u <= 0x259f);
-    if (c.status == Utf8Char::Status::kChar && likely) sawUtf8_ = true;
+    if (c.status == Utf8Char::Status::kChar && likely) utf8LookBytes_ += heldCount;
     if (c.status == Utf8Char::Status::kChar && likely && tally_.utf8Looks++ == 0) {
       tally_.firstUtf8Look = heldColumn_;
       tally_.utf8LookChar = c.codePoint;
@@ -239,6 +243,7 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
 
 void FileChecker::endLine(bool hasNewline) {
   endCluster();
+  guess_.lineEnd();
   if (separator_ && continues_) {
     // More of a separator line: never shown, no joke of its own.
   } else if (separator_) {
@@ -325,7 +330,15 @@ std::string FileChecker::shares() const {
 }
 
 void FileChecker::countBeyondAscii(const ShownChar& c) {
-  if (decoder_.charset() == JokeCharset::kCp437 && c.cp437 >= 0x80) guess_.high(c.cp437);
+  if (decoder_.charset() == JokeCharset::kCp437) {
+    if (c.cp437 >= 0x80) guess_.high(c.cp437);
+  } else if (c.exact && !c.malformed && c.cp437 >= 0x80) {
+    // UTF-8 text made only of what CP437 has may be a file in another page read as CP437 and
+    // written out again: its box pieces and symbols are the other page's letters.
+    guess_.high(c.cp437);
+  } else {
+    guess_.spoil();
+  }
 }
 
 // The columns `c` adds to the line as the door lays it out for the caller the file is for (a
@@ -419,10 +432,15 @@ void FileChecker::endCluster() {
 }
 
 void FileChecker::reportCodePageHint() {
-  // UTF-8 read as CP437 is reported as that.
-  if (sawUtf8_) return;
+  // UTF-8 read as CP437 is reported as that: when half the bytes above 0x7F are UTF-8's, the
+  // rest are not another page's letters (a few pairs in KOI8-U text read as UTF-8 too).
+  if (utf8LookBytes_ * 2 >= guess_.highBytes()) return;
   if (const std::optional<CodePageGuess::Guess> guess = guess_.best()) {
-    report(1, true, codePageHint(guess->page, guess->letters, guess->highBytes, forcedCp437_));
+    if (decoder_.charset() == JokeCharset::kUtf8) {
+      report(1, true, mojibakeHint(guess->page, guess->letters, guess->highBytes));
+    } else {
+      report(1, true, codePageHint(guess->page, guess->letters, guess->highBytes, forcedCp437_));
+    }
   }
 }
 

@@ -84,7 +84,7 @@ class FileChecker {
   uint64_t cp437Exact_ = 0;   // of them, those CP437 has
   uint64_t utf8Exact_ = 0;    // of them, those a UTF-8 caller gets as written
   CodePageGuess guess_;   // which code page the jokes' high bytes read best in
-  bool sawUtf8_ = false;  // UTF-8 characters in a file read as CP437
+  uint64_t utf8LookBytes_ = 0;  // bytes of UTF-8 characters in a file read as CP437
 
   // The line in hand.
   uint64_t chars_ = 0;  // columns as the door counts them for its caller (a lone CR included)

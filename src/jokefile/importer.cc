@@ -38,6 +38,8 @@ void JokeImporter::writeHeading(const std::vector<std::string>& names) {
 
 void JokeImporter::startFile() {
   decoder_ = ShownTextDecoder(settings_.charset);
+  guess_ = CodePageGuess();
+  fileGuess_.reset();
   ended_ = false;
   line_.clear();
   endParagraph();
@@ -53,6 +55,17 @@ void JokeImporter::feed(std::string_view bytes) {
 }
 
 void JokeImporter::onChar(const ShownChar& c) {
+  // A file the automatic charset reads as CP437 may be in another page: its bytes are weighed
+  // as check weighs them.
+  if (settings_.charset == JokeCharset::kAuto && decoder_.charset() != JokeCharset::kUtf8) {
+    if (c.codePoint == '\n') {
+      guess_.lineEnd();
+    } else if (c.codePoint < 0x80) {
+      guess_.ascii(c.codePoint);
+    } else {
+      guess_.high(c.cp437);
+    }
+  }
   if (c.codePoint == '\n') {
     // CR LF reads as LF; a CR anywhere else goes with the other control bytes.
     if (!line_.empty() && line_.back().codePoint == '\r') line_.pop_back();
@@ -157,6 +170,9 @@ void JokeImporter::endFile() {
   }
   if (!line_.empty()) endLine();
   endParagraph();
+  if (decoder_.charset() == JokeCharset::kCp437 && settings_.charset == JokeCharset::kAuto) {
+    fileGuess_ = guess_.best();
+  }
   if (!out_.empty()) write_(out_);
   out_.clear();
 }
