@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jokefile/line_pieces.h"
 #include "jokefile/shown_text.h"
 
 namespace gag::jokes {
@@ -33,13 +34,10 @@ struct LineTally {
   char32_t utf8LookChar = 0;
 };
 
-/// Rows the door gives a line of `chars` characters.
-uint64_t rowsTaken(uint64_t chars, bool hasNewline);
-
-/// The warnings about one shown line of `chars` characters, in the order check prints them;
-/// `forcedCp437` when --joke-charset cp437 made the file CP437.
-std::vector<std::string> lineWarnings(uint64_t chars, bool hasNewline, const LineTally& tally,
-                                      bool forcedCp437);
+/// The warnings about one shown line of `chars` columns cut into `pieces` (ended), in the order
+/// check prints them; `forcedCp437` when --joke-charset cp437 made the file CP437.
+std::vector<std::string> lineWarnings(uint64_t chars, const LinePieces& pieces,
+                                      const LineTally& tally, bool forcedCp437);
 /// The warning for a UTF-8 file whose characters are all CP437's and, as CP437 bytes, read as
 /// text in `page`: a file in `page` read as CP437 somewhere on its way.
 std::string mojibakeHint(std::string_view page, uint64_t letters, uint64_t characters);

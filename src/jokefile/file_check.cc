@@ -96,6 +96,7 @@ void FileChecker::feed(std::string_view bytes) {
       percentOnly_ = false;
       heldCount_ = 0;
       chars_ += run;
+      pieces_.singles(run);
       if (!separator_ && jokes_ > 0) {
         guess_.asciiRun(std::string_view(reinterpret_cast<const char*>(p), run));
       }
@@ -114,7 +115,7 @@ void FileChecker::feed(std::string_view bytes) {
         p += used;
         // A character CP437 has, in the middle of a line, only counts too.
         if (chars_ > 0 && c.exact && !c.malformed && c.cp437 != kTelnetCommand) {
-          chars_ += advance(c);
+          chars_ += place(advance(c));
           visible_ = true;
           percentOnly_ = false;
           if (!separator_ && jokes_ > 0) countBeyondAscii(c);
@@ -157,7 +158,7 @@ void FileChecker::onChar(const ShownChar& c) {
 void FileChecker::onLineChar(const ShownChar& c) {
   // A mark or format character takes no column, but it is the line's first byte to the door: a
   // '_' after it starts no separator.
-  const uint64_t columns = advance(c);
+  const uint64_t columns = place(advance(c));
   const bool dropped = c.dropped;  // no byte of it reaches a CP437 caller
   if (dropped && chars_ == 0) markFirst_ = true;
   if (!dropped) {
@@ -244,6 +245,7 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
 void FileChecker::endLine(bool hasNewline) {
   endCluster();
   guess_.lineEnd();
+  pieces_.end(hasNewline);
   if (separator_ && continues_) {
     // More of a separator line: never shown, no joke of its own.
   } else if (separator_) {
@@ -263,18 +265,18 @@ void FileChecker::endLine(bool hasNewline) {
     if (percentOnly_ && chars_ == 1) ++percentLines_;
   } else {
     // A last line of marks alone takes no column, but it is a piece, and a row.
-    jokeRows_ += chars_ == 0 && markFirst_ && !hasNewline ? 1 : rowsTaken(chars_, hasNewline);
+    jokeRows_ += chars_ == 0 && markFirst_ && !hasNewline ? 1 : pieces_.rows();
     jokeVisible_ = jokeVisible_ || visible_;
     if (percentOnly_ && chars_ == 1) ++percentLines_;
-    for (std::string& warning : lineWarnings(chars_, hasNewline, tally_, forcedCp437_)) {
+    for (std::string& warning : lineWarnings(chars_, pieces_, tally_, forcedCp437_)) {
       report(lineNo_, true, std::move(warning));
     }
   }
   // The door hands each piece on as a C string and asks whether it ends its line by the byte
   // before its NUL: a NUL in the piece that holds the line end makes the next line a
   // continuation of this one, never a separator of its own.
-  const uint64_t lastPieceFrom = chars_ / kPieceWidth * kPieceWidth;
-  continues_ = hasNewline && chars_ % kPieceWidth != 0 && lastNul_ > lastPieceFrom;
+  continues_ = hasNewline && !pieces_.lineEndAlone() && lastNul_ > pieces_.lastFrom();
+  pieces_.clear();
   ++lineNo_;
   chars_ = 0;
   markFirst_ = false;
@@ -357,6 +359,7 @@ uint64_t FileChecker::advance(const ShownChar& c) {
     starts = breaks_.before(c.codePoint);
   }
   afterSimple_ = false;
+  startedCluster_ = starts;
   if (starts) {
     endCluster();
     clusterColumns_ = 0;
@@ -383,6 +386,17 @@ uint64_t FileChecker::advance(const ShownChar& c) {
   const uint64_t added = columns > clusterColumns_ ? columns - clusterColumns_ : 0;
   clusterColumns_ = std::max(columns, clusterColumns_);
   return added;
+}
+
+// Lays the `columns` advance() added into the door's pieces of the line: a cluster that starts
+// goes whole into the piece in hand or the next.
+uint64_t FileChecker::place(uint64_t columns) {
+  if (startedCluster_) {
+    pieces_.start(columns);
+  } else if (columns > 0) {
+    pieces_.grow(columns, clusterColumns_);
+  }
+  return columns;
 }
 
 // Counts the cluster just ended in the shares, if it is in a joke and beyond ASCII.

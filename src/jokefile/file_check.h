@@ -60,6 +60,7 @@ class FileChecker {
   void report(uint64_t line, bool warning, std::string message);
   void countBeyondAscii(const ShownChar& c);
   uint64_t advance(const ShownChar& c);
+  uint64_t place(uint64_t columns);
   void endCluster();
   void startLineClusters();
   void reportCodePageHint();
@@ -92,6 +93,8 @@ class FileChecker {
   std::u32string cluster_;  // whether one was a byte that is no UTF-8
   std::u32string nfc_;      // room for its NFC form
   uint64_t clusterColumns_ = 0;
+  bool startedCluster_ = false;  // the last advance() started a cluster
+  LinePieces pieces_;            // how the door cuts the line into rows
   bool clusterMalformed_ = false;
   bool afterSimple_ = false;  // breaks_ has not been given the last character, a simple one
   bool separator_ = false;

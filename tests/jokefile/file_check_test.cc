@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "2 rows (76 + 24)"},
         WarningCase{"LineOf152NoNewline", kSep + std::string(152, 'x'), "2: warning: 152 ",
                     "2 rows (2 x 76)"},
+        // A wide character that does not fit the piece in hand starts the next, as the door
+        // cuts it: 75 columns, then 4.
+        WarningCase{"WideCharacterAtTheCut",
+                    kSep + std::string(75, 'x') + "\xe7\x8c\xab\xe7\x8c\xab\n", "2: warning: 79 ",
+                    "2 rows (75 + 4)"},
         WarningCase{"Tab", kSep + "a\tb\tc\n", "2: warning: 2 tabs, the first at column 2",
                     "centred as one column"},
         WarningCase{"Escape", kSep + "\x1b[31mred\n",
