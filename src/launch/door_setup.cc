@@ -134,7 +134,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // Without a board in between, only the caller's client knows its terminal.
   s.askTerminal = s.telnet && !s.board;
   switch (options.charset) {
-    case Charset::kCp437:
+    case Charset::kCodePage:
       s.encoding.utf8 = false;
       s.encoding.codePage = options.codePage;
       s.charsetFrom = CharsetFrom::kOption;

@@ -130,7 +130,7 @@ TEST(DoorSetup, CharsetAndLineEnds) {
        true},
       {"board on a pipe still gets CR LF", Charset::kAuto, door32(0, -1), pipe(), false, true},
       {"asked for UTF-8", Charset::kUtf8, door32(2, 5), pipe(), true, true},
-      {"asked for CP437", Charset::kCp437, std::nullopt, terminal(true), false, true},
+      {"asked for CP437", Charset::kCodePage, std::nullopt, terminal(true), false, true},
   };
   for (const Case& c : cases) {
     HostOptions options;
@@ -155,7 +155,7 @@ TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
   const std::vector<Case> cases = {
       {"telnet, no board: asks, and the answer picks the charset", true, Charset::kAuto,
        std::nullopt, true, true},
-      {"--charset still decides", true, Charset::kCp437, std::nullopt, true, false},
+      {"--charset still decides", true, Charset::kCodePage, std::nullopt, true, false},
       {"a board passing telnet through has asked already", true, Charset::kAuto, door32(0, -1),
        false, false},
       {"no telnet: nothing to ask", false, Charset::kAuto, std::nullopt, false, false},
