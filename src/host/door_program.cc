@@ -42,6 +42,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
   if (!parsed.notice.empty()) report.report(parsed.notice);
+  if (options.node) report.setNodeOption(*options.node);
 
   std::optional<DropFile> drop;
   if (!options.dropFile.empty()) {
@@ -49,6 +50,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     if (!read.error.empty()) return refuse(report, platform, read.error);
     drop = read.drop;
     report.setDropFile(*drop);
+    for (const std::string& warning : read.warnings) report.report(warning);
   }
   Surroundings around = platform.probeSurroundings();
   if (options.connect) {

@@ -68,6 +68,7 @@ std::string formatRunLine(const LogRecord& record) {
   }
   std::string line = when;
   line += " node=" + (record.node ? std::to_string(*record.node) : std::string("-"));
+  if (record.node && record.nodeFromOption) line += "/option";
   line +=
       " caller=" + (record.caller.empty() ? std::string("-") : quoted(record.caller, kMaxCaller));
   line += " joke=" + (record.jokeNumber > 0 ? std::to_string(record.jokeNumber) + "/" +

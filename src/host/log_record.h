@@ -22,7 +22,8 @@ RunEnd runEndFor(const std::optional<EndReason>& reason, bool jokeDrawn);
 /// Everything the log says about one run.
 struct LogRecord {
   std::time_t when = 0;     ///< When the run ended.
-  std::optional<int> node;  ///< From the drop file; nullopt without one.
+  std::optional<int> node;  ///< From the drop file or --node; nullopt without one.
+  bool nodeFromOption = false;  ///< `node` is --node's: the line says "node=3/option".
   std::string caller;       ///< From the drop file; empty without one.
   std::string from;         ///< A socket caller's address and port ("192.0.2.7:40112"); or empty.
   std::string terminal;     ///< The terminal type the caller's telnet client named; or empty.

@@ -8,8 +8,13 @@
 namespace gag {
 
 void SysopReport::setDropFile(const DropFile& drop) {
-  record_.node = drop.node;
+  if (!record_.nodeFromOption) record_.node = drop.node;
   record_.caller = drop.caller;
+}
+
+void SysopReport::setNodeOption(int node) {
+  record_.node = node;
+  record_.nodeFromOption = true;
 }
 
 void SysopReport::setConnection(std::string from, std::string terminal) {
