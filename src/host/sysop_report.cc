@@ -17,11 +17,6 @@ void SysopReport::setNodeOption(int node) {
   record_.nodeFromOption = true;
 }
 
-void SysopReport::setConnection(std::string from, std::string terminal) {
-  record_.from = std::move(from);
-  record_.terminal = std::move(terminal);
-}
-
 void SysopReport::report(std::string_view message) {
   if (message.starts_with(kMessagePrefix)) message.remove_prefix(kMessagePrefix.size());
   record_.problems.emplace_back(message);
