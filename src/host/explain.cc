@@ -8,6 +8,8 @@
 #include "host/dropfile_reader.h"
 #include "host/run_plan.h"
 #include "host/text_reader.h"
+#include "launch/dropfile_choice.h"
+#include "launch/sysop_message.h"
 #include "wire/code_page.h"
 
 namespace gag {
@@ -70,22 +72,49 @@ void describeNumbers(const RunPlan& plan, Lines& lines) {
                 ", FRAME_DELAY " + numberText(n.frameDelay, " ms", delayMeaning(n.frameDelay)));
 }
 
+// Where the node comes from, or why there is none: the log's node= says the same.
+std::string nodeInWords(const DoorSetup& s) {
+  std::string file;
+  if (!s.dropFormat.empty()) {
+    file = s.dropFileNode
+               ? "the drop file says " + std::to_string(*s.dropFileNode) + ", from " + s.nodeFrom
+               : "the drop file has none: " + s.nodeFrom;
+  }
+  if (s.nodeFromOption && s.node) {
+    return std::to_string(*s.node) + " (--node" + (file.empty() ? "" : "; " + file) + ")";
+  }
+  if (s.dropFormat.empty()) return "none";
+  if (s.node) return std::to_string(*s.node) + " (from " + s.nodeFrom + ")";
+  return "none: " + s.nodeFrom + "; --node N gives it";
+}
+
 void describeDropFile(const HostOptions& options, const RunPlan& plan, Lines& lines) {
   const DoorSetup& s = plan.setup;
-  if (s.dropFormat.empty()) {
-    if (options.dropFile.empty()) {
-      lines.add("drop file", s.channelFrom == ChannelFrom::kConnect
-                                 ? "none: the caller is on the connection"
-                                 : "none: a local run");
-    }
+  const DropFileResult& read = plan.dropFile;
+  if (options.dropFile.empty()) {
+    lines.add("drop file", s.channelFrom == ChannelFrom::kConnect
+                               ? "none: the caller is on the connection"
+                               : "none: a local run");
+    if (s.nodeFromOption) lines.add("node", nodeInWords(s));
     return;
   }
-  lines.add("drop file", plan.dropSource + " (" + std::string(s.dropFormat) + ")" +
+  // What the folder holds, so that a file left by another door is seen beside this run's.
+  for (std::size_t i = 0; i < read.seen.size(); ++i) {
+    const DropFileSeen& seen = read.seen[i];
+    std::string line = seen.name + ", " + ageInWords(seen.ageSeconds) +
+                       (seen.ageSeconds >= 0 ? " old" : "");
+    if (read.chosen == i) {
+      line += read.chosenWhy.empty() ? ": the one named" : ": chosen, " + read.chosenWhy;
+    }
+    lines.add("found", line);
+  }
+  if (s.dropFormat.empty()) return;
+  lines.add("drop file", read.source + " (" + std::string(s.dropFormat) + ")" +
                              (s.board ? "" : ", but --local runs on this terminal"));
   if (!s.boardName.empty()) {
     lines.add("board", s.boardName + (s.boardQuirks ? ", read with its quirks" : ""));
   }
-  lines.add("node", std::to_string(s.node) + " (from " + std::string(s.nodeFrom) + ")");
+  lines.add("node", nodeInWords(s));
   lines.add("caller", s.caller.empty() ? "(not named)" : s.caller);
   if (s.callerTakesAnsi) {
     lines.add("graphics", *s.callerTakesAnsi
@@ -223,6 +252,9 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
   if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
+  for (const std::string& warning : plan.dropFile.warnings) {
+    lines.add("warning", sysopMessage(warning));
+  }
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
   for (const std::string& warning : survey.warnings) lines.add("warning", warning);
   return lines.end(0, "");

@@ -59,7 +59,7 @@ RunPlan planRun(const HostOptions& options, const DropFileResult& read,
   if (args.size() > kDoorNumbers) {
     plan.numbers = DoorNumbers{readNumber(args[1]), readNumber(args[2]), readNumber(args[3])};
   }
-  plan.dropSource = read.source;
+  plan.dropFile = read;
   if (!read.error.empty()) {
     plan.error = read.error;
     return plan;

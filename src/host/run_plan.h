@@ -35,7 +35,9 @@ struct DoorNumbers {
 struct RunPlan {
   DoorSetup setup;  ///< Channel, charset, screen questions, limits, board, caller, memory, warnings.
   std::optional<DoorNumbers> numbers;
-  std::string dropSource;  ///< The drop file read (the one -D DIR picked); empty without one.
+  /// The drop file as read: the file (the one -D DIR picked, and why), what its folder
+  /// holds, and its warnings; empty without -D.
+  DropFileResult dropFile;
   std::string error;       ///< Non-empty: the run is refused, the sysop told this line.
 };
 

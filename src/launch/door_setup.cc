@@ -44,8 +44,8 @@ std::vector<ScreenQuestion> screenQuestionsFor(const DoorSetup& s, const Surroun
 void takeDropFile(const DropFile& drop, DoorSetup& s) {
   const DropFormatRow& row = dropFormatRow(drop.format);
   s.dropFormat = row.name;
-  s.node = drop.node;
-  s.nodeFrom = row.nodeFrom;
+  s.node = s.dropFileNode = drop.node;
+  s.nodeFrom = drop.nodeFrom;
   s.caller = drop.caller;
   s.boardName = drop.board;
   s.boardQuirks = !drop.board.empty() && door32Quirk(drop.board) != nullptr;
@@ -70,6 +70,8 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
   if (drop) takeDropFile(*drop, s);
+  s.nodeFromOption = options.node.has_value();
+  if (options.node) s.node = options.node;
   s.seenPath = options.seenPath;
   s.seenKeep = options.seenKeep;
   // A one-door board names nobody: without --seen-caller there is no one to remember for.

@@ -98,10 +98,12 @@ struct DoorSetup {
   /// a side whose answer is known while planning is the last asked before kFallback.
   std::vector<ScreenQuestion> screenQuestions;
 
-  // The board and its caller, as the drop file names them (empty, 0 or nullopt without one).
+  // The board and its caller, as the drop file names them (empty or nullopt without one).
   std::string_view dropFormat;  ///< The format's name, "DOOR32.SYS".
-  int node = 0;                 ///< The board's node from the drop file; 0 without one.
-  std::string_view nodeFrom;    ///< Where in the drop file the node comes from, in words.
+  std::optional<int> node;      ///< The board's node; nullopt when nothing gives one.
+  bool nodeFromOption = false;  ///< `node` is --node's, not the drop file's.
+  std::optional<int> dropFileNode;  ///< The node the drop file gives, --node or not.
+  std::string nodeFrom;  ///< Where in the drop file its node comes from, or why it has none.
   std::string caller;           ///< The caller's name.
   std::string boardName;        ///< The board's name (DOOR32.SYS line 4).
   bool boardQuirks = false;     ///< The board is one the door reads with its quirks.

@@ -205,7 +205,9 @@ TEST_P(ExplainDropFiles, TheRunDoesWhatItsDryRunSaid) {
   ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
 
   const std::string node = explainedValue(out, "node");
-  EXPECT_EQ(logField(line, "node"), node.empty() ? "-" : node.substr(0, node.find(' '))) << out;
+  EXPECT_EQ(logField(line, "node"),
+            node.empty() || node.starts_with("none") ? "-" : node.substr(0, node.find(' ')))
+      << out;
   const std::string caller = explainedValue(out, "caller");
   EXPECT_EQ(logField(line, "caller"),
             caller.empty() || caller == "(not named)" ? "-" : "\"" + caller + "\"")
@@ -259,6 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"wwiv/chain.txt (CHAIN.TXT)", "caller:       SYSOP",
                  "time limit:   5 minutes (--time-limit)",
                  "screen rows:  25 (the drop file's page length)", kRuns}},
+        DryCase{"NodeOption",
+                {"-D", "wwiv", "--node", "4", "0", "300", "80"},
+                0,
+                {"node:         4 (--node; the drop file has none: ", kRuns}},
         DryCase{"MissingDropFile",
                 {"-D", "node9/door32.sys", "0", "300", "80"},
                 2,

@@ -52,7 +52,7 @@ TEST(RunPlan, ADropFileThatCannotBeReadIsTheRefusal) {
   read.source = "x";
   const RunPlan plan = planRun(HostOptions{}, read, Surroundings{});
   EXPECT_EQ(plan.error, read.error);
-  EXPECT_EQ(plan.dropSource, "x");
+  EXPECT_EQ(plan.dropFile.source, "x");
 }
 
 // What the joke file holds against the count the door draws from.

@@ -1,7 +1,5 @@
 #include "launch/door_setup.h"
 
-#include "launch/dropfile_formats.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -424,6 +422,7 @@ TEST(DoorSetup, SaysWhereTheChannelAndTheCharsetCameFrom) {
 TEST(DoorSetup, TheBoardAndTheCallersMemoryComeFromTheDropFileUnlessTheOptionsSay) {
   DropFile drop = door32From(0, -1, "Mystic BBS");
   drop.node = 4;
+  drop.nodeFrom = "line 11";
   drop.caller = "jane";
   drop.ansi = false;
   HostOptions options;
@@ -432,7 +431,7 @@ TEST(DoorSetup, TheBoardAndTheCallersMemoryComeFromTheDropFileUnlessTheOptionsSa
   DoorSetup s = decideSetup(options, drop, pipe()).setup;
   EXPECT_EQ(s.node, 4);
   EXPECT_EQ(s.dropFormat, "DOOR32.SYS");
-  EXPECT_EQ(s.nodeFrom, dropFormatRow(DropFormat::kDoor32).nodeFrom);
+  EXPECT_EQ(s.nodeFrom, "line 11");
   EXPECT_EQ(s.caller, "jane");
   EXPECT_EQ(s.boardName, "Mystic BBS");
   EXPECT_EQ(s.callerTakesAnsi, false);
@@ -440,7 +439,12 @@ TEST(DoorSetup, TheBoardAndTheCallersMemoryComeFromTheDropFileUnlessTheOptionsSa
   EXPECT_EQ(s.seenKeep, 9);
   EXPECT_EQ(s.seenCaller, "jane");
   options.seenCaller = "bob";
-  EXPECT_EQ(decideSetup(options, drop, pipe()).setup.seenCaller, "bob");
+  options.node = 7;
+  s = decideSetup(options, drop, pipe()).setup;
+  EXPECT_EQ(s.seenCaller, "bob");
+  EXPECT_EQ(s.node, 7);
+  EXPECT_TRUE(s.nodeFromOption);
+  EXPECT_EQ(s.dropFileNode, 4) << "what the drop file said is kept for the sysop";
   EXPECT_EQ(decideSetup(HostOptions{}, std::nullopt, pipe()).setup.seenCaller, "")
       << "a one-door board names nobody to remember for";
 }
