@@ -205,8 +205,11 @@ TEST_P(ExplainDropFiles, TheRunDoesWhatItsDryRunSaid) {
   ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
 
   const std::string node = explainedValue(out, "node");
-  EXPECT_EQ(logField(line, "node"),
-            node.empty() || node.starts_with("none") ? "-" : node.substr(0, node.find(' ')))
+  const bool nodeOption = node.find("(--node") != std::string::npos;
+  EXPECT_EQ(logField(line, "node"), node.empty() || node.starts_with("none")
+                                        ? "-"
+                                        : node.substr(0, node.find(' ')) +
+                                              (nodeOption ? "/option" : ""))
       << out;
   const std::string caller = explainedValue(out, "caller");
   EXPECT_EQ(logField(line, "caller"),
