@@ -147,19 +147,14 @@ std::string summaryLine(uint64_t jokes, JokeCharset charset, uint64_t warnings) 
   const uint64_t counted = jokes < kMostJokes ? jokes : kMostJokes;
   std::string text = format("%llu joke%s", ull(jokes), jokes == 1 ? "" : "s");
   if (jokes > 0) text += format(" (JOKE_COUNT %llu; 0 counts %llu)", ull(counted), ull(counted));
-  switch (charset) {
-    case JokeCharset::kUtf8:
-      text += ", read as UTF-8";
-      break;
-    case JokeCharset::kCp437:
-      text += ", read as CP437";
-      break;
-    case JokeCharset::kAuto:
-      text += ", plain ASCII (reads the same as CP437 or UTF-8)";
-      break;
-    default:
-      text += ", read as " + std::string(jokeCharsetName(charset));
-      break;
+  if (charset == JokeCharset::kUtf8) {
+    text += ", read as UTF-8";
+  } else if (charset == JokeCharset::kCp437) {
+    text += ", read as CP437";
+  } else if (charset == JokeCharset::kAuto) {
+    text += ", plain ASCII (reads the same as CP437 or UTF-8)";
+  } else {
+    text += ", read as " + std::string(jokeCharsetName(charset));
   }
   text += format(", %llu warning%s", ull(warnings), warnings == 1 ? "" : "s");
   return text;
