@@ -20,6 +20,7 @@ import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -75,6 +76,46 @@ def peak_rss_kib(argv, stdin_bytes=None):
         if status != 0:
             raise RuntimeError(f"{argv} under time ended with {status}")
         return int(report.read().split()[-1])
+
+
+def resident_at_exit_kib(argv, stdin_bytes=None):
+    """The exact resident KiB (smaps_rollup, a page-table walk) of argv as it enters exit_group,
+    where strace holds it for a moment; None without strace. ru_maxrss is read from counters the
+    kernel folds per CPU in batches, and for a run this short it can fall a hundred KiB or more
+    below the truth, by a different amount for each program."""
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    read_end = None
+    if stdin_bytes is not None:
+        read_end, write_end = os.pipe()
+        os.write(write_end, stdin_bytes)
+        os.close(write_end)
+        stdin = read_end
+    else:
+        stdin = subprocess.DEVNULL
+    tracer = subprocess.Popen([strace, "-qq", "-o", os.devnull, "-e", "trace=exit_group",
+                               "-e", "inject=exit_group:delay_enter=200000"] + argv,
+                              stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if read_end is not None:
+        os.close(read_end)
+    found = None
+    deadline = monotonic() + 10
+    while found is None and tracer.poll() is None and monotonic() < deadline:
+        try:
+            with open(f"/proc/{tracer.pid}/task/{tracer.pid}/children") as f:
+                children = f.read().split()
+            for child in children:
+                with open(f"/proc/{child}/syscall") as f:
+                    if f.read().split()[:1] != ["231"]:  # exit_group on x86-64
+                        continue
+                with open(f"/proc/{child}/smaps_rollup") as f:
+                    found = int(re.search(r"^Rss:\s+(\d+)", f.read(), re.M).group(1))
+        except (OSError, AttributeError):
+            pass
+        time.sleep(0.0002)
+    tracer.wait()
+    return found
 
 
 def median_of(runs, measure):
@@ -473,7 +514,18 @@ def cjk_peak_memory(door, directory, runs):
             raise RuntimeError(f"CJK run: status {status}, or no CJK text shown")
     door_kib = median_of(runs, lambda: peak_rss_kib(argv, b"\r"))
     cat_kib = median_of(runs, lambda: peak_rss_kib(["/bin/cat", path]))
-    return door_kib, cat_kib
+    return door_kib, cat_kib, exact_pair(argv, ["/bin/cat", path], runs)
+
+
+def exact_pair(door_argv, cat_argv, runs):
+    """Medians of the exact resident KiB at exit of the door (the Enter waiting) and of cat,
+    or None where strace is missing or never caught the exit."""
+    door = [resident_at_exit_kib(door_argv, b"\r") for _ in range(runs)]
+    cat = [resident_at_exit_kib(cat_argv) for _ in range(runs)]
+    door, cat = [v for v in door if v], [v for v in cat if v]
+    if not door or not cat:
+        return None
+    return statistics.median(door), statistics.median(cat)
 
 
 def seen_cost(door, small, directory, callers, runs):
@@ -567,17 +619,27 @@ def main():
         f"1 KiB file: {small_kib:.0f} KiB; resident: {exact_small} KiB",
         f"difference {exact_diff:+d} KiB resident (≤ 64 KiB) {met(exact_diff <= 64)}; "
         f"by ru_maxrss {big_kib - small_kib:+.0f} KiB")
-    ratio = big_kib / cat_kib
-    row("peak memory (ru_maxrss)", f"{big_kib:.0f} KiB", f"`cat` of the same file: "
-        f"{cat_kib:.0f} KiB", f"{ratio:.2f} × (≤ 1.10 ×) {met(ratio <= 1.10)}")
+    def memory_row(figure, door_kib, cat_kib, exact):
+        # Judged on the exact resident set at exit where strace can take it; ru_maxrss beside.
+        by_rss = door_kib / cat_kib
+        if exact is None:
+            row(figure, f"{door_kib:.0f} KiB (ru_maxrss)", f"`cat` of the same file: "
+                f"{cat_kib:.0f} KiB", f"{by_rss:.2f} × (≤ 1.10 ×) {met(by_rss <= 1.10)}")
+            return
+        ratio = exact[0] / exact[1]
+        row(figure, f"{exact[0]:.0f} KiB resident at exit; ru_maxrss {door_kib:.0f} KiB",
+            f"`cat` of the same file: {exact[1]:.0f} KiB; ru_maxrss {cat_kib:.0f} KiB",
+            f"{ratio:.2f} × (≤ 1.10 ×) {met(ratio <= 1.10)}; by ru_maxrss {by_rss:.2f} ×")
+
+    memory_row("peak memory", big_kib, cat_kib,
+               exact_pair([door, "--dir", args.big, "1", "0", "0"],
+                          ["/bin/cat", os.path.join(args.big, "zrb-joke.txt")], runs))
 
     log("peak memory of a CJK joke in UTF-8 ...")
     with tempfile.TemporaryDirectory() as tmp:
-        cjk_kib, cat_kib = cjk_peak_memory(door, os.path.join(tmp, "cjk"), runs)
-    ratio = cjk_kib / cat_kib
-    row("peak memory (ru_maxrss), a CJK joke shown in UTF-8 (`--charset utf8`, Enter waiting)",
-        f"{cjk_kib:.0f} KiB", f"`cat` of the same file: {cat_kib:.0f} KiB",
-        f"{ratio:.2f} × (≤ 1.10 ×) {met(ratio <= 1.10)}")
+        cjk_kib, cat_kib, exact = cjk_peak_memory(door, os.path.join(tmp, "cjk"), runs)
+    memory_row("peak memory, a CJK joke shown in UTF-8 (`--charset utf8`, Enter waiting)",
+               cjk_kib, cat_kib, exact)
 
     log("--seen with a memory of 500 callers ...")
     with tempfile.TemporaryDirectory() as tmp:
