@@ -100,15 +100,15 @@ void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
   // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
-  std::string own;
+  // One buffer for all of them, so a frame of the animation allocates nothing.
   emitFormatted(format, argument, [&](std::string_view piece) {
     if (argument != nullptr && piece.data() == argument) {
       emit(piece);
       return;
     }
-    own.clear();
-    appendCp437AsUtf8(own, piece);
-    emit(own);
+    printed_.clear();
+    appendCp437AsUtf8(printed_, piece);
+    emit(printed_);
   });
 }
 

@@ -172,6 +172,7 @@ class PacedHost : public HostServices {
 
  private:
   CursorReportScanner cursor_;
+  std::string printed_;  // hostPrint's text in UTF-8, kept for its capacity
   bool cursorAsked_ = false;
   bool scanningCursor_ = false;  // the report may still come among the caller's keys
   bool cursorHidden_ = false;
