@@ -104,6 +104,8 @@ void describeDropFile(const HostOptions& options, const DropFileResult& read, Li
   }
   lines.add("node", nodeInWords(options, drop));
   lines.add("caller", drop.caller.empty() ? "(not named)" : drop.caller);
+  // Said by the drop file's lines, so that a refusal further on does not hide them.
+  for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
   if (drop.ansi) {
     lines.add("graphics", *drop.ansi ? "ANSI, as the drop file says"
                                      : "none, the drop file says: the caller sees escape codes");
@@ -222,7 +224,6 @@ DryRun explainRun(const HostOptions& options, const std::string& parseError,
   describeJokeFile(s, lines);
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
-  for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
   return lines.end(0, "");
 }

@@ -23,6 +23,8 @@ struct Surroundings {
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
   bool stdinIsTerminal = false;   ///< Standard input is a terminal or a pty.
   bool stdinIsPipe = false;       ///< Standard input is a pipe or FIFO.
+  /// Standard input is closed, or /dev/null (NUL): a device no caller can be on.
+  bool stdinIsNobody = false;
   bool utf8Locale = false;
   /// The rows of the terminal standard output is, 0 when it is none or will not say.
   int terminalRows = 0;

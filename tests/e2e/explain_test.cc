@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "door_process.h"
 #include "drop_file_text.h"
 #include "loopback.h"
@@ -132,19 +135,33 @@ struct DryCase {
   std::vector<std::string> args;  // after --explain
   int status;
   std::vector<std::string> shown;  // in order
+  bool stdinNobody = false;        // stdin /dev/null, as a board's socket I/O leaves it
 };
 
 void PrintTo(const DryCase& c, std::ostream* os) { *os << c.name; }
 
 class ExplainDropFiles : public Explain, public ::testing::WithParamInterface<DryCase> {};
 
-// With stdin /dev/null and the output captured, as a sysop's script might run it.
+// The output captured, as a sysop's script might run it; stdin a board's pipe, or /dev/null.
 TEST_P(ExplainDropFiles, SaysWhatTheRunWouldDoOrTheLineItWouldRefuseWith) {
   const DryCase& c = GetParam();
   dir_.write("node3/DORINFO3.DEF", kMagickaDorinfo.text());
   dir_.write("wwiv/chain.txt", kWwivChainTxt.text());
+  dir_.write("wwiv/callinfo.bbs", kSynchronetCallinfo.withEol("\n").text({}, 31));
   dir_.write("node1/door32.sys", kMysticDoor32.text({{2, std::to_string(kHandle)}}));
-  auto door = DoorProcess::start(spawn(c.args), UniqueFd());
+  // Synchronet's node 16 after a DORINFO door, with a DOOR32 door's file of three hours ago.
+  std::filesystem::create_directory(dir_.path() / "node16");
+  dir_.write("node16/DORINFO10.DEF", kSynchronetDorinfo.text());
+  dir_.write("node16/EXITINFO.BBS", exitinfoBbs(903, "JANE CALLER", 38400, true, 240));
+  const auto old = dir_.write("node16/DOOR32.SYS", kMysticDoor32.text({{1, "0"}, {11, "16"}}));
+  std::filesystem::last_write_time(
+      old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
+  DoorSpawn s = spawn(c.args);
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+  if (!c.stdinNobody) s.fds[0] = readEnd.get();
+  auto door = DoorProcess::start(std::move(s), UniqueFd());
   endsWithoutARun(*door, door->stdoutText(), c.status);
   EXPECT_EQ(missingInOrder(door->stdoutText(), c.shown), "") << door->stdoutText();
   EXPECT_EQ(door->stderrText(), "");
@@ -167,6 +184,48 @@ INSTANTIATE_TEST_SUITE_P(
                 {"wwiv/chain.txt (CHAIN.TXT)", "caller:       SYSOP",
                  "time limit:   5 minutes (--time-limit)",
                  "screen rows:  25 (the drop file's page length)", kRuns}},
+        DryCase{"SynchronetNodeFolder",
+                {"-D", "node16", "0", "300", "80"},
+                0,
+                {"found:        DORINFO10.DEF, 0 s old: chosen, the newest, with 1 other "
+                 "written together; DORINFOx.DEF comes first of those",
+                 "found:        EXITINFO.BBS, 0 s old", "found:        DOOR32.SYS, 3 h old",
+                 "drop file:    node16/DORINFO10.DEF (DORINFOx.DEF)",
+                 "node:         16 (from the file name DORINFO10.DEF, in hexadecimal as "
+                 "Synchronet writes it beside an EXITINFO.BBS)",
+                 "caller:       JANE CALLER", "time limit:   93 minutes (the drop file)", kRuns}},
+        DryCase{"OlderFileNamedBesideAFreshOne",
+                {"-D", "node16/DOOR32.SYS", "0", "300", "80"},
+                0,
+                {"found:        DOOR32.SYS, 3 h old: the one named", "node:         16 (from line 11)",
+                 "warning:      gagspinner: drop file DOOR32.SYS is 3 h older than",
+                 " beside it: the board may have written that one for this run", kRuns}},
+        DryCase{"NodeOptionForAFileWithout",
+                {"--node", "7", "-D", "wwiv/chain.txt", "0", "300", "80"},
+                0,
+                {"node:         7 (--node; the drop file has none: CHAIN.TXT has no node line)",
+                 kRuns}},
+        DryCase{"NodeOptionOverTheFiles",
+                {"--node=2", "-D", "node3/DORINFO3.DEF", "0", "300", "80"},
+                0,
+                {"node:         2 (--node; the drop file says 3, from the file name DORINFO3.DEF)",
+                 kRuns}},
+        DryCase{"WwivCallinfoHasNoNode",
+                {"-D", "wwiv/callinfo.bbs", "0", "300", "80"},
+                0,
+                {"node:         none: this file has no node line (WWIV writes 31 lines); --node N "
+                 "gives it",
+                 kRuns}},
+        // Synchronet's Socket I/O with a format that cannot name the socket.
+        DryCase{"StdioFormatWithNobodyOnStdin",
+                {"-D", "node16/DORINFO10.DEF", "0", "300", "80"},
+                2,
+                {"node:         16", "It would refuse to run (exit status 2)",
+                 "gagspinner: standard input is /dev/null or closed, and DORINFOx.DEF cannot name "
+                 "a socket: the caller could only be on standard input and output, where nobody "
+                 "is. Run the door with standard I/O (Synchronet: I/O method Standard), or give it "
+                 "a DOOR32.SYS that names the caller's socket"},
+                true},
         DryCase{"MissingDropFile",
                 {"-D", "node9/door32.sys", "0", "300", "80"},
                 2,
