@@ -98,10 +98,11 @@ TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
     }
     out.push_back(first);
     join(out.back(), cluster.substr(1));
-    if (columns == 2) {
-      ShownChar second = first;
-      second.continuation = true;
-      out.push_back(second);
+    // A cluster as wide as its code points (an emoji sequence, most terminals) may take more.
+    for (int column = 1; column < columns; ++column) {
+      ShownChar more = first;
+      more.continuation = true;
+      out.push_back(more);
     }
   });
   return out;

@@ -184,8 +184,9 @@ TEST(Import, Utf8OutputWrapsAtColumns) {
        "\xe4\xb8\xad\xe6\x96\x87\n\xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87"},
       {"marks take no column", times(eAcute, 10), times(eAcute, 10)},
       {"marks are never cut off", times(eAcute, 12), times(eAcute, 10) + "\n" + times(eAcute, 2)},
-      {"an emoji sequence is two columns", times(family, 5) + "x",
-       times(family, 5) + "\nx"},
+      // Six columns for a family of three, as most terminals draw it.
+      {"an emoji sequence is as wide as its emoji", times(family, 2) + "x",
+       family + "\n" + family + "x"},
   };
   ImportSettings settings;
   settings.utf8Output = true;
