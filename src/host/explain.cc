@@ -129,7 +129,7 @@ std::string channelText(const HostOptions& options, const DoorSetup& s) {
   switch (s.channelFrom) {
     case ChannelFrom::kConnect:
       return "a connection to " + (options.connect ? options.connect->text() : std::string()) +
-             ", dialled at start-up (not now)";
+             ", dialled at start-up (not now); the log names it board=, not the caller";
     case ChannelFrom::kDropFile:
       return "socket " + std::to_string(s.inFd) + ", as the drop file says";
     case ChannelFrom::kBoardQuirk:
@@ -146,6 +146,9 @@ std::string channelText(const HostOptions& options, const DoorSetup& s) {
 void describeChannel(const HostOptions& options, const DoorSetup& s, const Surroundings& around,
                      Lines& lines) {
   lines.add("channel", channelText(options, s));
+  if (!s.peerAddress.empty() && s.channelFrom != ChannelFrom::kConnect) {
+    lines.add("from", s.peerAddress + " (the caller's address, logged as from=)");
+  }
   lines.add("stdin", standardInput(around));
   lines.add("telnet", s.telnet ? "yes: the door negotiates with the caller's client itself"
                                : "no: whatever is on the other end speaks telnet, if anyone");

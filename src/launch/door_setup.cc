@@ -141,6 +141,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     result.error = nobodyOnStdio(*drop);
     return result;
   }
+  if (s.socket && around.peerOf != nullptr) s.peerAddress = around.peerOf(s.inFd);
   // Telnet on a sysop's own terminal or a pipe shows the negotiation as stray characters and
   // swallows the Enter after a typed 0xFF. A board's pty may carry its caller's telnet stream
   // untouched, so with a drop file it is the sysop's call.

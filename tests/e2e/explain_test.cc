@@ -94,6 +94,8 @@ TEST_F(Explain, BoardsPtyAndTheSocketItNamesGiveTheWarning) {
   EXPECT_EQ(missingInOrder(out, {"door32.sys (DOOR32.SYS)", "board:        Magicka 0.13",
                                  "node:         1 (from line 11)", "caller:       jane",
                                  "channel:      socket 5, as the drop file says",
+                                 "from:         127.0.0.1:",
+                                 " (the caller's address, logged as from=)",
                                  "stdin:        a terminal or pty", "time limit:   45 minutes",
                                  "idle limit:   300 seconds",
                                  "screen rows:  where the caller's cursor stops when asked (a "

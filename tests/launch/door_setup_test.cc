@@ -146,6 +146,19 @@ TEST(DoorSetup, NobodyOnStandardInputRefusesAStdioRun) {
   }
 }
 
+std::string peerOfFive(int fd) { return fd == 5 ? "192.0.2.7:40112" : "nobody"; }
+
+// The peer is asked as the channel is chosen, and only of a socket channel.
+TEST(DoorSetup, ThePeerIsLearntWithASocketChannel) {
+  Surroundings around = pipe();
+  around.peerOf = peerOfFive;
+  EXPECT_EQ(decideSetup(HostOptions{}, door32(2, 5), around).setup.peerAddress, "192.0.2.7:40112");
+  EXPECT_EQ(decideSetup(HostOptions{}, door32(0, -1), around).setup.peerAddress, "");
+  around.stdinIsSocket = around.stdoutIsSocket = true;
+  EXPECT_EQ(decideSetup(HostOptions{}, std::nullopt, around).setup.peerAddress, "nobody")
+      << "a one-door board's socket is standard input";
+}
+
 TEST(DoorSetup, TheNodeOptionOverridesTheDropFile) {
   DropFile drop = door32(0, -1);
   drop.node = 1;

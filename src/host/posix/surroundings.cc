@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/posix/peer_address.h"
+
 namespace gag {
 
 namespace {
@@ -57,6 +59,7 @@ Surroundings probeSurroundings() {
     if (const char* name = std::getenv("TERM")) around.terminalName = name;
   }
   around.isSocket = descriptorIsSocket;
+  around.peerOf = peerAddress;
   return around;
 }
 

@@ -32,6 +32,7 @@ Surroundings probeSurroundings() {
     if (const char* name = std::getenv("TERM")) around.terminalName = name;
   }
   around.isSocket = isCallerSocket;
+  around.peerOf = callerSocketPeer;
   // The console takes the position request as text and answers nothing.
   around.terminalAnswersCursor = false;
   return around;
