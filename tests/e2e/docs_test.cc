@@ -67,20 +67,30 @@ TEST(Docs, TheSysopPageHoldsEveryChapterOfTheGuide) {
             std::string::npos);
 }
 
-// The places in `doc` where an option has an entry of its own: the first cell of each table row
-// in Markdown, each bold macro line (.B, .BI, .BR) in a manual page, its \- read as -.
+// The places in `doc` where an option has an entry of its own: in Markdown the first cell of
+// each row of the options table (the one whose heading starts "| option |", any case: a row that
+// another table took in, as when a table stands inside it, is no entry), in a manual page each
+// bold macro line (.B, .BI, .BR), its \- read as -.
 std::string optionEntries(const std::string& doc) {
   const std::string text = slurp(kDocs + doc);
   const bool manPage = doc.ends_with(".1");
   std::string entries;
   std::size_t at = 0;
+  bool inTable = false, optionTable = false;
   while (at < text.size()) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
     const std::string line = text.substr(at, end - at);
     if (manPage && line.starts_with(".B")) {
       entries += std::regex_replace(line, std::regex(R"(\\-)"), "-") + "\n";
-    } else if (!manPage && line.starts_with("| ")) {
-      entries += line.substr(0, line.find(" | ")) + "\n";
+    } else if (!manPage) {
+      const bool row = line.starts_with("|");
+      if (row && !inTable) {
+        std::string heading = line.substr(0, line.find(" | "));
+        for (char& c : heading) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        optionTable = heading == "| option";
+      }
+      inTable = row;
+      if (row && optionTable) entries += line.substr(0, line.find(" | ")) + "\n";
     }
     at = end + 1;
   }
