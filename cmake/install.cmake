@@ -8,8 +8,7 @@ install(FILES jokes/zrb-joke.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/gagspinner
 # Manual pages, the changelog and the guides go out compressed, as man and Debian expect;
 # -n keeps the file's name and time out, so the same page gives the same bytes.
 set(gag_compressed)
-foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog docs/SYSOP.md
-            README.md)
+foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog)
   get_filename_component(name ${doc} NAME)
   set(out ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
   add_custom_command(OUTPUT ${out}
@@ -18,12 +17,28 @@ foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog do
     DEPENDS ${doc} VERBATIM)
   list(APPEND gag_compressed ${out})
 endforeach()
+# The README and the guides as installed: their links lead to the files the package holds, by
+# the names they have there, and what only the source tree has is left out (tools/installed-doc).
+foreach(doc README.md docs/SYSOP.md docs/RELIABILITY.md)
+  get_filename_component(name ${doc} NAME)
+  set(out ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/installed-docs
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/installed-doc ${doc}
+            ${CMAKE_BINARY_DIR}/installed-docs/${name}
+    COMMAND gzip -9n < ${CMAKE_BINARY_DIR}/installed-docs/${name} > ${out}
+    DEPENDS ${doc} tools/installed-doc VERBATIM)
+  list(APPEND gag_compressed ${out})
+endforeach()
 add_custom_target(gag_compressed_docs ALL DEPENDS ${gag_compressed})
 install(FILES ${CMAKE_BINARY_DIR}/compressed/gagspinner.1.gz
               ${CMAKE_BINARY_DIR}/compressed/gagspinner-jokes.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/deb/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
               ${CMAKE_BINARY_DIR}/compressed/SYSOP.md.gz ${CMAKE_BINARY_DIR}/compressed/README.md.gz
+              ${CMAKE_BINARY_DIR}/compressed/RELIABILITY.md.gz
+              docs/screenshot.png docs/preview.gif
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # A one-door board's service files, each working as it is copied (see their heads).
 install(FILES packaging/examples/inetd.conf packaging/examples/gagspinner.xinetd
