@@ -251,7 +251,10 @@ void PacedHost::learnScreen() {
   const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
   const EncoderOptions encoding = encodingForTerminal(setup_, terminalType);
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
-  if (recorder_) recorder_->resize(hostScreenRows());
+  if (recorder_) {
+    recorder_->resize(hostScreenRows(), terminalType.empty() ? std::string_view(setup_.localTerminal)
+                                                             : terminalType);
+  }
   if (sysop_ != nullptr) sysop_->setScreen(callerScreen());
   // Terminals the door knows by name (the caller's client's, or a local terminal's TERM), and
   // any that answered the cursor report, take the cursor back when asked; the block cursor would

@@ -237,7 +237,7 @@ bool forEachFallback(char32_t c, bool (*each)(std::u32string_view, void*), void*
   const auto* found = std::lower_bound(
       begin, end, c, [](const unicode::Fallback& f, char32_t wanted) { return f.codePoint < wanted; });
   if (found == end || found->codePoint != c) return false;
-  std::string_view all(found->text);
+  std::string_view all(&unicode::kFallbackText[found->at]);
   while (!all.empty()) {
     const std::size_t cut = all.find(unicode::kFallbackSeparator);
     std::string_view one = all.substr(0, cut);

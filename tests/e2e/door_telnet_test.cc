@@ -295,7 +295,7 @@ TEST_F(DoorTelnetTest, WindowRowsFromNawsKeepATallJokeOnTheCallersScreen) {
   }
 }
 
-TEST_F(DoorTelnetTest, RecordingIsAsTallAsTheWindowTheClientReports) {
+TEST_F(DoorTelnetTest, RecordingIsAsTallAsTheWindowTheClientReportsOnItsTerminal) {
   dir_.write("zrb-joke.txt", "_____\nA joke.\n");
   const std::filesystem::path cast = dir_.path() / "run.cast";
   UniqueFd client = listener_.connect();
@@ -303,13 +303,16 @@ TEST_F(DoorTelnetTest, RecordingIsAsTallAsTheWindowTheClientReports) {
   ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
   // The window comes after the recording was opened, before anything is drawn; a player that
   // took the pty's or the PC's 25 rows would scroll a tall joke and show its lines twice.
-  ASSERT_TRUE(door->send("\xff\xfc\x18" + windowReply(40)));
+  ASSERT_TRUE(door->send("\xff\xfb\x18" + windowReply(40)));
+  ASSERT_TRUE(door->readUntil("\xff\xfa\x18\x01\xff\xf0")) << printable(door->output());
+  ASSERT_TRUE(door->send("\xff\xfa\x18" + std::string(1, '\0') + "XTERM-256COLOR\xff\xf0"));
   ASSERT_TRUE(door->readUntil(kFrameAt)) << printable(door->output());
   ASSERT_TRUE(door->send(std::string("\r\0", 2)));
   ASSERT_TRUE(door->waitExit());
   const std::string recording = slurp(cast);
   const std::string header = recording.substr(0, recording.find('\n'));
   EXPECT_NE(header.find("\"width\": 80, \"height\": 40,"), std::string::npos) << header;
+  EXPECT_NE(header.find("\"TERM\": \"xterm-256color\""), std::string::npos) << header;
   EXPECT_EQ(countOf(recording, "\"version\": 2"), 1) << "one header, at the top";
 }
 
