@@ -138,8 +138,8 @@ std::string cannotWriteAdvice(const std::string& path, uid_t user) {
   if (folder.filename() != "gagspinner") folder /= "gagspinner";
   const std::string inFolder = (folder / file.filename()).string();
   return "the door runs as user " + name + ", who may not write it: make the file that user's " +
-         "(sudo install -o " + name + " -m 644 /dev/null " + path + "), or give the log a " +
-         "folder of its own (sudo install -d -o " + name + " " + folder.string() +
+         "(sudo install -o " + name + " -g adm -m 640 /dev/null " + path + "), or give the log " +
+         "a folder of its own (sudo install -d -o " + name + " " + folder.string() +
          ", then --log " + inFolder + ")";
 }
 
@@ -149,8 +149,10 @@ bool appendLogLine(const std::string& path, std::string_view line, EndBudget& bu
   // neither interleave nor overwrite each other; O_NONBLOCK keeps a FIFO from holding the
   // door at open, and a FIFO whose reader has fallen behind is waited for in a poll that the
   // budget and the stop signals end.
+  // 0640: the lines hold callers' names and addresses, for the door's user and its group
+  // (adm, in the package's log folder) alone.
   const int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0640);
   if (fd < 0) {
     const int openError = errno;
     *error = std::strerror(openError);
