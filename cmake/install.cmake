@@ -83,6 +83,20 @@ file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides "${gag_overrides}")
 install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME gagspinner)
 
+# What only the Debian package holds, beside what `cmake --install` puts under its prefix: the
+# log folder's rotation (a conffile), and the scripts that make the door's user and log folder
+# at install and take them away at purge.
+set(GAG_DEB_PACKAGE OFF CACHE BOOL "Build the Debian package's own files too (tools/package)")
+if(GAG_DEB_PACKAGE)
+  install(FILES packaging/deb/logrotate DESTINATION /etc/logrotate.d RENAME gagspinner)
+  file(WRITE ${CMAKE_BINARY_DIR}/conffiles "/etc/logrotate.d/gagspinner\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/deb/postinst
+      ${CMAKE_SOURCE_DIR}/packaging/deb/postrm ${CMAKE_BINARY_DIR}/conffiles)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # postinst makes the user with adduser; the C library comes from dpkg-shlibdeps.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+endif()
+
 # The package: tools/package sets the build flags and strips; see there.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME gagspinner)
