@@ -23,7 +23,7 @@ bool parseCharset(std::string_view text, HostOptions& options) {
   const auto charset = parseJokeCharset(text);
   if (!charset || *charset == JokeCharset::kAuto) return false;
   const auto page = codePageOf(*charset);
-  options.charset = page ? Charset::kCp437 : Charset::kUtf8;
+  options.charset = page ? Charset::kCodePage : Charset::kUtf8;
   options.codePage = page.value_or(CodePage::kCp437);
   return true;
 }
@@ -115,6 +115,12 @@ constexpr OptionRule kOptions[] = {
      [](std::string_view v, HostOptions& o) {
        o.seenCaller = v;
        return !v.empty();
+     }},
+    {"", "--node", "N", "a whole number from 1 to 65535",
+     "the node, when the drop file lacks or misstates it",
+     [](std::string_view v, HostOptions& o) {
+       o.node = parseWholeNumber(v, 1, kMaxNode);
+       return o.node.has_value();
      }},
     {"-h", "--help", "", "", "show this text and exit",
      [](std::string_view, HostOptions& o) { return o.help = true; }},

@@ -24,6 +24,9 @@ inline constexpr int kGraphemeShift = 8;                    ///< GraphemeBreak, 
 inline constexpr std::uint32_t kPictographicBit = 1u << 12;  ///< Extended_Pictographic
 inline constexpr int kWidthShift = 13;                       ///< columns on a terminal, 2 bits
 inline constexpr std::uint32_t kNfcMaybeBit = 1u << 15;      ///< NFC_Quick_Check is not Yes
+/// An overlay or enclosing mark, or a character whose decomposition holds one.
+inline constexpr std::uint32_t kChangesMeaningBit = 1u << 16;
+inline constexpr std::uint32_t kEmojiModifierBit = 1u << 17;  ///< Emoji_Modifier: a skin tone
 
 /// The full canonical decomposition of a code point: `length` code points of
 /// kDecompositionData from `at`. Hangul syllables are decomposed by rule, not here.
