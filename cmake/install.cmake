@@ -71,12 +71,12 @@ endif()
 # lintian's overrides, each with its reason, and on 32-bit targets one more: the
 # binaries' code uses 64-bit file offsets (_FILE_OFFSET_BITS=64), but the
 # static C++ runtime's std::random_device opens /dev/urandom with plain open(),
-# which is never a large file.
+# which is never a large file. Only gagspinner-jokes draws from it now; the door
+# seeds from the clock, so an override for it would be one lintian finds unused.
 file(READ packaging/deb/lintian-overrides gag_overrides)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   string(APPEND gag_overrides
     "# random_device in the static C++ runtime opens /dev/urandom with open(); our code is LFS.\n"
-    "gagspinner: binary-file-built-without-LFS-support [usr/bin/gagspinner]\n"
     "gagspinner: binary-file-built-without-LFS-support [usr/bin/gagspinner-jokes]\n")
 endif()
 file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides "${gag_overrides}")
