@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door_process.h"
+#include "jokes_tool_run.h"
 #include "needed_tools.h"
 #include "test_support.h"
 
@@ -113,6 +114,32 @@ TEST(Docs, EveryOptionOfTheHelpHasAnEntryInEachDoc) {
     const std::string entries = optionEntries(doc);
     for (const std::string& name : options) {
       EXPECT_NE(entries.find(name), std::string::npos) << name << " has no entry in " << doc;
+    }
+  }
+}
+
+// --version is what a sysop quotes in a report: the release, the commit the binaries were built
+// from (this tree's, not one an old build left behind) and what they were built for.
+TEST(Docs, VersionNamesTheReleaseTheCommitAndThePlatform) {
+  DoorSpawn spawn;
+  spawn.args = {"--version"};
+  auto door = DoorProcess::start(spawn, UniqueFd());
+  ASSERT_TRUE(door->waitExit());
+  const ToolRun tool = runTool({"--version"}, kDocs);
+  std::string commit = outputOf("git -C " + kDocs + " rev-parse --short=12 HEAD");
+  const bool inGit = commit.size() == 13;
+  commit = inGit ? commit.substr(0, 12) : "unknown";
+  for (const auto& [program, said] :
+       {std::pair{"gagspinner", door->stdoutText()}, std::pair{"gagspinner-jokes", tool.out}}) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(
+        said, parts,
+        std::regex(std::string(program) +
+                   R"( [0-9]+\.[0-9]+\.[0-9]+ \(commit ([0-9a-f]{12}|unknown)(\+changes)?, )"
+                   R"(built for (linux|windows)-[a-z0-9_]+\)\n)")))
+        << said;
+    if (inGit) {
+      EXPECT_EQ(parts[1], commit) << said;
     }
   }
 }
