@@ -183,7 +183,7 @@ int32_t PacedHost::hostClock() {
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds);
   const uint64_t mixed = mixBits(static_cast<uint64_t>(nanos.count()) ^
                                  (static_cast<uint64_t>(processId()) << 30) ^
-                                 (static_cast<uint64_t>(static_cast<uint32_t>(setup_.node)) << 50));
+                                 (static_cast<uint64_t>(static_cast<uint32_t>(setup_.node.value_or(0))) << 50));
   return static_cast<int32_t>((static_cast<uint64_t>(seconds.count()) & ~uint64_t{0xffff}) |
                               (mixed & 0xffff));
 }

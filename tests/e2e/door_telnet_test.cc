@@ -231,6 +231,28 @@ TEST_F(DoorTelnetTest, OneDoorBoardLogSaysWhereTheCallCameFromAndWhichTerminal) 
       << line;
 }
 
+// A connection the caller resets (telnet's ^] quit, a dropped line) no longer names its peer by
+// the run's end; the line still says where the call came from.
+TEST_F(DoorTelnetTest, ResetConnectionStillSaysWhereTheCallCameFrom) {
+  const std::string log = (dir_.path() / "door.log").string();
+  UniqueFd client = listener_.connect();
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  ASSERT_EQ(getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size), 0);
+  const linger reset{1, 0};  // close sends a reset, not a FIN
+  ASSERT_EQ(setsockopt(client.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  auto door = serve(listener_.accept(), std::move(client), {"--log", log});
+  ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
+  door->closeCaller();
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  const std::string line = slurp(log);
+  EXPECT_NE(line.find(" end=hang-up from=127.0.0.1:" + std::to_string(ntohs(local.sin_port))),
+            std::string::npos)
+      << line;
+}
+
 TEST_P(DoorTelnetTerminalTest, TerminalTypePicksTheCharacterSet) {
   const TerminalCase& c = GetParam();
   UniqueFd client = listener_.connect();
