@@ -29,12 +29,6 @@ std::vector<CodePage> everyPage() {
   return pages;
 }
 
-std::string utf8(std::u32string_view text) {
-  std::string out;
-  for (const char32_t c : text) appendUtf8(c, out);
-  return out;
-}
-
 // What a caller on `page` reads for UTF-8 `text`, each cluster put in NFC first as the reader
 // does, read back as UTF-8.
 std::string seenOn(CodePage page, const std::string& text) {
@@ -131,6 +125,12 @@ TEST(NearestFallback, TheLetterKeepingTheMostMarks) {
 }
 
 #ifdef GAG_HAVE_UTF8PROC
+std::string utf8(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) appendUtf8(c, out);
+  return out;
+}
+
 // utf8proc's canonical decomposition of one code point.
 std::u32string decomposed(char32_t c) {
   utf8proc_int32_t out[32];

@@ -138,7 +138,7 @@ int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle fi
                                        bool atLineStart) {
   const auto found = files_.find(file);
   if (found == files_.end()) return 0;
-  return found->second->skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
+  return skipToJoke(*found->second, buffer, size, limit, atLineStart);
 }
 
 void PosixHost::hostCloseText(TextHandle file) {

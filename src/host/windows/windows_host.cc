@@ -150,6 +150,13 @@ char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
   return found == files_.end() ? nullptr : found->second->readLine(buffer, size, kPieceBytes);
 }
 
+int32_t WindowsHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file,
+                                         int32_t limit, bool atLineStart) {
+  const auto found = files_.find(file);
+  if (found == files_.end()) return 0;
+  return skipToJoke(*found->second, buffer, size, limit, atLineStart);
+}
+
 void WindowsHost::hostCloseText(TextHandle file) { files_.erase(file); }
 
 void WindowsHost::checkStops() {

@@ -39,6 +39,8 @@ class WindowsHost : public PacedHost {
 
   TextHandle hostOpenText(const char* path, const char* mode) override;
   char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                              bool atLineStart) override;
   void hostCloseText(TextHandle file) override;
 
  private:
