@@ -355,7 +355,7 @@ void PacedHost::learnClusterCounting(const std::string& joke) {
   probed_ = true;
   // Only the client's own terminal, reached through no board that might draw it its own way,
   // and only while the clear that will wipe the question is still to be sent.
-  if (!setup_.socket || !encoder_.options().utf8 || clearAt_ == kNoClear ||
+  if (!setup_.askClusterColumns || !encoder_.options().utf8 || clearAt_ == kNoClear ||
       reportWaitLeftMs_ <= 0) {
     return;
   }
