@@ -55,6 +55,9 @@ struct Fallback {
 
 inline constexpr char kFallbackSeparator = '\x1f';
 
+/// The properties of U+0000 to U+007F, as kCharRanges has them: a run of plain text looks
+/// nothing up in the big tables, so their pages stay on disk.
+extern const std::uint32_t kAsciiProps[128];
 extern const CharRange kCharRanges[];
 extern const std::size_t kCharRangeCount;
 extern const char32_t kDecompositionData[];

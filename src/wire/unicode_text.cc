@@ -18,6 +18,7 @@ constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28, kNCount = kVCount *
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 std::uint32_t propsOf(char32_t c) {
+  if (c < 0x80) return unicode::kAsciiProps[c];
   const unicode::CharRange* begin = unicode::kCharRanges;
   const unicode::CharRange* end = begin + unicode::kCharRangeCount;
   const auto* found = std::upper_bound(
