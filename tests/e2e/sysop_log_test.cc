@@ -84,6 +84,10 @@ TEST(SysopLog, FiftyDoorsEndingAtOnceAppendFiftyWholeLines) {
         << line;
   }
   EXPECT_EQ(nodes.size(), static_cast<size_t>(kDoors));
+  // The lines name callers and their addresses: not for every user of the machine to read.
+  struct stat made {};
+  ASSERT_EQ(stat(log.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777 & ~0640, 0u) << std::oct << (made.st_mode & 0777);
 }
 
 struct WayOut {
