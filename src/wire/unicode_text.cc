@@ -130,7 +130,7 @@ CharInfo charInfo(char32_t c) {
           static_cast<G>(p >> unicode::kGraphemeShift & 0xF), (p & unicode::kPictographicBit) != 0,
           static_cast<std::uint8_t>(p >> unicode::kWidthShift & 3),
           (p & unicode::kNfcMaybeBit) != 0, (p & unicode::kChangesMeaningBit) != 0,
-          (p & unicode::kEmojiModifierBit) != 0};
+          (p & unicode::kEmojiModifierBit) != 0, (p & unicode::kNegatesBit) != 0};
 }
 
 bool ClusterBreaks::before(char32_t next) {
