@@ -339,6 +339,11 @@ int32_t PacedHost::skipToJoke(TextReader& reader, char* buffer, int16_t size, in
                               bool atLineStart) {
   const int32_t found = reader.skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
   if (found != limit || limit == INT32_MAX || probed_) return found;
+  if (!mayAskClusterCounting()) {
+    // Nothing decoded for a run that would not ask: up to 48 KiB of heap otherwise.
+    probed_ = true;
+    return found;
+  }
   // The joke's first rows are in the reader's buffer already; a joke longer than what the last
   // read brought is looked at as far as it goes.
   std::string_view ahead = reader.ahead().substr(0, kProbeLookBytes);
@@ -351,14 +356,16 @@ int32_t PacedHost::skipToJoke(TextReader& reader, char* buffer, int16_t size, in
   return found;
 }
 
-void PacedHost::learnClusterCounting(const std::string& joke) {
-  probed_ = true;
+bool PacedHost::mayAskClusterCounting() const {
   // Only the client's own terminal, reached through no board that might draw it its own way,
   // and only while the clear that will wipe the question is still to be sent.
-  if (!setup_.askClusterColumns || !encoder_.options().utf8 || clearAt_ == kNoClear ||
-      reportWaitLeftMs_ <= 0) {
-    return;
-  }
+  return setup_.askClusterColumns && encoder_.options().utf8 && clearAt_ != kNoClear &&
+         reportWaitLeftMs_ > 0;
+}
+
+void PacedHost::learnClusterCounting(const std::string& joke) {
+  probed_ = true;
+  if (!mayAskClusterCounting()) return;
   for (std::size_t at = 0; at < joke.size();) {
     std::size_t end = joke.find('\n', at);
     if (end == joke.npos) end = joke.size();

@@ -184,6 +184,8 @@ class PacedHost : public HostServices {
   /// Asks the caller's terminal how it draws the disputed clusters of `joke` (UTF-8, from the
   /// chosen joke's first line on), once a run, where the screen is about to be cleared.
   void learnClusterCounting(const std::string& joke);
+  /// Whether this run may still ask the caller's terminal how it draws clusters.
+  bool mayAskClusterCounting() const;
 
   CursorReportScanner cursor_;
   std::string printed_;  // hostPrint's text in UTF-8, kept for its capacity
