@@ -56,9 +56,27 @@ void PacedHost::toWire(std::string_view bytes) {
 }
 
 bool PacedHost::flushUntil(Millis until) {
+  if (!firstWriteAt_ && !wire_.empty()) beforeFirstWrite();
   if (recorder_) recordUntil(until);
   return writeUntil(until);
 }
+
+void PacedHost::beforeFirstWrite() {
+  if (setup_.dropTypeAhead) {
+    // Everything the channel holds now came before the door said anything. Bounded, so a flood
+    // cannot keep the door from starting; what comes later is judged by when it came.
+    constexpr int kMostReads = 64;
+    for (int read = 0; read < kMostReads; ++read) {
+      const uint64_t before = inputTakes_;
+      pumpInput(0);
+      if (inputTakes_ == before) break;
+    }
+    keys_.dropWaiting();
+  }
+  firstWriteAt_ = nowMs();
+}
+
+bool PacedHost::inTypeAhead() const { return setup_.dropTypeAhead && !firstWriteAt_; }
 
 void PacedHost::recordUntil(Millis until) {
   // A recording waits no longer than a caller's last notice would.
@@ -149,14 +167,26 @@ void PacedHost::lookUpFromWork() {
 }
 
 void PacedHost::takeKeys(std::string_view keys) {
+  ++inputTakes_;
   std::string scanned;
   if (scanningCursor_) {
     scanned.assign(keys);
-    cursor_.scan(scanned);
+    const std::size_t reportAt = cursor_.scan(scanned);
     keys = scanned;
+    if (reportAt != std::string::npos && setup_.dropTypeAhead) {
+      // The terminal answers in turn: what it sent before its report was typed before it had
+      // read the door's first bytes, the question among them, so it is the board's too (a
+      // listen-mode board's leftovers that crossed the door's first write). The door has not
+      // polled yet: everything waiting came in since that write.
+      keys_.feed(keys.substr(0, reportAt));
+      keys_.dropWaiting();
+      keys.remove_prefix(reportAt);
+    }
   }
   if (keys.empty()) return;
   keys_.feed(keys);
+  // Fed all the same, so that the LF of a CR LF the board left does not become an Enter.
+  if (inTypeAhead()) keys_.dropWaiting();
   lastInputAt_ = nowMs();
 }
 

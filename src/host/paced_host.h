@@ -82,7 +82,8 @@ class PacedHost : public HostServices {
   /// Records what was sent since the last write, then writes what it can to the caller until
   /// `until`; true when nothing is left.
   bool flushUntil(Millis until);
-  /// Takes keys the caller typed, decoded from the channel.
+  /// Takes keys the caller typed, decoded from the channel; those the board left behind
+  /// (type-ahead) go no further.
   void takeKeys(std::string_view keys);
   /// Waits up to `timeoutMs` for the caller's input and takes what came.
   virtual void pumpInput(Millis timeoutMs) = 0;
@@ -169,6 +170,10 @@ class PacedHost : public HostServices {
   bool cursorHidden_ = false;
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);
+  /// Before the first byte goes to the caller: takes in, and so drops, the keys already there.
+  void beforeFirstWrite();
+  /// Whether keys taken now are the board's type-ahead.
+  bool inTypeAhead() const;
   /// Bytes for the caller, through the telnet codec when there is one.
   void toWire(std::string_view bytes);
 
@@ -178,6 +183,8 @@ class PacedHost : public HostServices {
   Millis nextLookUpAt_ = 0;
   int piecesSinceLookUp_ = 0;
   bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
+  std::optional<Millis> firstWriteAt_;  // when the first byte went to the caller
+  uint64_t inputTakes_ = 0;             // reads of the caller's input taken so far
   LinearCongruential generator_;
 };
 

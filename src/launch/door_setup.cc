@@ -110,6 +110,10 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.charsetFromTerminal = s.askTerminal && options.charset == Charset::kAuto;
   s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
   s.encoding.clearOnFormFeed = s.encoding.crlf;
+  // A board's menu may take its choice without Enter and pass the caller's Enter on, and a
+  // listen-mode board forwards what it buffered at connect: such keys were never meant for the
+  // door. A local pipe is a script, whose Enter is meant.
+  s.dropTypeAhead = s.board || s.socket || around.stdinIsTerminal;
   // The sysop's own terminal is named by its TERM, as a caller's is by its telnet client.
   if (!s.board && !s.socket && around.stdoutIsTerminal) s.localTerminal = around.terminalName;
 

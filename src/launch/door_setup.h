@@ -45,6 +45,8 @@ struct DoorSetup {
   bool askTerminal = false;
   /// The terminal type the client names picks the character set (no --charset given).
   bool charsetFromTerminal = false;
+  /// Keys already waiting when the door first writes were typed for the board: dropped.
+  bool dropTypeAhead = false;
   EncoderOptions encoding;
   JokeCharset jokeCharset = JokeCharset::kAuto;  ///< How the joke file's bytes are read.
   std::string directory;                ///< The prefix the joke file's name is appended to.

@@ -39,8 +39,8 @@ Match matchReport(const std::string& text, std::size_t at, CursorReport* report,
 
 }  // namespace
 
-void CursorReportScanner::scan(std::string& data) {
-  if (report_) return;
+std::size_t CursorReportScanner::scan(std::string& data) {
+  if (report_) return std::string::npos;
   data.insert(0, held_);
   held_.clear();
   for (std::size_t at = data.find('\x1b'); at != std::string::npos;
@@ -51,14 +51,15 @@ void CursorReportScanner::scan(std::string& data) {
     if (match == Match::kWhole) {
       report_ = found;
       data.erase(at, length);
-      return;
+      return at;
     }
     if (match == Match::kPartial && data.size() - at < kLongestReport) {
       held_ = data.substr(at);
       data.erase(at);
-      return;
+      return std::string::npos;
     }
   }
+  return std::string::npos;
 }
 
 std::string CursorReportScanner::release() {

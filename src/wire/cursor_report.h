@@ -4,6 +4,7 @@
 // among the caller's keys, from which it is taken out.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,9 @@ class CursorReportScanner {
  public:
   /// Takes the caller's bytes and removes from them the first report (even one split across
   /// calls); the start of a report still coming is held back until the rest, or until it turns
-  /// out to be none. After a report, bytes pass untouched.
-  void scan(std::string& data);
+  /// out to be none. After a report, bytes pass untouched. Gives where in `data` the report
+  /// stood when this call found it, else npos.
+  std::size_t scan(std::string& data);
   /// The report, once one came.
   std::optional<CursorReport> report() const { return report_; }
   /// Bytes held back as the possible start of a report, handed back when no more will come.
