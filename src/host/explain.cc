@@ -41,6 +41,9 @@ class Lines {
 
 std::string standardInput(const Surroundings& around) {
   if (around.stdinIsSocket) return "a socket";
+  if (around.stdinIsTerminal && !around.stdinTerminalIsOwn) {
+    return "a terminal or pty the door does not lead (passed down to the board)";
+  }
   if (around.stdinIsTerminal) return "a terminal or pty";
   if (around.stdinIsPipe) return "a pipe";
   return "neither a terminal nor a pipe (/dev/null, a file)";

@@ -8,13 +8,18 @@
 namespace gag {
 namespace {
 
+// A terminal on standard input that the door leads is one a board opened for it (a stdio
+// door's pty); one it does not lead was passed down from whoever started the board.
+bool ownTerminal(const Surroundings& around) {
+  return around.stdinIsTerminal && around.stdinTerminalIsOwn;
+}
+
 // A board whose quirk row says its comm type 0 may come with its caller's socket on line 2,
-// when standard input is no terminal (so not the board's own pty) and the descriptor is a
-// connected socket.
+// when standard input is not a pty of the door's own and the descriptor is a connected socket.
 bool boardSocketDespiteType(const HostOptions& options, const std::optional<DropFile>& drop,
                             const Surroundings& around) {
   if (!drop || options.local || drop->format != DropFormat::kDoor32 || drop->commType != 0 ||
-      drop->handleAsWritten < 0 || around.stdinIsTerminal || around.isSocket == nullptr) {
+      drop->handleAsWritten < 0 || ownTerminal(around) || around.isSocket == nullptr) {
     return false;
   }
   const DropFileQuirk* quirk = door32Quirk(drop->board);
@@ -61,10 +66,11 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     s.socket = true;
     // A board that runs its doors on a pty or a pipe of its own may still name its socket
     // here (Magicka does, and keeps reading the socket to feed the pty): the door follows
-    // the file, and the sysop hears why the caller's keys might go astray.
-    if (drop->format == DropFormat::kDoor32 && (around.stdinIsTerminal || around.stdinIsPipe)) {
+    // the file, and the sysop hears why the caller's keys might go astray. A terminal the
+    // door does not lead is the console the board was started on, passed down: no doubt there.
+    if (drop->format == DropFormat::kDoor32 && (ownTerminal(around) || around.stdinIsPipe)) {
       result.setup.warnings.push_back(sysopMessage(
-          ambiguousSocketWarning(drop->handle, around.stdinIsTerminal ? "a terminal" : "a pipe")));
+          ambiguousSocketWarning(drop->handle, around.stdinIsPipe ? "a pipe" : "a terminal")));
     }
   } else if (boardSocketDespiteType(options, drop, around)) {
     s.inFd = s.outFd = drop->handleAsWritten;

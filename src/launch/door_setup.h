@@ -22,6 +22,9 @@ struct Surroundings {
   bool stdoutIsSocket = false;  ///< Standard output is a connected stream socket.
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
   bool stdinIsTerminal = false;   ///< Standard input is a terminal or a pty.
+  /// Standard input is the controlling terminal of a session the door leads: a pty a board
+  /// made for it, not one it passed on from a shell.
+  bool stdinTerminalIsOwn = false;
   bool stdinIsPipe = false;       ///< Standard input is a pipe or FIFO.
   bool utf8Locale = false;
   /// The rows of the terminal standard output is, 0 when it is none or will not say.

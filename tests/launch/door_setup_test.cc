@@ -236,11 +236,14 @@ DropFile door32From(int commType, int lineTwo, const std::string& board) {
   return d;
 }
 
-enum class Stdin { kDevNull, kTerminal, kPipe };
+// kTerminal: a pty of the door's own session (a stdio door's); kForeignTerminal: the terminal
+// the board itself was started on, passed down.
+enum class Stdin { kDevNull, kTerminal, kForeignTerminal, kPipe };
 
 Surroundings withStdin(Stdin in) {
   Surroundings s = pipe();
-  s.stdinIsTerminal = in == Stdin::kTerminal;
+  s.stdinIsTerminal = in == Stdin::kTerminal || in == Stdin::kForeignTerminal;
+  s.stdinTerminalIsOwn = in == Stdin::kTerminal;
   s.stdinIsPipe = in == Stdin::kPipe;
   return s;
 }
@@ -260,6 +263,10 @@ TEST(DoorSetup, WwivsSocketBehindCommTypeZero) {
       {"socket mode, stdin a pipe: the socket", door32From(0, 5, "WWIV 5.9.0"), Stdin::kPipe,
        false, 5},
       {"STDIO mode: its pty", door32From(0, 5, "WWIV 5.9.0"), Stdin::kTerminal, false, 0},
+      {"socket mode, server started from a shell: the socket", door32From(0, 5, "WWIV 5.9.0"),
+       Stdin::kForeignTerminal, false, 5},
+      {"another board's type 0 beside a foreign terminal: stdio",
+       door32From(0, 5, "Mystic BBS 1.12"), Stdin::kForeignTerminal, false, 0},
       {"line 2 no socket: stdio", door32From(0, 7, "WWIV 5.9.0"), Stdin::kDevNull, false, 0},
       {"line 2 -1: stdio", door32From(0, -1, "WWIV 5.9.0"), Stdin::kDevNull, false, 0},
       {"WWIV 5.00 wrote its type: stdio", door32From(0, 5, "WWIV v5.00"), Stdin::kDevNull, false,
@@ -298,6 +305,12 @@ TEST(DoorSetup, SocketNamedWhileStandardInputIsATerminalOrPipeIsWarnedOf) {
   EXPECT_TRUE(decideSetup(HostOptions{}, door32(2, 5), withStdin(Stdin::kDevNull))
                   .setup.warnings.empty())
       << "a socket door proper";
+  // Magicka run in the foreground passes its console down to every door it starts.
+  const DoorSetupResult console =
+      decideSetup(HostOptions{}, door32(2, 5), withStdin(Stdin::kForeignTerminal));
+  EXPECT_EQ(console.setup.inFd, 5);
+  EXPECT_TRUE(console.setup.socket);
+  EXPECT_TRUE(console.setup.warnings.empty()) << "the board's console is no doubt";
   EXPECT_TRUE(decideSetup(HostOptions{}, door32(2, -1), withStdin(Stdin::kTerminal))
                   .setup.warnings.empty())
       << "type 2 without a socket: the pty";

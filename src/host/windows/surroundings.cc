@@ -20,6 +20,8 @@ Surroundings probeSurroundings() {
   }
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   around.stdinIsTerminal = isConsole(in);
+  // A console has no session to lead: one on standard input is taken as the door's own.
+  around.stdinTerminalIsOwn = around.stdinIsTerminal;
   around.stdinIsPipe = in != nullptr && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_PIPE;
   // The console's code page plays the locale's part: 65001 shows UTF-8, anything else gets the
   // door's CP437 with the code page switched to 437 for the run.
