@@ -62,6 +62,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   const DoorSetupResult setup = decideSetup(options, drop, around);
   if (!setup.error.empty()) return refuse(report, platform, setup.error);
   report.sink().setChannel(setup.setup);
+  if (setup.setup.plainText) report.setPlainText();
   for (const std::string& warning : setup.setup.warnings) report.report(warning);
 
   std::vector<const char*> doorArgv;

@@ -78,10 +78,22 @@ void describeDropFile(const HostOptions& options, const DropFileResult& read, Li
   }
   lines.add("node", std::to_string(drop.node) + " (from " + std::string(row.nodeFrom) + ")");
   lines.add("caller", drop.caller.empty() ? "(not named)" : drop.caller);
-  if (drop.ansi) {
-    lines.add("graphics", *drop.ansi ? "ANSI, as the drop file says"
-                                     : "none, the drop file says: the caller sees escape codes");
+}
+
+void describeGraphics(const HostOptions& options, const std::optional<DropFile>& drop,
+                      const DoorSetup& s, Lines& lines) {
+  std::string why;
+  if (options.graphics != Graphics::kAuto) {
+    why = "as --graphics says";
+  } else if (s.board && drop->ansi) {
+    why = *drop->ansi ? "as the drop file says" : "the drop file says the caller has no ANSI";
+  } else {
+    why = "nothing says otherwise";
   }
+  lines.add("graphics", s.plainText ? "plain text, " + why +
+                                          ": no escape codes, the joke without its fade, and "
+                                          "\"DiZ THE ENTER\" once for the animation"
+                                    : "ANSI, " + why);
 }
 
 void describeChannel(const HostOptions& options, const std::optional<DropFile>& drop,
@@ -190,6 +202,7 @@ DryRun explainRun(const HostOptions& options, const std::string& parseError,
   if (!decided.error.empty()) return lines.end(2, decided.error);
   const DoorSetup& s = decided.setup;
   describeChannel(options, drop, s, around, lines);
+  describeGraphics(options, drop, s, lines);
   describeCharset(options, s, lines);
   describeLimits(options, s, lines);
   describeScreen(drop, s, around, lines);

@@ -77,6 +77,7 @@ std::string formatRunLine(const LogRecord& record) {
   // After the fields every line has, so that what reads them by place reads these lines too.
   if (!record.from.empty()) line += " from=" + logFieldText(record.from, kMaxAddress);
   if (!record.terminal.empty()) line += " terminal=" + quoted(record.terminal, kMaxTerminal);
+  if (record.plainText) line += " graphics=plain";
   if (!record.problems.empty()) {
     std::string all;
     for (const std::string& problem : record.problems) {

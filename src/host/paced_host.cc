@@ -28,9 +28,27 @@ uint64_t mixBits(uint64_t x) {
 }  // namespace
 
 PacedHost::PacedHost(DoorSetup setup, SysopReport* sysop)
-    : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {}
+    : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {
+  if (setup_.plainText) plain_.emplace(encoder_.options().charset());
+}
 
 void PacedHost::emit(std::string_view bytes) {
+  if (!plain_) {
+    emitShown(bytes);
+    return;
+  }
+  std::string shown;
+  plain_->append(bytes, shown);
+  if (!shown.empty()) emitShown(shown);
+}
+
+void PacedHost::endPlainLine() {
+  std::string shown;
+  plain_->endLine(shown);
+  if (!shown.empty()) emitShown(shown);
+}
+
+void PacedHost::emitShown(std::string_view bytes) {
   encoder_.append(bytes);
   if (recorder_) {
     // What the caller was sent, as its terminal reads it: a code page's '?' and fallbacks too.
@@ -135,6 +153,10 @@ void PacedHost::hostGotoXY(int16_t column, int16_t row) {
   // as given, below the screen or not.
   const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
   lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
+  if (plain_) {
+    plain_->moveTo(c, r);
+    return;
+  }
   CursorText text;
   emit(cursorPosition(text, c, r));
 }
@@ -255,7 +277,8 @@ void PacedHost::learnScreen() {
   const Millis start = nowMs();
   const Millis until = start + kTerminalReportWaitMs;
   const Millis askBy = start + kTerminalReportWaitMs / 2;
-  bool mayAsk = callerCanAnswer();
+  // A terminal without ANSI would show the question as text.
+  bool mayAsk = callerCanAnswer() && !plain_;
   for (;;) {
     const Millis now = nowMs();
     if (mayAsk && !cursorAsked_ && (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {
@@ -281,13 +304,15 @@ void PacedHost::learnScreen() {
   const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
   const EncoderOptions encoding = encodingForTerminal(setup_, terminalType);
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+  if (plain_) plain_->setCharset(encoder_.options().charset());
   if (recorder_) recorder_->resize(hostScreenRows());
   if (sysop_ != nullptr) sysop_->setScreen(callerScreen());
   // Terminals the door knows by name (the caller's client's, or a local terminal's TERM), and
   // any that answered the cursor report, take the cursor back when asked; the block cursor would
   // otherwise sit on the block all run.
-  if (terminalTakesUtf8(terminalType).has_value() ||
-      terminalTakesUtf8(setup_.localTerminal).has_value() || cursor_.report().has_value()) {
+  if (!plain_ && (terminalTakesUtf8(terminalType).has_value() ||
+                  terminalTakesUtf8(setup_.localTerminal).has_value() ||
+                  cursor_.report().has_value())) {
     cursorHidingChanged(true);
     emit(kHideCursor);
     cursorHidden_ = true;
@@ -316,7 +341,14 @@ void PacedHost::endSession(EndReason reason) {
   const Millis giveUpAt = endBudgetUntil_;
   try {
     showCursor();
-    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_)); notice && plain_) {
+      // A line of its own under everything written.
+      endPlainLine();
+      emit(notice);
+      endPlainLine();
+      if (!flushUntil(giveUpAt)) return;
+      if (callerReads) holdNotice();
+    } else if (notice != nullptr) {
       emit("\x1b[0m");
       // Before anything is drawn the screen is still the board's: the notice gets a clear one
       // rather than a row of the board's menu.
@@ -334,6 +366,11 @@ void PacedHost::endSession(EndReason reason) {
 }
 
 void PacedHost::leaveScreen(bool mayScroll) {
+  if (plain_) {
+    // What comes next, the board's or the shell's, starts a line of its own.
+    endPlainLine();
+    return;
+  }
   const int16_t rows = hostScreenRows();
   const int16_t lowest = std::min(lowestRow_, rows);
   emit("\x1b[0m");

@@ -25,6 +25,7 @@
 #include "wire/cursor_report.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
+#include "wire/plain_rendition.h"
 #include "wire/telnet_codec.h"
 
 namespace gag {
@@ -61,6 +62,8 @@ class PacedHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  /// Whether the caller's terminal takes plain text only (DoorSetup::plainText).
+  bool hostPlainText() override { return plain_.has_value(); }
   /// The caller's rows and columns, from the best side that knows them (chooseScreen).
   int16_t hostScreenRows() override { return callerScreen().rows; }
   int16_t hostScreenColumns() override { return callerScreen().columns; }
@@ -75,7 +78,8 @@ class PacedHost : public HostServices {
 
   /// The platform's monotonic clock in milliseconds; every deadline is measured on it.
   virtual Millis nowMs() const = 0;
-  /// Takes bytes as the door printed them, on their way to the caller and into the recording.
+  /// Takes bytes as the door printed them, on their way to the caller and into the recording;
+  /// for a plain-text caller, what of them such a terminal shows.
   void emit(std::string_view bytes);
   /// Writes everything pending; gives up (and throws) when the caller is gone or a limit is up.
   void flush();
@@ -162,6 +166,7 @@ class PacedHost : public HostServices {
   Millis endBudgetUntil_ = 0;  // when the last writes and the end work give up
   std::optional<EndReason> endReason_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
+  std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
 
  private:
   CursorReportScanner cursor_;
@@ -176,6 +181,10 @@ class PacedHost : public HostServices {
   bool inTypeAhead() const;
   /// Bytes for the caller, through the telnet codec when there is one.
   void toWire(std::string_view bytes);
+  /// Takes bytes as the caller's terminal is to show them: encoded, recorded and sent.
+  void emitShown(std::string_view bytes);
+  /// A plain-text caller's line written last is ended, if anything stands on it.
+  void endPlainLine();
 
   SysopReport* sysop_ = nullptr;
   SeenMemory* seen_ = nullptr;

@@ -40,6 +40,8 @@ class SysopReport {
   SysopSink& sink() { return sink_; }
   /// Keeps the drop file's node and caller for the log line.
   void setDropFile(const DropFile& drop);
+  /// Marks the run's caller as shown plain text, for the log line.
+  void setPlainText() { record_.plainText = true; }
   /// Keeps the caller's screen, as the host learnt it, for the log line.
   void setScreen(const CallerScreen& screen) { record_.screen = describeScreen(screen); }
   /// Keeps where a socket caller called from and the terminal type its client named, for the

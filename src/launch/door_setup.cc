@@ -116,6 +116,10 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.charsetFromTerminal = s.askTerminal && options.charset == Charset::kAuto;
   s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
   s.encoding.clearOnFormFeed = s.encoding.crlf;
+  // Every drop-file format says whether the caller has ANSI; one without sees escape codes as
+  // text, and a screen reader reads each out. Only --graphics overrides what the board says.
+  s.plainText = options.graphics == Graphics::kPlain ||
+                (options.graphics == Graphics::kAuto && s.board && drop->ansi == false);
   // A board's menu may take its choice without Enter and pass the caller's Enter on, and a
   // listen-mode board forwards what it buffered at connect: such keys were never meant for the
   // door. A local pipe is a script, whose Enter is meant.

@@ -48,6 +48,9 @@ struct DoorSetup {
   bool askTerminal = false;
   /// The terminal type the client names picks the character set (no --charset given).
   bool charsetFromTerminal = false;
+  /// The caller's terminal takes no escape sequences: plain text only (--graphics, or the drop
+  /// file says the caller has no ANSI).
+  bool plainText = false;
   /// Keys already waiting when the door first writes were typed for the board: dropped.
   bool dropTypeAhead = false;
   EncoderOptions encoding;
