@@ -185,6 +185,12 @@ int import(const gag::jokes::ToolOptions& options) {
                  countOf(importer.tooWide(), "joke", "jokes").c_str(),
                  importer.tooWide() == 1 ? "it holds" : "each holds", options.width - 1);
   }
+  if (importer.nothingToShow() > 0) {
+    std::fprintf(stderr,
+                 "gagspinner-jokes: %s left out: nothing to show once control codes, escape "
+                 "sequences and marks are taken out\n",
+                 countOf(importer.nothingToShow(), "joke", "jokes").c_str());
+  }
   if (importer.tooTall() > 0) {
     std::fprintf(stderr, "gagspinner-jokes: %s of more than %s left out (--max-rows %d)\n",
                  countOf(importer.tooTall(), "joke", "jokes").c_str(),

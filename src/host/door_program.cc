@@ -42,6 +42,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
   if (!parsed.notice.empty()) report.report(parsed.notice);
+  if (options.node) report.setNodeOption(*options.node);
 
   std::optional<DropFile> drop;
   if (!options.dropFile.empty()) {
@@ -49,6 +50,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     if (!read.error.empty()) return refuse(report, platform, read.error);
     drop = read.drop;
     report.setDropFile(*drop);
+    for (const std::string& warning : read.warnings) report.report(warning);
   }
   Surroundings around = platform.probeSurroundings();
   if (options.connect) {
@@ -63,6 +65,14 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (!setup.error.empty()) return refuse(report, platform, setup.error);
   report.sink().setChannel(setup.setup);
   if (setup.setup.plainText) report.setPlainText();
+  // The peer is asked as soon as the channel is known: a connection the caller reset no longer
+  // names its peer by the end. A connection the door dialled leads to the board, not the caller.
+  const std::string peer = platform.callerAddress(setup.setup);
+  if (options.connect) {
+    report.setBoardAddress(!peer.empty() ? peer : options.connect->text());
+  } else {
+    report.setCallerAddress(peer);
+  }
   for (const std::string& warning : setup.setup.warnings) report.report(warning);
 
   std::vector<const char*> doorArgv;
@@ -84,7 +94,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     // The memory goes first, so that what went wrong with it is in the line.
     const auto atEnd = [&](EndBudget& budget) {
       seen.remember(summary.jokeNumber, budget, report);
-      report.setConnection(platform.callerAddress(setup.setup), host->terminalType());
+      report.setTerminal(host->terminalType());
       // A joke drawn from a file that could not be read was never shown: the line says none.
       report.finish(runEndFor(host->endReason(), summary.jokeNumber > 0),
                     summary.jokeFileRead ? summary.jokeNumber : 0, summary.jokeCount, budget);

@@ -1,15 +1,19 @@
 #include "host/dropfile_reader.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/file_io.h"
+#include "launch/dropfile_choice.h"
 #include "launch/dropfile_fields.h"
 #include "launch/dropfile_formats.h"
 #include "launch/dropfile_quirks.h"
@@ -17,25 +21,38 @@
 namespace gag {
 namespace {
 
-// The drop file a board's directory holds: of the formats it has files of, the one the
-// table prefers; of several files of that format (DORINFO1.DEF and DORINFO2.DEF), the first in
-// name order, so the pick is stable.
-std::optional<std::filesystem::path> findInDirectory(const std::filesystem::path& dir,
-                                                     std::error_code& ec) {
-  const std::span<const DropFormatRow> formats = dropFormats();
-  std::vector<std::optional<std::filesystem::path>> found(formats.size());
+// The drop files a board's folder holds, by their names, newest first (then by name, so the
+// order is stable); launch/dropfile_choice says which is the run's.
+std::vector<DropFileSeen> listDropFiles(const std::filesystem::path& dir, std::error_code& ec) {
+  std::vector<DropFileSeen> seen;
+  const auto now = std::filesystem::file_time_type::clock::now();
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    std::error_code ignored;
-    if (entry.is_directory(ignored)) continue;
-    const DropFormatRow* row = dropFormatNamed(entry.path().filename().string());
+    std::error_code failed;
+    if (entry.is_directory(failed)) continue;
+    const std::string name = entry.path().filename().string();
+    const DropFormatRow* row = dropFormatNamed(name);
     if (row == nullptr) continue;
-    auto& slot = found[static_cast<std::size_t>(row - formats.data())];
-    if (!slot || entry.path() < *slot) slot = entry.path();
+    const auto written = entry.last_write_time(failed);
+    if (failed) continue;
+    seen.push_back({name, row->format,
+                    std::chrono::duration_cast<std::chrono::seconds>(now - written).count()});
   }
-  for (const auto& path : found) {
-    if (path) return path;
+  std::sort(seen.begin(), seen.end(), [](const DropFileSeen& a, const DropFileSeen& b) {
+    return std::tie(a.ageSeconds, a.name) < std::tie(b.ageSeconds, b.name);
+  });
+  return seen;
+}
+
+// Synchronet writes an EXITINFO.BBS with every DORINFO file; one written together with
+// `chosen` tells how to read the DORINFO file's name.
+DropContext contextOf(const std::vector<DropFileSeen>& seen, std::size_t chosen) {
+  DropContext context;
+  for (const DropFileSeen& other : seen) {
+    if (other.format == DropFormat::kExitinfo && writtenTogether(other, seen[chosen])) {
+      context.exitinfoWrittenWith = true;
+    }
   }
-  return std::nullopt;
+  return context;
 }
 
 // "DOOR32.SYS, DOOR.SYS or ...", as the sysop would look for them.
@@ -50,7 +67,7 @@ std::string formatNamesInWords() {
 }
 
 // Reads and parses one drop file; `written` gets its modification time.
-DropFileResult readOne(const std::string& name, time_t* written) {
+DropFileResult readOne(const std::string& name, time_t* written, const DropContext& context = {}) {
   // O_NONBLOCK keeps a FIFO left in the drop file's place from hanging the door at open.
   const int fd = ::open(name.c_str(), readOnlyFlags(true));
   if (fd < 0) return dropFileFailure(name, std::string("cannot be read: ") + std::strerror(errno));
@@ -76,7 +93,7 @@ DropFileResult readOne(const std::string& name, time_t* written) {
   }
   ::close(fd);
   content.resize(size);
-  return parseDropFile(content, name);
+  return parseDropFile(content, name, context);
 }
 
 // How far apart two drop files of one run may have been written, in seconds.
@@ -112,18 +129,38 @@ void believeDoorSysMinutes(const std::filesystem::path& door32, time_t door32Wri
 DropFileResult readDropFile(const std::string& path) {
   std::filesystem::path file = path;
   std::error_code ec;
+  std::vector<DropFileSeen> seen;
+  std::optional<std::size_t> chosen;
+  std::string why;
   if (std::filesystem::is_directory(file, ec)) {
-    std::optional<std::filesystem::path> found = findInDirectory(file, ec);
+    seen = listDropFiles(file, ec);
     if (ec) return dropFileFailure(path, "cannot be read: " + ec.message());
-    if (!found)
+    if (seen.empty())
       return dropFileFailure(
           path, "is a directory with no " + formatNamesInWords() + " in it (in any case)");
-    file = *found;
+    const DropFileChoice choice = chooseDropFile(seen);
+    chosen = choice.index;
+    why = choice.why;
+    file /= seen[choice.index].name;
+  } else {
+    // The files beside one named tell whether it is this run's, and how to read its name.
+    const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+    std::error_code ignored;
+    seen = listDropFiles(dir, ignored);
+    const std::string name = file.filename().string();
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      if (seen[i].name == name) chosen = i;
+    }
   }
   time_t written = 0;
-  DropFileResult result = readOne(file.string(), &written);
+  DropFileResult result = readOne(file.string(), &written, chosen ? contextOf(seen, *chosen)
+                                                                  : DropContext{});
   if (result.drop) believeDoorSysMinutes(file, written, *result.drop);
   result.source = file.string();
+  if (chosen && result.drop) result.warnings = staleDropFileWarnings(seen, *chosen);
+  result.seen = std::move(seen);
+  result.chosen = chosen;
+  result.chosenWhy = std::move(why);
   return result;
 }
 

@@ -7,7 +7,8 @@
 
 namespace gag {
 
-/// Reads and parses `path`, or the door32.sys / door.sys (any case) in it when it is a directory.
+/// Reads and parses `path`, or when it is a directory the drop file in it that is this run's
+/// (launch/dropfile_choice.h); the result lists the drop files beside the one read.
 DropFileResult readDropFile(const std::string& path);
 
 }  // namespace gag

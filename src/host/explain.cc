@@ -11,7 +11,9 @@
 #include "host/dropfile_reader.h"
 #include "host/text_reader.h"
 #include "launch/dropfile_formats.h"
+#include "launch/dropfile_choice.h"
 #include "launch/dropfile_quirks.h"
+#include "launch/sysop_message.h"
 
 namespace gag {
 namespace {
@@ -60,12 +62,39 @@ void describeArguments(const HostOptions& options, Lines& lines) {
             "JOKE_COUNT " + count + ", LINE_DELAY " + a[2] + " ms, FRAME_DELAY " + a[3] + " ms");
 }
 
+// Where the node comes from, or why there is none: the log's node= says the same.
+std::string nodeInWords(const HostOptions& options, const std::optional<DropFile>& drop) {
+  std::string file;
+  if (drop) {
+    file = drop->node ? "the drop file says " + std::to_string(*drop->node) + ", from " +
+                            drop->nodeFrom
+                      : "the drop file has none: " + drop->nodeFrom;
+  }
+  if (options.node) {
+    return std::to_string(*options.node) + " (--node" + (file.empty() ? "" : "; " + file) + ")";
+  }
+  if (!drop) return "none";
+  if (drop->node) return std::to_string(*drop->node) + " (from " + drop->nodeFrom + ")";
+  return "none: " + drop->nodeFrom + "; --node N gives it";
+}
+
 void describeDropFile(const HostOptions& options, const DropFileResult& read, Lines& lines) {
   if (options.dropFile.empty()) {
     lines.add("drop file", "none: " + std::string(options.connect ? "the caller is on the "
                                                                     "connection"
                                                                   : "a local run"));
+    if (options.node) lines.add("node", nodeInWords(options, std::nullopt));
     return;
+  }
+  // What the folder holds, so that a file left by another door is seen beside this run's.
+  for (std::size_t i = 0; i < read.seen.size(); ++i) {
+    const DropFileSeen& seen = read.seen[i];
+    std::string line = seen.name + ", " + ageInWords(seen.ageSeconds) +
+                       (seen.ageSeconds >= 0 ? " old" : "");
+    if (read.chosen == i) {
+      line += read.chosenWhy.empty() ? ": the one named" : ": chosen, " + read.chosenWhy;
+    }
+    lines.add("found", line);
   }
   if (!read.drop) return;
   const DropFile& drop = *read.drop;
@@ -76,7 +105,7 @@ void describeDropFile(const HostOptions& options, const DropFileResult& read, Li
     const DropFileQuirk* quirk = door32Quirk(drop.board);
     lines.add("board", drop.board + (quirk != nullptr ? ", read with its quirks" : ""));
   }
-  lines.add("node", std::to_string(drop.node) + " (from " + std::string(row.nodeFrom) + ")");
+  lines.add("node", nodeInWords(options, drop));
   lines.add("caller", drop.caller.empty() ? "(not named)" : drop.caller);
 }
 
@@ -209,6 +238,7 @@ DryRun explainRun(const HostOptions& options, const std::string& parseError,
   describeJokeFile(s, lines);
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
+  for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
   return lines.end(0, "");
 }

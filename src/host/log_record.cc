@@ -68,6 +68,7 @@ std::string formatRunLine(const LogRecord& record) {
   }
   std::string line = when;
   line += " node=" + (record.node ? std::to_string(*record.node) : std::string("-"));
+  if (record.node && record.nodeFromOption) line += "/option";
   line +=
       " caller=" + (record.caller.empty() ? std::string("-") : quoted(record.caller, kMaxCaller));
   line += " joke=" + (record.jokeNumber > 0 ? std::to_string(record.jokeNumber) + "/" +
@@ -76,6 +77,7 @@ std::string formatRunLine(const LogRecord& record) {
   line += std::string(" end=") + endName(record.end);
   // After the fields every line has, so that what reads them by place reads these lines too.
   if (!record.from.empty()) line += " from=" + logFieldText(record.from, kMaxAddress);
+  if (!record.board.empty()) line += " board=" + logFieldText(record.board, kMaxAddress);
   if (!record.terminal.empty()) line += " terminal=" + quoted(record.terminal, kMaxTerminal);
   if (record.plainText) line += " graphics=plain";
   if (!record.problems.empty()) {

@@ -22,9 +22,12 @@ RunEnd runEndFor(const std::optional<EndReason>& reason, bool jokeDrawn);
 /// Everything the log says about one run.
 struct LogRecord {
   std::time_t when = 0;     ///< When the run ended.
-  std::optional<int> node;  ///< From the drop file; nullopt without one.
+  std::optional<int> node;  ///< From the drop file or --node; nullopt without one.
+  bool nodeFromOption = false;  ///< `node` is --node's: the line says "node=3/option".
   std::string caller;       ///< From the drop file; empty without one.
   std::string from;         ///< A socket caller's address and port ("192.0.2.7:40112"); or empty.
+  /// The board the door dialled (--connect): its address, never the caller's; or empty.
+  std::string board;
   std::string terminal;     ///< The terminal type the caller's telnet client named; or empty.
   int jokeNumber = 0;       ///< The joke drawn, from 1; 0 when none was.
   int jokeCount = 0;        ///< The count it was drawn from.
@@ -35,8 +38,9 @@ struct LogRecord {
 };
 
 /// `record` as one log line of valid UTF-8 ending in '\n': UTC time, then node=, caller=, joke=,
-/// end=, from= and terminal= when known, graphics=plain for a plain-text caller, problem= when
-/// there were any, and screen= once it was learnt; the texts as logFieldText makes them.
+/// end=, from=, board= and terminal= when known, graphics=plain for a plain-text caller,
+/// problem= when there were any, and screen= once it was learnt; the texts as logFieldText
+/// makes them.
 std::string formatRunLine(const LogRecord& record);
 
 /// Where a message for the sysop goes.

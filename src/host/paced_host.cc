@@ -235,7 +235,7 @@ int32_t PacedHost::hostClock() {
   const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds);
   const uint64_t mixed = mixBits(static_cast<uint64_t>(nanos.count()) ^
                                  (static_cast<uint64_t>(processId()) << 30) ^
-                                 (static_cast<uint64_t>(static_cast<uint32_t>(setup_.node)) << 50));
+                                 (static_cast<uint64_t>(static_cast<uint32_t>(setup_.node.value_or(0))) << 50));
   return static_cast<int32_t>((static_cast<uint64_t>(seconds.count()) & ~uint64_t{0xffff}) |
                               (mixed & 0xffff));
 }
@@ -305,7 +305,10 @@ void PacedHost::learnScreen() {
   const EncoderOptions encoding = encodingForTerminal(setup_, terminalType);
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
   if (plain_) plain_->setCharset(encoder_.options().charset());
-  if (recorder_) recorder_->resize(hostScreenRows());
+  if (recorder_) {
+    recorder_->resize(hostScreenRows(), terminalType.empty() ? std::string_view(setup_.localTerminal)
+                                                             : terminalType);
+  }
   if (sysop_ != nullptr) sysop_->setScreen(callerScreen());
   // Terminals the door knows by name (the caller's client's, or a local terminal's TERM), and
   // any that answered the cursor report, take the cursor back when asked; the block cursor would

@@ -42,14 +42,15 @@ void SessionRecorder::flush(int64_t nowMillis, int64_t untilMillis) {
   eventWritten_ = true;
 }
 
-void SessionRecorder::resize(int rows) {
-  if (!file_ || rows == rows_ || eventWritten_ || !encoder_.pending().empty()) return;
+void SessionRecorder::resize(int rows, std::string_view terminal) {
+  if (!file_ || (rows == rows_ && terminal == terminal_) || eventWritten_ || !encoder_.pending().empty()) return;
   // A player sizes its screen from the header alone: a screen too short for what the caller was
   // shown scrolls the playback and shows lines twice. A FIFO's reader has the header already.
   if (!file_->isRegular() || !file_->cutTo(0)) return;
   committed_ = 0;
   rows_ = rows;
-  writeLine(asciicastHeader(unixTime_, rows), kOpenWaitMs);
+  terminal_ = terminal;
+  writeLine(asciicastHeader(unixTime_, rows, terminal), kOpenWaitMs);
 }
 
 void SessionRecorder::writeLine(const std::string& line, int64_t waitMs) {

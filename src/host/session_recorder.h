@@ -49,9 +49,10 @@ class SessionRecorder {
   /// A write that fails, or that waits (a FIFO's reader) past `untilMillis` on the same clock or
   /// a stop, stops the recording: the file is cut back to its last whole event.
   void flush(int64_t nowMillis, int64_t untilMillis = INT64_MAX);
-  /// Writes the header again for a screen of `rows` rows, as long as no event is in the file
-  /// yet and the file is a regular one: a telnet client reports its window after the open.
-  void resize(int rows);
+  /// Writes the header again for a screen of `rows` rows on a terminal named `terminal`, as long
+  /// as no event is in the file yet and the file is a regular one: a telnet client reports its
+  /// window and names its terminal after the open.
+  void resize(int rows, std::string_view terminal = {});
   /// Why the recording stopped, or empty while it goes on.
   const std::string& stopReason() const { return stopReason_; }
 
@@ -69,6 +70,7 @@ class SessionRecorder {
   int64_t unixTime_;
   int64_t startMillis_;
   int rows_;
+  std::string terminal_;
   bool eventWritten_ = false;
   OutputEncoder encoder_{EncoderOptions{.utf8 = true, .crlf = true, .clearOnFormFeed = true}};
 };

@@ -8,13 +8,13 @@
 namespace gag {
 
 void SysopReport::setDropFile(const DropFile& drop) {
-  record_.node = drop.node;
+  if (!record_.nodeFromOption) record_.node = drop.node;
   record_.caller = drop.caller;
 }
 
-void SysopReport::setConnection(std::string from, std::string terminal) {
-  record_.from = std::move(from);
-  record_.terminal = std::move(terminal);
+void SysopReport::setNodeOption(int node) {
+  record_.node = node;
+  record_.nodeFromOption = true;
 }
 
 void SysopReport::report(std::string_view message) {

@@ -42,11 +42,16 @@ class SysopReport {
   void setDropFile(const DropFile& drop);
   /// Marks the run's caller as shown plain text, for the log line.
   void setPlainText() { record_.plainText = true; }
+  /// Keeps the node --node gives for the log line, over the drop file's.
+  void setNodeOption(int node);
   /// Keeps the caller's screen, as the host learnt it, for the log line.
   void setScreen(const CallerScreen& screen) { record_.screen = describeScreen(screen); }
-  /// Keeps where a socket caller called from and the terminal type its client named, for the
-  /// log line; either may be empty.
-  void setConnection(std::string from, std::string terminal);
+  /// Keeps where a socket caller called from, for the log line; may be empty.
+  void setCallerAddress(std::string from) { record_.from = std::move(from); }
+  /// Keeps the address of the board the door dialled (--connect), for the log line.
+  void setBoardAddress(std::string board) { record_.board = std::move(board); }
+  /// Keeps the terminal type the caller's client named, for the log line; may be empty.
+  void setTerminal(std::string terminal) { record_.terminal = std::move(terminal); }
   /// A message for the sysop, with or without its "gagspinner: " prefix.
   void report(std::string_view message);
   /// Prints the messages held back while the door had the terminal.

@@ -40,7 +40,7 @@ void JokeImporter::startFile() {
   decoder_ = ShownTextDecoder(settings_.charset);
   ended_ = false;
   line_.clear();
-  endJoke();
+  endParagraph();
 }
 
 void JokeImporter::feed(std::string_view bytes) {
@@ -85,6 +85,20 @@ void JokeImporter::endLine() {
   uint64_t dropped = 0;
   TextLine cleaned = cleanLine(settings_.utf8Output ? inColumns(line_, tails_)
                                                     : inCodePage(line_, CodePage::kCp437, dropped));
+  if (settings_.from == ImportSource::kParagraphs) {
+    // A paragraph is the author's: lines between blank ones. One whose every line cleaning
+    // empties (escape sequences, controls) is counted as one showing nothing.
+    const bool rawBlank = std::all_of(line_.begin(), line_.end(), [](const ShownChar& c) {
+      return c.codePoint == ' ' || c.codePoint == '\t';
+    });
+    if (rawBlank) {
+      endParagraph();
+    } else if (!inParagraph_) {
+      inParagraph_ = true;
+      paragraphFrom_ = leftOrWritten();
+    }
+    if (!rawBlank && cleaned.empty()) paragraphHidden_ = true;
+  }
   line_.clear();
   if (settings_.from == ImportSource::kFortune ? delimiter : cleaned.empty()) {
     endJoke();
@@ -107,12 +121,22 @@ void JokeImporter::endLine() {
   }
 }
 
+// Ends the paragraph in hand, counting it when it gave neither a joke nor a reason to leave one
+// out.
+void JokeImporter::endParagraph() {
+  endJoke();
+  if (inParagraph_ && paragraphHidden_ && leftOrWritten() == paragraphFrom_) ++nothingToShow_;
+  inParagraph_ = false;
+  paragraphHidden_ = false;
+}
+
 // The joke in hand laid out as its shape asks, and written.
 void JokeImporter::writeHeld() {
   for (const TextLine& row : shapeCookie(held_, settings_.width - 1).rows) addLine(row);
   held_.clear();
   tails_.clear();
   noteDropped();
+  wroteHeld_ = true;
 }
 
 void JokeImporter::noteDropped() {
@@ -129,7 +153,7 @@ void JokeImporter::endFile() {
     for (int i = 0; i < count; ++i) onChar(out[i]);
   }
   if (!line_.empty()) endLine();
-  endJoke();
+  endParagraph();
   if (!out_.empty()) write_(out_);
   out_.clear();
 }
@@ -172,15 +196,22 @@ void JokeImporter::endJoke() {
       ++tooWide_;
     } else if (settings_.maxRows > 0 && shown > settings_.maxRows) {
       ++tooTall_;
+    } else if (first == rows.end() && !inJoke_) {
+      // Only blanks are left of it (escape sequences, controls and marks are taken out): the
+      // door would draw an empty screen for it.
+      ++nothingToShow_;
     } else {
       for (const TextLine& row : rows) addLine(row);
       noteDropped();
     }
+  } else if (wroteHeld_ && !inJoke_) {
+    ++nothingToShow_;  // thousands of lines, and none of them showed anything
   }
   held_.clear();
   tails_.clear();
   heldDropped_ = 0;
   dropping_ = false;
+  wroteHeld_ = false;
   inJoke_ = false;
   heldBlanks_ = 0;
   jokeReplaced_ = false;

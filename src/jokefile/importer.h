@@ -49,6 +49,10 @@ class JokeImporter {
   /// Jokes left out so far for holding a drawing wider than a row (see ShapedCookie).
   uint64_t tooWide() const { return tooWide_; }
 
+  /// Cookies or paragraphs left out so far for showing nothing once cleaned (escape sequences,
+  /// controls and marks taken out, blanks alone left).
+  uint64_t nothingToShow() const { return nothingToShow_; }
+
   /// What CP437 output had to write in place of characters CP437 lacks.
   struct Replaced {
     uint64_t nearest = 0;  ///< Written as their base letter or a look-alike.
@@ -67,6 +71,8 @@ class JokeImporter {
   void onChar(const ShownChar& c);
   void endLine();
   void endJoke();
+  void endParagraph();
+  uint64_t leftOrWritten() const { return jokes_ + tooTall_ + tooWide_ + nothingToShow_; }
   void writeHeld();
   void addLine(const TextLine& line);
   void put(const TextLine& line);
@@ -83,6 +89,11 @@ class JokeImporter {
   bool dropping_ = false;       // the joke in hand is taller than maxRows: its lines go
   uint64_t tooTall_ = 0;
   uint64_t tooWide_ = 0;
+  uint64_t nothingToShow_ = 0;
+  bool wroteHeld_ = false;      // lines of the joke in hand went out before its end
+  bool inParagraph_ = false;      // --from paragraphs: a line with text came since a blank one
+  bool paragraphHidden_ = false;  // a line of it had only what cleaning takes out
+  uint64_t paragraphFrom_ = 0;    // leftOrWritten() when it started
   bool inJoke_ = false;         // its separator is written
   std::size_t heldBlanks_ = 0;  // blank lines since its last line with text
   uint64_t jokes_ = 0;

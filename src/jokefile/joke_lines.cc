@@ -98,19 +98,22 @@ TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
     }
     out.push_back(first);
     join(out.back(), cluster.substr(1));
-    if (columns == 2) {
-      ShownChar second = first;
-      second.continuation = true;
-      out.push_back(second);
+    // A cluster as wide as its code points (an emoji sequence, most terminals) may take more.
+    for (int column = 1; column < columns; ++column) {
+      ShownChar more = first;
+      more.continuation = true;
+      out.push_back(more);
     }
   });
   return out;
 }
 
 bool isBlank(const TextLine& line) {
-  // What the door leaves out (a zero-width character, a stray byte-order mark) shows as nothing.
-  return std::all_of(line.begin(), line.end(),
-                     [](const ShownChar& c) { return c.codePoint == ' ' || c.dropped; });
+  // What the door leaves out (a zero-width character, a stray byte-order mark) shows as nothing,
+  // and so does the second column of a wide character, which is no text of its own.
+  return std::all_of(line.begin(), line.end(), [](const ShownChar& c) {
+    return c.codePoint == ' ' || c.dropped || c.continuation;
+  });
 }
 
 TextLine cleanLine(const TextLine& raw) {
@@ -119,7 +122,29 @@ TextLine cleanLine(const TextLine& raw) {
   std::size_t at = 0;  // the column the next character lands on, as on a printing terminal
   // An escape sequence goes whole: ESC [ parameters final, ESC and one more, or CSI (0x9B).
   enum class Escape { kNone, kAfterEsc, kInCsi } escape = Escape::kNone;
+  // Puts `c` in the column `at`. A wide character is two elements, itself then its continuation:
+  // one half overstruck takes the other with it, so no half is left to stand alone.
+  auto place = [&](const ShownChar& c) {
+    if (at < out.size()) {
+      ShownChar& old = out[at];
+      if (old.continuation && at > 0 && !out[at - 1].continuation) out[at - 1] = blank();
+      if (!old.continuation && at + 1 < out.size() && out[at + 1].continuation) {
+        out[at + 1] = blank();
+      }
+      old = c;
+    } else {
+      out.push_back(c);
+    }
+    ++at;
+  };
+  bool ownerPlaced = false;  // the character before, whose second column a continuation is
   for (const ShownChar& c : raw) {
+    if (c.continuation) {
+      // The second column of a wide character goes where its first went, or with it.
+      if (ownerPlaced) place(c);
+      continue;
+    }
+    ownerPlaced = false;
     if (escape == Escape::kAfterEsc) {
       // '[' opens a control sequence; intermediates (ESC ( B) go on to a final character.
       if (c.codePoint == '[') {
@@ -153,13 +178,13 @@ TextLine cleanLine(const TextLine& raw) {
     // Wide, thin and no-break spaces are blanks to the door too (and CP437's own no-break space,
     // 0xFF, is a byte some boards send raw as a telnet command).
     if (put.cp437 == ' ' || put.codePoint == 0xa0) put = blank();
-    if (at < out.size()) {
-      // Overstruck: nroff underlines with "_ BS X" and bolds with "X BS X"; the letter stays.
-      if (put.codePoint != '_' && put.codePoint != ' ') out[at] = put;
-    } else {
-      out.push_back(put);
+    // Overstruck: nroff underlines with "_ BS X" and bolds with "X BS X"; the letter stays.
+    if (at < out.size() && (put.codePoint == '_' || put.codePoint == ' ')) {
+      ++at;
+      continue;
     }
-    ++at;
+    place(put);
+    ownerPlaced = true;
   }
   dropTrailingBlanks(out);
   return out;

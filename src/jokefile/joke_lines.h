@@ -23,7 +23,8 @@ TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped);
 
 /// `raw` (characters as read) laid out for a UTF-8 caller, one element a column: each grapheme
 /// cluster as written is its first character, with the rest appended to `tails` (tail set), then
-/// a continuation element when it is wide; a cluster of no columns joins the one before it.
+/// a continuation element for each further column it takes; a cluster of no columns joins the
+/// one before it.
 /// Controls stay as they are.
 TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails);
 

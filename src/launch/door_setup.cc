@@ -43,7 +43,8 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.directory = directoryPrefix(options.directory);
   s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
-  if (drop) s.node = drop->node;
+  s.nodeFromOption = options.node.has_value();
+  s.node = options.node ? options.node : drop ? drop->node : std::nullopt;
   s.socket = around.stdinIsSocket;
   if (s.board && drop->pageLength) s.pageLength = *drop->pageLength;
 

@@ -60,7 +60,8 @@ struct DoorSetup {
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
   std::string recordPath;
   int pageLength = 0;  ///< The caller's rows as the board's drop file gives them; 0: not given.
-  int node = 0;        ///< The board's node from the drop file; 0 without one.
+  std::optional<int> node;  ///< The board's node; nullopt when nothing gives one.
+  bool nodeFromOption = false;  ///< `node` is --node's, not the drop file's.
   /// A local run on a terminal: the name its TERM gives it; empty otherwise.
   std::string localTerminal;
   /// Lines for the sysop (never the caller) about a setup that may not be what the board

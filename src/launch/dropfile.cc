@@ -9,10 +9,11 @@ namespace gag {
 
 // The formats known by name are told by the file's name, as boards name them; the
 // others by their first line, so that a DOOR.SYS saved under another name still reads.
-DropFileResult parseDropFile(std::string_view content, std::string_view path) {
+DropFileResult parseDropFile(std::string_view content, std::string_view path,
+                             const DropContext& context) {
   if (content.size() > kMaxDropFileBytes)
     return dropFileFailure(path, "is too large (over 64 KiB)");
-  DropInput input{path, fileNameOf(path), content, {}};
+  DropInput input{path, fileNameOf(path), content, {}, context};
   const DropFormatRow* row = dropFormatNamed(input.fileName);
   if (row != nullptr && row->toldBy != DropToldBy::kName) row = nullptr;
   if (row == nullptr || row->layout == DropLayout::kText) {

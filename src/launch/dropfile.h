@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gag {
 
@@ -28,7 +30,9 @@ struct DropFile {
   int handleAsWritten = -1;
   std::optional<int> minutesLeft;  ///< 0 (no time left) to kMaxMinutesLeft.
   std::string board;               ///< DOOR32.SYS line 4, the board's name; empty in the others.
-  int node = 0;                    ///< The node number; 0 when missing or not a number.
+  std::optional<int> node;         ///< The node number; nullopt when the file gives none.
+  /// Where `node` came from ("line 11"), or why there is none, in words for the sysop.
+  std::string nodeFrom;
   std::string caller;              ///< The caller's handle, else real name; for the sysop's log.
   std::optional<bool> ansi;        ///< The caller's terminal takes ANSI; nullopt: not said.
   /// The caller's screen rows (DOOR.SYS line 21, CHAIN.TXT line 10, CALLINFO.BBS line 23);
@@ -36,16 +40,37 @@ struct DropFile {
   std::optional<int> pageLength;
 };
 
+/// A drop file as a board's folder holds it, before it is read.
+struct DropFileSeen {
+  std::string name;  ///< Its name in the folder, as written.
+  DropFormat format = DropFormat::kDoor32;  ///< The format its name gives.
+  std::int64_t ageSeconds = 0;  ///< Since it was last written; negative when dated ahead.
+};
+
 /// A parsed drop file, or a one-line message starting "gagspinner: drop file ".
 struct DropFileResult {
   std::optional<DropFile> drop;
   std::string error;   ///< Empty exactly when `drop` holds a value.
   std::string source;  ///< The file read (the one picked in a directory); empty when unknown.
+  /// Every drop file in the folder of `source`, newest first, and which of them was read.
+  std::vector<DropFileSeen> seen;
+  std::optional<std::size_t> chosen;  ///< Into `seen`; nullopt when it is not among them.
+  std::string chosenWhy;  ///< Why a directory gave that one, in words; empty for a file named.
+  /// For the sysop, without the "gagspinner: " prefix: the file read may be a stale one.
+  std::vector<std::string> warnings;
+};
+
+/// What the files beside a drop file tell about it; the reader on disk fills it.
+struct DropContext {
+  /// An EXITINFO.BBS was written together with it (Synchronet writes one with every
+  /// DORINFOx.DEF, and names that file after its node in hexadecimal).
+  bool exitinfoWrittenWith = false;
 };
 
 /// Parses a drop file's bytes; `path` names it in messages, and its file name tells the
 /// formats that are known by name (the others are told by content).
-DropFileResult parseDropFile(std::string_view content, std::string_view path);
+DropFileResult parseDropFile(std::string_view content, std::string_view path,
+                             const DropContext& context = {});
 
 /// The format's name as boards and messages write it, such as "DOOR32.SYS".
 std::string_view dropFormatName(DropFormat format);

@@ -20,7 +20,7 @@ DropFileResult parseCallinfo(const DropInput& in) {
   drop.caller = in.line(1);
   drop.ansi = flag(in.line(6), {"COLOR", "COLOUR"}, {"MONO"});
   if (const std::optional<int> rows = parseWholeNumber(in.line(23), 1)) drop.pageLength = rows;
-  drop.node = parseWholeNumber(in.line(35), 0).value_or(0);
+  nodeFromLine(in, 35, drop, "WWIV writes 31 lines");
   return minutesOrRefusal(in, 5, std::move(drop));
 }
 

@@ -1,6 +1,7 @@
 // DOOR32.SYS (Mystic's layout, written by most boards of the socket era):
 // 11 lines, comm type and handle first, the board's name on line 4.
 #include <string>
+#include <utility>
 
 #include "launch/dropfile_formats.h"
 #include "launch/dropfile_quirks.h"
@@ -38,7 +39,7 @@ DropFileResult parseDoor32Sys(const DropInput& in) {
   drop.handleAsWritten = *handle;
   drop.board = in.line(4);
   drop.caller = !in.line(7).empty() ? in.line(7) : in.line(6);
-  drop.node = parseWholeNumber(in.line(11)).value_or(0);
+  nodeFromLine(in, 11, drop);
   // Line 10 is the emulation: 0 ASCII, then ANSI, Avatar, RIP and richer ones.
   if (const std::optional<int> emulation = parseWholeNumber(in.line(10), 0)) {
     drop.ansi = *emulation > 0;
@@ -51,7 +52,7 @@ DropFileResult parseDoor32Sys(const DropInput& in) {
                                         (seconds ? "seconds" : "minutes") + ", 0 or more, not " +
                                         quoted(in.line(9)));
   }
-  return {drop, "", ""};
+  return dropFileParsed(std::move(drop));
 }
 
 }  // namespace gag

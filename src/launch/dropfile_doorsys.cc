@@ -1,6 +1,7 @@
 // DOOR.SYS (GAP's layout): 52 lines on most boards, 20 or 31 on older ones;
 // the port on line 1 says local, serial or a socket handed over.
 #include <string>
+#include <utility>
 
 #include "launch/dropfile_formats.h"
 #include "wire/whole_number.h"
@@ -47,7 +48,7 @@ DropFileResult parseDoorSys(const DropInput& in) {
     const std::optional<int> number = parseWholeNumber(std::string_view(port).substr(3, colon - 3));
     drop.commType = number.value_or(0) > 0 ? 1 : 0;
   }
-  drop.node = parseWholeNumber(in.line(4)).value_or(0);
+  nodeFromLine(in, 4, drop);
   drop.caller = !in.line(kAliasLine).empty() ? in.line(kAliasLine) : in.line(10);
   // Line 20: "GR" for ANSI graphics, "NG" for none, "7E" for a 7-bit caller, "RIP".
   const std::string graphics = upperAscii(in.line(20));
@@ -67,7 +68,7 @@ DropFileResult parseDoorSys(const DropInput& in) {
                            "numbers, 0 or more, not " +
                                quoted(in.line(19)) + " and " + quoted(in.line(18)));
   }
-  return {drop, "", ""};
+  return dropFileParsed(std::move(drop));
 }
 
 }  // namespace gag

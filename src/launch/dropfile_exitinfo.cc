@@ -7,6 +7,7 @@
 // writes DORINFOx.DEF beside it, which -D DIR prefers.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "launch/dropfile_formats.h"
 
@@ -55,6 +56,7 @@ DropFileResult parseExitinfo(const DropInput& in) {
   }
   drop.caller = std::string(trimBlanks(drop.caller));
   drop.ansi = (static_cast<unsigned char>(bytes[at.attrib]) & 0x08) != 0;
+  drop.nodeFrom = "EXITINFO.BBS has no node";
   const int minutes = static_cast<short>(word(bytes, at.timeLimit));
   if (minutes < 0) {
     return dropFileFailure(in.path, "the time limit (byte " + std::to_string(at.timeLimit) +
@@ -62,7 +64,7 @@ DropFileResult parseExitinfo(const DropInput& in) {
                                         std::to_string(minutes));
   }
   drop.minutesLeft = std::min(minutes, kMaxMinutesLeft);
-  return {drop, "", ""};
+  return dropFileParsed(std::move(drop));
 }
 
 }  // namespace gag

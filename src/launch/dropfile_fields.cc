@@ -23,6 +23,12 @@ DropFileResult dropFileFailure(std::string_view path, std::string_view message) 
   return result;
 }
 
+DropFileResult dropFileParsed(DropFile drop) {
+  DropFileResult result;
+  result.drop = std::move(drop);
+  return result;
+}
+
 DropFileResult cutShort(const DropInput& input, std::string_view name, std::size_t needed) {
   return dropFileFailure(input.path, std::string(name) +
                                          " is cut short: " + std::to_string(input.lines.size()) +
@@ -37,7 +43,21 @@ DropFileResult minutesOrRefusal(const DropInput& input, std::size_t number, Drop
                                            "not " +
                                            quoted(input.line(number)));
   }
-  return {std::move(drop), "", ""};
+  return dropFileParsed(std::move(drop));
+}
+
+void nodeFromLine(const DropInput& input, std::size_t number, DropFile& drop,
+                  std::string_view shortNote) {
+  const std::string where = "line " + std::to_string(number);
+  if (input.lines.size() < number) {
+    // Said as what the file lacks: a line number that is not there would send the sysop
+    // looking for it.
+    drop.nodeFrom = "this file has no node line";
+    if (!shortNote.empty()) drop.nodeFrom += " (" + std::string(shortNote) + ")";
+    return;
+  }
+  drop.node = parseWholeNumber(input.line(number), 0);
+  drop.nodeFrom = drop.node ? where : where + " is " + quoted(input.line(number)) + ", not a node";
 }
 
 std::optional<bool> flag(std::string_view text, std::initializer_list<std::string_view> yes,

@@ -20,6 +20,7 @@ struct DropInput {
   std::string_view bytes;     ///< The whole file.
   /// A text format's lines (see dropLines); empty for a binary format.
   std::vector<std::string_view> lines;
+  DropContext context;  ///< What the files beside it tell.
 
   /// Line `number` (1-based), or empty when the file is shorter.
   std::string_view line(std::size_t number) const;
@@ -41,11 +42,19 @@ std::string_view trimBlanks(std::string_view text);
 /// and blank lines after the last field are dropped.
 std::vector<std::string_view> dropLines(std::string_view content);
 
+/// A parse that succeeded.
+DropFileResult dropFileParsed(DropFile drop);
+
 /// "NAME is cut short: N lines, at least NEEDED needed", for a text format missing lines.
 DropFileResult cutShort(const DropInput& input, std::string_view name, std::size_t needed);
 
 /// A minutes-left field that must be there: the minutes, or the refusal naming line `number`.
 DropFileResult minutesOrRefusal(const DropInput& input, std::size_t number, DropFile drop);
+
+/// Sets the node from line `number`, or none with the reason in `drop.nodeFrom`; `shortNote`
+/// follows the reason when the file ends before that line (a board known to leave it out).
+void nodeFromLine(const DropInput& input, std::size_t number, DropFile& drop,
+                  std::string_view shortNote = "");
 
 /// A yes-or-no field: true for any of `yes`, false for any of `no` (whole words, any case),
 /// nullopt for anything else.

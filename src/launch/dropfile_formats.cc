@@ -12,8 +12,10 @@ constexpr DropFormatRow kFormats[] = {
      looksLikeDoor32Sys, parseDoor32Sys, "line 11"},
     {DropFormat::kDoorSys, "DOOR.SYS", "DOOR.SYS", DropToldBy::kContent, DropLayout::kText,
      looksLikeDoorSys, parseDoorSys, "line 4"},
-    {DropFormat::kDorinfo, "DORINFOx.DEF", "DORINFO?.DEF", DropToldBy::kName, DropLayout::kText,
-     nullptr, parseDorinfo, "the file name: DORINFO3.DEF is node 3, A is node 10"},
+    {DropFormat::kDorinfo, "DORINFOx.DEF", "DORINFO*.DEF", DropToldBy::kName, DropLayout::kText,
+     nullptr, parseDorinfo,
+     "the file name: DORINFO3.DEF is node 3, A is node 10; longer names in decimal, or in "
+     "hexadecimal as Synchronet writes them"},
     {DropFormat::kChainTxt, "CHAIN.TXT", "CHAIN.TXT", DropToldBy::kName, DropLayout::kText, nullptr,
      parseChainTxt, "nowhere: CHAIN.TXT has no node"},
     {DropFormat::kCallinfo, "CALLINFO.BBS", "CALLINFO.BBS", DropToldBy::kName, DropLayout::kText,
@@ -24,13 +26,21 @@ constexpr DropFormatRow kFormats[] = {
      nullptr, parseExitinfo, "nowhere: EXITINFO.BBS has no node"},
 };
 
+bool isNodeMark(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
+
+// '*' stands for one or more digits or letters, the node as the board writes it.
 bool nameMatches(std::string_view pattern, std::string_view fileName) {
   const std::string name = upperAscii(fileName);
-  if (pattern.size() != name.size()) return false;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = name[i];
-    const bool nodeMark = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-    if (pattern[i] == '?' ? !nodeMark : pattern[i] != c) return false;
+  const std::size_t star = pattern.find('*');
+  if (star == std::string_view::npos) return pattern == name;
+  const std::string_view head = pattern.substr(0, star);
+  const std::string_view tail = pattern.substr(star + 1);
+  if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+      !name.ends_with(tail)) {
+    return false;
+  }
+  for (std::size_t i = head.size(); i < name.size() - tail.size(); ++i) {
+    if (!isNodeMark(name[i])) return false;
   }
   return true;
 }

@@ -21,7 +21,7 @@ enum class DropLayout { kText, kBinary };
 struct DropFormatRow {
   DropFormat format;
   std::string_view name;  ///< As boards and messages write it: "DOOR32.SYS".
-  /// The file name boards give it, any case; '?' stands for the node's digit or letter.
+  /// The file name boards give it, any case; '*' stands for the node's digits or letters.
   std::string_view fileName;
   DropToldBy toldBy;  ///< kName: by `fileName` alone; kContent: by `looksLike`, whatever the name.
   DropLayout layout;  ///< Lines of text, or a binary record.
@@ -37,7 +37,8 @@ std::span<const DropFormatRow> dropFormats();
 /// The row of `format`.
 const DropFormatRow& dropFormatRow(DropFormat format);
 
-/// The row whose file name `fileName` is (any case, '?' a digit or letter), or nullptr.
+/// The row whose file name `fileName` is (any case, '*' one or more digits or letters), or
+/// nullptr.
 const DropFormatRow* dropFormatNamed(std::string_view fileName);
 
 /// The parsers, each in its own file.

@@ -19,7 +19,7 @@ DropFileResult parseSfdoors(const DropInput& in) {
   drop.commType = in.line(6) == "0" ? 0 : 1;
   drop.caller = in.line(2);
   drop.ansi = flag(in.line(10), {"TRUE"}, {"FALSE"});
-  drop.node = parseWholeNumber(in.line(24), 0).value_or(0);
+  nodeFromLine(in, 24, drop);
   return minutesOrRefusal(in, 7, std::move(drop));
 }
 

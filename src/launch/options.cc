@@ -124,6 +124,12 @@ constexpr OptionRule kOptions[] = {
        o.seenCaller = v;
        return !v.empty();
      }},
+    {"", "--node", "N", "a whole number from 1 to 65535",
+     "the node, when the drop file lacks or misstates it",
+     [](std::string_view v, HostOptions& o) {
+       o.node = parseWholeNumber(v, 1, kMaxNode);
+       return o.node.has_value();
+     }},
     {"-h", "--help", "", "", "show this text and exit",
      [](std::string_view, HostOptions& o) { return o.help = true; }},
     {"", "--version", "", "", "show the version and exit",

@@ -18,6 +18,9 @@ namespace gag {
 inline constexpr int kDefaultSeenKeep = 5;
 inline constexpr int kMaxSeenKeep = 100;
 
+/// The highest node --node takes.
+inline constexpr int kMaxNode = 65535;
+
 /// The character set asked for with --charset; kAuto leaves the choice to the host, kCp437
 /// stands for any 8-bit code page (HostOptions::codePage).
 enum class Charset { kAuto, kCp437, kUtf8 };
@@ -44,6 +47,7 @@ struct HostOptions {
   std::string seenPath;                  ///< --seen; empty when not given.
   int seenKeep = kDefaultSeenKeep;       ///< --seen-keep: jokes remembered per caller.
   std::string seenCaller;                ///< --seen-caller; empty: the drop file's caller.
+  std::optional<int> node;               ///< --node: the board's node, whatever the file says.
   bool help = false;                     ///< -h / --help.
   bool version = false;                  ///< --version.
   std::vector<std::string> doorArgs;     ///< [0] is the program name, then the door's arguments.

@@ -36,6 +36,20 @@ size_t utf8SequenceLength(std::string_view s) {
   return length;
 }
 
+// What a player's TERM may hold: a terminfo name, as a client names its terminal (RFC 1091's
+// names are case-blind and mostly upper case; terminfo's are lower case).
+std::string termName(std::string_view terminal) {
+  constexpr std::size_t kLongest = 64;
+  std::string name;
+  for (const char c : terminal) {
+    const bool fits = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      (c >= 'A' && c <= 'Z') || c == '-' || c == '+' || c == '.' || c == '_';
+    if (!fits || name.size() == kLongest) return "ansi";
+    name += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return name.empty() ? "ansi" : name;
+}
+
 }  // namespace
 
 std::string jsonEscape(std::string_view text) {
@@ -69,9 +83,10 @@ std::string jsonEscape(std::string_view text) {
   return out;
 }
 
-std::string asciicastHeader(int64_t unixTime, int rows) {
+std::string asciicastHeader(int64_t unixTime, int rows, std::string_view terminal) {
   return "{\"version\": 2, \"width\": 80, \"height\": " + std::to_string(rows) +
-         ", \"timestamp\": " + std::to_string(unixTime) + ", \"env\": {\"TERM\": \"ansi\"}}\n";
+         ", \"timestamp\": " + std::to_string(unixTime) + ", \"env\": {\"TERM\": \"" +
+         termName(terminal) + "\"}}\n";
 }
 
 std::string asciicastEvent(int64_t millis, std::string_view text) {

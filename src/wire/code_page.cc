@@ -11,6 +11,16 @@ namespace {
 
 const CodePageTable& table(CodePage page) { return kCodePageTables[static_cast<std::size_t>(page)]; }
 
+// Every spelling of a page, '|' between them; the first is its name.
+std::string_view spellings(std::size_t index) {
+  return &kCodePageNames[kCodePageTables[index].namesAt];
+}
+
+std::string_view nameOf(std::size_t index) {
+  const std::string_view names = spellings(index);
+  return names.substr(0, names.find('|'));
+}
+
 std::string lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -23,7 +33,7 @@ std::optional<CodePage> parseCodePage(std::string_view name) {
   const std::string wanted = lowered(name);
   if (wanted.empty()) return std::nullopt;
   for (std::size_t i = 0; i < kCodePageCount; ++i) {
-    std::string_view names = kCodePageTables[i].names;
+    std::string_view names = spellings(i);
     while (!names.empty()) {
       const std::size_t bar = names.find('|');
       if (names.substr(0, bar) == wanted) return static_cast<CodePage>(i);
@@ -33,7 +43,7 @@ std::optional<CodePage> parseCodePage(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view codePageName(CodePage page) { return table(page).name; }
+std::string_view codePageName(CodePage page) { return nameOf(static_cast<std::size_t>(page)); }
 
 unsigned windowsCodePage(CodePage page) { return table(page).windows; }
 
@@ -41,7 +51,7 @@ std::string codePageNames() {
   std::string out;
   for (std::size_t i = 0; i < kCodePageCount; ++i) {
     if (i > 0) out += ", ";
-    out += kCodePageTables[i].name;
+    out += nameOf(i);
   }
   return out;
 }

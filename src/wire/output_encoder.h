@@ -16,9 +16,10 @@ struct EncoderOptions {
   CodePage codePage = CodePage::kCp437;  ///< The terminal's code page when not UTF-8.
   bool crlf = false;                     ///< Send a LF not already preceded by CR as CR LF.
   bool clearOnFormFeed = false;          ///< Send a form feed as home and erase display.
+  ClusterCounting counting = {};         ///< How the UTF-8 terminal counts disputed clusters.
 
   /// The terminal's character set alone.
-  TerminalCharset charset() const { return {utf8, codePage}; }
+  TerminalCharset charset() const { return {utf8, codePage, counting}; }
 };
 
 class OutputEncoder {

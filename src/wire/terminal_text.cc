@@ -58,7 +58,7 @@ void encodeCluster(const TerminalCharset& charset, std::u32string_view cluster, 
 }
 
 int clusterColumns(const TerminalCharset& charset, std::u32string_view cluster) {
-  if (charset.utf8) return clusterWidth(cluster);
+  if (charset.utf8) return clusterWidth(cluster, charset.counting);
   std::string bytes;
   encodeCluster(charset, cluster, bytes);
   return static_cast<int>(bytes.size());

@@ -15,6 +15,7 @@ namespace gag {
 struct TerminalCharset {
   bool utf8 = false;                    ///< UTF-8; else `codePage`.
   CodePage codePage = CodePage::kCp437;  ///< The 8-bit code page, when not UTF-8.
+  ClusterCounting counting = {};         ///< How a UTF-8 terminal counts disputed clusters.
 };
 
 /// Appends what `charset` gets for `cluster`, one grapheme cluster in NFC. UTF-8 gets it as

@@ -1,6 +1,10 @@
 // What the door knows of each Unicode code point, as tools/unicode-tables writes it at build
 // time from Debian's unicode-data and glibc's transliteration tables. Only unicode_text.cc reads
 // these; everything else asks it.
+//
+// Nothing here holds a pointer (texts are offsets into one array), so that every table is
+// read-only data the loader need not patch: shared between all running doors, and read from disk
+// only when a run looks at it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +24,9 @@ inline constexpr int kGraphemeShift = 8;                    ///< GraphemeBreak, 
 inline constexpr std::uint32_t kPictographicBit = 1u << 12;  ///< Extended_Pictographic
 inline constexpr int kWidthShift = 13;                       ///< columns on a terminal, 2 bits
 inline constexpr std::uint32_t kNfcMaybeBit = 1u << 15;      ///< NFC_Quick_Check is not Yes
+/// An overlay or enclosing mark, or a character whose decomposition holds one.
+inline constexpr std::uint32_t kChangesMeaningBit = 1u << 16;
+inline constexpr std::uint32_t kEmojiModifierBit = 1u << 17;  ///< Emoji_Modifier: a skin tone
 
 /// The full canonical decomposition of a code point: `length` code points of
 /// kDecompositionData from `at`. Hangul syllables are decomposed by rule, not here.
@@ -37,10 +44,11 @@ struct Composition {
 };
 
 /// Short stand-ins for a code point, best first, kFallbackSeparator between them, UTF-8: "oe" for
-/// U+0153, "..." for U+2026, "\u00B7" for U+22C5.
+/// U+0153, "..." for U+2026, "\u00B7" for U+22C5. The text starts at kFallbackText[at] and ends
+/// at the next NUL.
 struct Fallback {
   char32_t codePoint;
-  const char* text;
+  std::uint32_t at;
 };
 
 inline constexpr char kFallbackSeparator = '\x1f';
@@ -54,5 +62,6 @@ extern const Composition kCompositions[];
 extern const std::size_t kCompositionCount;
 extern const Fallback kFallbacks[];
 extern const std::size_t kFallbackCount;
+extern const char kFallbackText[];
 
 }  // namespace gag::unicode

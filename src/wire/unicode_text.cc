@@ -128,7 +128,8 @@ CharInfo charInfo(char32_t c) {
   return {static_cast<std::uint8_t>(p & unicode::kCombiningClassMask),
           static_cast<G>(p >> unicode::kGraphemeShift & 0xF), (p & unicode::kPictographicBit) != 0,
           static_cast<std::uint8_t>(p >> unicode::kWidthShift & 3),
-          (p & unicode::kNfcMaybeBit) != 0};
+          (p & unicode::kNfcMaybeBit) != 0, (p & unicode::kChangesMeaningBit) != 0,
+          (p & unicode::kEmojiModifierBit) != 0};
 }
 
 bool ClusterBreaks::before(char32_t next) {
@@ -209,20 +210,71 @@ void appendNfc(std::u32string_view cluster, std::u32string& out) {
   }
 }
 
-int clusterWidth(std::u32string_view cluster) {
-  if (cluster.empty()) return 0;
-  const CharInfo info = charInfo(cluster[0]);
-  if (info.grapheme == G::kControl || info.grapheme == G::kCr || info.grapheme == G::kLf) {
-    return static_cast<int>(cluster.size());  // CR LF, or one control
+namespace {
+
+// A cluster's columns both ways terminals count them, and what makes them differ.
+struct ClusterColumns {
+  int eachCodePoint = 0;
+  int oneGlyph = 0;
+  DisputedCluster kind = DisputedCluster::kNone;
+};
+
+ClusterColumns measure(std::u32string_view cluster) {
+  ClusterColumns m;
+  if (cluster.empty()) return m;
+  const CharInfo first = charInfo(cluster[0]);
+  int widest = 0, pictographs = 0;
+  bool joined = false, modifier = false, selector = false, keycap = false, spacing = false;
+  for (std::size_t i = 0; i < cluster.size(); ++i) {
+    const char32_t c = cluster[i];
+    const CharInfo info = i == 0 ? first : charInfo(c);
+    m.eachCodePoint += info.width;
+    widest = std::max<int>(widest, info.width);
+    pictographs += info.pictographic ? 1 : 0;
+    joined = joined || c == 0x200D;
+    selector = selector || c == 0xFE0F;
+    keycap = keycap || c == 0x20E3;
+    if (i == 0) continue;
+    modifier = modifier || info.emojiModifier;
+    // A sign after its letter that takes a column of its own; half a flag is no sign.
+    spacing = spacing || (info.width > 0 && !info.pictographic && !info.emojiModifier &&
+                          info.grapheme != G::kRegionalIndicator);
   }
-  int width = info.width;
-  // A pictograph that asks for its emoji form takes two columns, as the emoji themselves do.
-  if (width < 2 && info.pictographic && cluster.find(char32_t{0xFE0F}) != cluster.npos) width = 2;
-  if (width == 0) {
-    // A mark alone starts a cluster only at the start of a line; what it joins decides.
-    for (const char32_t c : cluster.substr(1)) width = std::max<int>(width, charInfo(c).width);
+  const bool control =
+      first.grapheme == G::kControl || first.grapheme == G::kCr || first.grapheme == G::kLf;
+  if (control) {
+    m.oneGlyph = m.eachCodePoint;  // CR LF, or one control, which may be a zero-width format one
+    return m;
   }
-  return width;
+  if (joined && pictographs >= 2) {
+    m.kind = DisputedCluster::kEmojiZwj;
+  } else if (modifier && first.pictographic) {
+    m.kind = DisputedCluster::kEmojiModifier;
+  } else if (selector && (first.pictographic || keycap)) {
+    m.kind = DisputedCluster::kEmojiSelector;
+  } else if (spacing) {
+    m.kind = DisputedCluster::kSpacingMark;
+  }
+  m.oneGlyph = m.kind == DisputedCluster::kNone || m.kind == DisputedCluster::kSpacingMark
+                   ? (m.kind == DisputedCluster::kNone ? m.eachCodePoint : widest)
+                   : 2;
+  if (m.oneGlyph == m.eachCodePoint) m.kind = DisputedCluster::kNone;
+  return m;
+}
+
+}  // namespace
+
+DisputedCluster disputedKind(std::u32string_view cluster) { return measure(cluster).kind; }
+
+int clusterWidth(std::u32string_view cluster, ClusterCounting counting) {
+  if (cluster.size() == 1) return charInfo(cluster[0]).width;
+  const ClusterColumns m = measure(cluster);
+  return m.kind != DisputedCluster::kNone && counting.oneGlyph(m.kind) ? m.oneGlyph
+                                                                         : m.eachCodePoint;
+}
+
+void appendDecomposition(char32_t codePoint, std::u32string& out) {
+  appendDecomposed(codePoint, out);
 }
 
 char32_t canonicalBase(char32_t c) {
@@ -237,7 +289,7 @@ bool forEachFallback(char32_t c, bool (*each)(std::u32string_view, void*), void*
   const auto* found = std::lower_bound(
       begin, end, c, [](const unicode::Fallback& f, char32_t wanted) { return f.codePoint < wanted; });
   if (found == end || found->codePoint != c) return false;
-  std::string_view all(found->text);
+  std::string_view all(&unicode::kFallbackText[found->at]);
   while (!all.empty()) {
     const std::size_t cut = all.find(unicode::kFallbackSeparator);
     std::string_view one = all.substr(0, cut);

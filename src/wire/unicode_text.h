@@ -39,8 +39,12 @@ struct CharInfo {
   std::uint8_t combiningClass;  ///< Canonical combining class; 0 for a starter.
   GraphemeBreak grapheme;
   bool pictographic;  ///< Extended_Pictographic: emoji and their kin.
-  std::uint8_t width;  ///< Columns alone on a terminal: 0 (marks, format), 1, or 2 (wide).
+  std::uint8_t width;  ///< Columns alone on a terminal, as wcwidth: 0 (marks, format), 1, 2 (wide).
   bool nfcMaybe;       ///< NFC may change it (alone or after what comes before).
+  /// An overlay or enclosing mark (U+0338, U+20DD), or a character holding one (U+2260 "≠"):
+  /// what it stands on, alone, means something else.
+  bool changesMeaning;
+  bool emojiModifier;  ///< A skin tone (U+1F3FB to U+1F3FF).
 };
 
 /// The properties of `codePoint`.
@@ -62,9 +66,46 @@ class ClusterBreaks {
 /// Appends the NFC form of `cluster`, one whole grapheme cluster, to `out`.
 void appendNfc(std::u32string_view cluster, std::u32string& out);
 
-/// The columns a terminal that takes UTF-8 gives `cluster` (in NFC): 2 for wide characters and
-/// emoji, 0 for a mark alone, and one for each control, as its byte always took.
-int clusterWidth(std::u32string_view cluster);
+/// The clusters UTF-8 terminals give different columns. Each terminal either adds up the columns
+/// of the cluster's code points, as wcwidth gives each (xterm, konsole, foot, tmux, xterm.js,
+/// libvterm), or draws the cluster as one glyph (kitty, mlterm, xterm.js's grapheme mode). A
+/// flag is two columns either way.
+enum class DisputedCluster : std::uint8_t {
+  kNone,           ///< Every terminal agrees.
+  kSpacingMark,    ///< A letter with a sign of its own column: Devanagari vowel signs, U+0E33, ﾞ.
+  kEmojiZwj,       ///< Emoji joined into one by ZWJ: a family, a profession.
+  kEmojiModifier,  ///< An emoji with a skin tone.
+  kEmojiSelector,  ///< A narrow character asked for in its emoji form (U+FE0F): a heart, a keycap.
+};
+
+/// How one UTF-8 terminal counts each kind of disputed cluster; by default as wcwidth does.
+class ClusterCounting {
+ public:
+  /// Whether the terminal draws a cluster of `kind` as one glyph.
+  bool oneGlyph(DisputedCluster kind) const { return (oneGlyph_ >> static_cast<int>(kind) & 1) != 0; }
+  /// Says whether the terminal draws a cluster of `kind` as one glyph.
+  void setOneGlyph(DisputedCluster kind, bool yes) {
+    const auto bit = static_cast<std::uint8_t>(1u << static_cast<int>(kind));
+    oneGlyph_ = static_cast<std::uint8_t>(yes ? oneGlyph_ | bit : oneGlyph_ & ~bit);
+  }
+  bool operator==(const ClusterCounting&) const = default;
+
+ private:
+  std::uint8_t oneGlyph_ = 0;
+};
+
+/// The kind of `cluster` (one grapheme cluster, in NFC) where terminals give it different
+/// columns; kNone where they all give it the same.
+DisputedCluster disputedKind(std::u32string_view cluster);
+
+/// The columns a UTF-8 terminal that counts as `counting` says gives `cluster` (in NFC): its code
+/// points' columns added up (0 for marks, format characters and ZWJ whether or not they are
+/// sent, 1 for each control, as its byte always took, 2 for a wide character), or one glyph's (2
+/// for an emoji, else its widest code point's) for the kinds the terminal draws as one.
+int clusterWidth(std::u32string_view cluster, ClusterCounting counting = {});
+
+/// Appends the full canonical decomposition of `codePoint` (itself when it has none).
+void appendDecomposition(char32_t codePoint, std::u32string& out);
 
 /// The first code point of `codePoint`'s canonical decomposition: the base letter of an
 /// accented one (U+01A1 gives 'o'); the code point itself when it has none.

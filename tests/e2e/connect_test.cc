@@ -55,7 +55,8 @@ class Connect : public ::testing::Test {
   }
 
   // The door dials `listener`; the test takes the call and is the caller until Enter.
-  static void callerGetsTheDoor(DoorSpawn s, int listener, bool telnet) {
+  static void callerGetsTheDoor(DoorSpawn s, int listener, bool telnet, std::string log = "") {
+    if (!log.empty()) s.args.insert(s.args.begin(), {"--log", log});
     auto door = DoorProcess::start(std::move(s), UniqueFd());
     UniqueFd accepted = acceptWithin(listener, kHangGuard);
     ASSERT_GE(accepted.get(), 0) << "the door never called: " << door->stderrText();
@@ -77,6 +78,25 @@ class Connect : public ::testing::Test {
 TEST_F(Connect, TcpToTheBoardsPort) {
   LoopbackListener board;
   callerGetsTheDoor(spawn("127.0.0.1:" + std::to_string(board.port())), board.fd(), false);
+}
+
+// The connection leads to the board, not to the caller: the line names it as the board's, and
+// the drop file still names the caller.
+TEST_F(Connect, TheLogNamesTheBoardNotTheCaller) {
+  const std::string log = (dir_.path() / "door.log").string();
+  LoopbackListener board;
+  const std::string address = "127.0.0.1:" + std::to_string(board.port());
+  callerGetsTheDoor(spawn(address), board.fd(), false, log);
+  const std::string line = slurp(log);
+  EXPECT_NE(line.find(" caller=\"SYSOP\" joke=1/1 end=enter board=" + address), std::string::npos)
+      << line;
+  EXPECT_EQ(line.find(" from="), std::string::npos) << line;
+
+  const std::string path = (dir_.path() / "door.sock").string();
+  UniqueFd unixBoard = listenUnix(path);
+  ASSERT_GE(unixBoard.get(), 0);
+  callerGetsTheDoor(spawn("unix:" + path), unixBoard.get(), false, log);
+  EXPECT_NE(slurp(log).find(" board=unix:" + path), std::string::npos) << slurp(log);
 }
 
 TEST_F(Connect, TcpWithTelnetAsOnAnInheritedSocket) {

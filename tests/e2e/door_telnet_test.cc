@@ -231,6 +231,28 @@ TEST_F(DoorTelnetTest, OneDoorBoardLogSaysWhereTheCallCameFromAndWhichTerminal) 
       << line;
 }
 
+// A connection the caller resets (telnet's ^] quit, a dropped line) no longer names its peer by
+// the run's end; the line still says where the call came from.
+TEST_F(DoorTelnetTest, ResetConnectionStillSaysWhereTheCallCameFrom) {
+  const std::string log = (dir_.path() / "door.log").string();
+  UniqueFd client = listener_.connect();
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  ASSERT_EQ(getsockname(client.get(), reinterpret_cast<sockaddr*>(&local), &size), 0);
+  const linger reset{1, 0};  // close sends a reset, not a FIN
+  ASSERT_EQ(setsockopt(client.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+  auto door = serve(listener_.accept(), std::move(client), {"--log", log});
+  ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
+  door->closeCaller();
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  const std::string line = slurp(log);
+  EXPECT_NE(line.find(" end=hang-up from=127.0.0.1:" + std::to_string(ntohs(local.sin_port))),
+            std::string::npos)
+      << line;
+}
+
 TEST_P(DoorTelnetTerminalTest, TerminalTypePicksTheCharacterSet) {
   const TerminalCase& c = GetParam();
   UniqueFd client = listener_.connect();
@@ -295,7 +317,7 @@ TEST_F(DoorTelnetTest, WindowRowsFromNawsKeepATallJokeOnTheCallersScreen) {
   }
 }
 
-TEST_F(DoorTelnetTest, RecordingIsAsTallAsTheWindowTheClientReports) {
+TEST_F(DoorTelnetTest, RecordingIsAsTallAsTheWindowTheClientReportsOnItsTerminal) {
   dir_.write("zrb-joke.txt", "_____\nA joke.\n");
   const std::filesystem::path cast = dir_.path() / "run.cast";
   UniqueFd client = listener_.connect();
@@ -303,13 +325,16 @@ TEST_F(DoorTelnetTest, RecordingIsAsTallAsTheWindowTheClientReports) {
   ASSERT_TRUE(door->readUntil("\xff\xfd\x18")) << printable(door->output());
   // The window comes after the recording was opened, before anything is drawn; a player that
   // took the pty's or the PC's 25 rows would scroll a tall joke and show its lines twice.
-  ASSERT_TRUE(door->send("\xff\xfc\x18" + windowReply(40)));
+  ASSERT_TRUE(door->send("\xff\xfb\x18" + windowReply(40)));
+  ASSERT_TRUE(door->readUntil("\xff\xfa\x18\x01\xff\xf0")) << printable(door->output());
+  ASSERT_TRUE(door->send("\xff\xfa\x18" + std::string(1, '\0') + "XTERM-256COLOR\xff\xf0"));
   ASSERT_TRUE(door->readUntil(kFrameAt)) << printable(door->output());
   ASSERT_TRUE(door->send(std::string("\r\0", 2)));
   ASSERT_TRUE(door->waitExit());
   const std::string recording = slurp(cast);
   const std::string header = recording.substr(0, recording.find('\n'));
   EXPECT_NE(header.find("\"width\": 80, \"height\": 40,"), std::string::npos) << header;
+  EXPECT_NE(header.find("\"TERM\": \"xterm-256color\""), std::string::npos) << header;
   EXPECT_EQ(countOf(recording, "\"version\": 2"), 1) << "one header, at the top";
 }
 

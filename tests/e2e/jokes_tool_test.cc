@@ -216,12 +216,15 @@ std::vector<std::u32string> inkOf(std::string_view text, bool jokeFile) {
   return inks;
 }
 
-// How many jokes import said it left out, from its standard error.
+// How many jokes import said it left out, for every reason, from its standard error.
 std::size_t leftOut(const std::string& err) {
-  const std::size_t at = err.find(" left out");
-  if (at == std::string::npos) return 0;
-  const std::size_t from = err.rfind(": ", at);
-  return static_cast<std::size_t>(std::strtoul(err.c_str() + from + 2, nullptr, 10));
+  std::size_t total = 0;
+  for (std::size_t at = err.find(" left out"); at != std::string::npos;
+       at = err.find(" left out", at + 1)) {
+    const std::size_t from = err.rfind(": ", at);
+    total += static_cast<std::size_t>(std::strtoul(err.c_str() + from + 2, nullptr, 10));
+  }
+  return total;
 }
 
 // One code point through iconv: "" when it has no answer.

@@ -3,6 +3,7 @@
 // by columns puts it, and legacy code-page files read with --joke-charset the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,6 +89,82 @@ TEST(UnicodeScreen, EveryScriptReachesAUtf8TerminalAsWrittenAndCentred) {
   }
   file += "_\nnext joke\n";
   expectRows(runOnPty(file, {"--charset", "utf8"}, pieces.size()), pieces);
+}
+
+// The columns libvterm itself gives `text` written from column 1.
+int drawnColumns(const std::string& text) {
+  VtScreen alone(3, 200);
+  alone.feed(text);
+  return alone.cursor().column - 1;
+}
+
+// `text` less the format characters that draw nothing (U+200B to U+200F, bidi controls, U+2060,
+// U+FEFF), which a terminal may or may not keep in a cell.
+std::string visible(const std::string& text) {
+  std::string out;
+  forEachCluster(text, [&](std::u32string_view cluster) {
+    for (const char32_t c : cluster) {
+      const bool format = (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+                          (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF;
+      if (!format) out += utf8Of(c);
+    }
+  });
+  return out;
+}
+
+// Lines whose clusters are not one column a code point: format characters of no width, scripts
+// whose signs take a column after their letter, emoji sequences. libvterm counts as most
+// terminals do (wcwidth for each code point), and each row must be centred by what it drew and
+// never wrap.
+TEST(UnicodeScreen, ZeroWidthAndSpacingMarksAndEmojiSequencesAreCentredAsDrawn) {
+  std::string seventyTwo;  // 72 letters with 11 zero-width spaces among them: one row
+  for (int i = 0; i < 12; ++i) seventyTwo += std::string(6, static_cast<char>('a' + i)) + (i < 11 ? "\u200b" : "");
+  const std::string hindi = "\u0939\u093f\u0928\u094d\u0926\u0940 \u092e\u0947\u0902 \u090f\u0915 "
+                            "\u091a\u0941\u091f\u0915\u0941\u0932\u093e: \u092a\u094d\u0930\u094b\u0917"
+                            "\u094d\u0930\u093e\u092e\u0930 \u0915\u094b \u0905\u0901\u0927\u0947\u0930"
+                            "\u093e \u0915\u094d\u092f\u094b\u0902 \u092a\u0938\u0902\u0926 \u0939\u0948?";
+  const std::vector<std::string> lines = {
+      "ab\u200bcd \u2060wj\ufeff \u200elrm\u200f ok",
+      "\u202eRLO\u202c and \u2067RLI\u2069 isolates",
+      seventyTwo,
+      hindi,
+      "\u0e17\u0e33\u0e44\u0e21\u0e42\u0e1b\u0e23\u0e41\u0e01\u0e23\u0e21 \u0e19\u0e49\u0e33 "
+      "\u0e02\u0e33 \u0e04\u0e27\u0e32\u0e21\u0e21\u0e37\u0e14",
+      "\uff76\uff9e\uff77\uff9e \uff8a\uff9f",
+      "family \U0001F468\u200d\U0001F469\u200d\U0001F467 thumb \U0001F44D\U0001F3FD heart \u2764\ufe0f",
+      hindi + " " + hindi + " " + hindi,  // more than a row: cut into pieces that each fit
+  };
+  std::string file = "_\n";
+  for (const std::string& line : lines) file += line + "\n";
+  file += "_\n";
+  const std::size_t rows = lines.size() + 1;  // the last line takes two
+  VtScreen screen(25, 80);
+  screen.feed(runOnPty(file, {"--charset", "utf8"}, rows));
+  EXPECT_EQ(screen.scrolledRows(), 0);
+  std::string lastShown;
+  for (std::size_t i = 0; i < rows; ++i) {
+    const int row = static_cast<int>(i) + 2;
+    int first = 0;
+    const std::string seen = screen.rowGlyphs(row, &first, 2);
+    if (i + 1 < lines.size()) {
+      EXPECT_EQ(visible(seen), visible(lines[i])) << "row " << row;
+    } else {
+      lastShown += seen;
+    }
+    const int drawn = drawnColumns(seen);
+    EXPECT_LE(first + drawn - 1, 78) << "row " << row << " runs to the screen's edge";
+    const int want = 40 - (drawn + 1) / 2 + 1;
+    EXPECT_LE(std::abs(first - want), 1) << "row " << row << " starts at " << first << ", "
+                                          << drawn << " columns drawn";
+  }
+  // The long line's pieces, end to end, are the line: nothing lost at a cut but the blanks that
+  // end a row.
+  const auto letters = [](const std::string& text) {
+    std::string out = visible(text);
+    out.erase(std::remove(out.begin(), out.end(), ' '), out.end());
+    return out;
+  };
+  EXPECT_EQ(letters(lastShown), letters(lines.back()));
 }
 
 // The same joke in the code pages of old DOS and Windows boards, read by name.

@@ -5,8 +5,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "drop_file_text.h"
 #include "temp_dir.h"
@@ -19,6 +22,7 @@ using test::kGapDoorSys;
 using test::kMagickaDorinfo;
 using test::kMysticDoor32;
 using test::kSynchronetCallinfo;
+using test::kSynchronetDorinfo;
 using test::kSynchronetSfdoors;
 using test::kWwivChainTxt;
 using test::kWwivDoor32;
@@ -92,10 +96,147 @@ TEST_F(DropFileRead, DorinfoReadsTheNodeFromItsName) {
   DropFileResult named = readDropFile((dir_ / "DORINFO3.DEF").string());
   ASSERT_EQ(named.error, "");
   EXPECT_EQ(named.drop->node, 3);
-  // Of two in one directory, the first by name.
+  // Of two written together, the first by name.
+  const auto written = std::filesystem::last_write_time(dir_ / "DORINFO1.DEF");
+  std::filesystem::last_write_time(dir_ / "DORINFO3.DEF", written);
   DropFileResult found = readDropFile(dir_.string());
   ASSERT_EQ(found.error, "");
   EXPECT_EQ(found.drop->node, 1);
+}
+
+// A board's node folder as it is left: this run's files, written just now, beside those of
+// earlier doors; ages in seconds.
+struct FolderFile {
+  std::string name;
+  std::string content;
+  int ageSeconds;
+};
+
+struct FolderCase {
+  const char* name;
+  std::vector<FolderFile> files;
+  std::string read;            // the file -D DIR reads
+  std::optional<int> node;     // the node it gives
+  std::optional<int> minutes;  // the time left it gives
+  std::size_t warnings;        // how many warnings it gives
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class DropFolder : public ::testing::TestWithParam<FolderCase> {};
+
+constexpr int kHour = 3600;
+
+TEST_P(DropFolder, ReadsThisRunsFile) {
+  const FolderCase& c = GetParam();
+  test::TempDir temp;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const FolderFile& f : c.files) {
+    const std::filesystem::path path = temp.write(f.name, f.content);
+    std::filesystem::last_write_time(path, now - std::chrono::seconds(f.ageSeconds));
+  }
+  const DropFileResult result = readDropFile(temp.path().string());
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(std::filesystem::path(result.source).filename().string(), c.read);
+  EXPECT_EQ(result.drop->node, c.node);
+  EXPECT_EQ(result.drop->minutesLeft, c.minutes);
+  EXPECT_EQ(result.warnings.size(), c.warnings);
+  // Every drop file there is listed for --explain, newest first, and the one read is marked.
+  ASSERT_EQ(result.seen.size(), c.files.size());
+  for (std::size_t i = 1; i < result.seen.size(); ++i) {
+    EXPECT_LE(result.seen[i - 1].ageSeconds, result.seen[i].ageSeconds);
+  }
+  ASSERT_TRUE(result.chosen.has_value());
+  EXPECT_EQ(result.seen[*result.chosen].name, c.read);
+  EXPECT_FALSE(result.chosenWhy.empty());
+}
+
+const std::string kSbbsExitinfo = exitinfoBbs(903, "JANE CALLER", 38400, true, 240);
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, DropFolder,
+    ::testing::Values(
+        // Synchronet's node 16 running a DORINFO door: DORINFO10.DEF and EXITINFO.BBS (the
+        // time per call, 240) written together; the DORINFO file gives node and time left.
+        FolderCase{"SynchronetNodeSixteen",
+                   {{"DORINFO10.DEF", kSynchronetDorinfo.text(), 1},
+                    {"EXITINFO.BBS", kSbbsExitinfo, 1}},
+                   "DORINFO10.DEF",
+                   16,
+                   93,
+                   0},
+        // Its folder after a DOOR32 door an hour earlier: the old file is not this run's.
+        FolderCase{"SynchronetWithAnOlderDoor32",
+                   {{"DORINFO10.DEF", kSynchronetDorinfo.text(), 2},
+                    {"EXITINFO.BBS", kSbbsExitinfo, 2},
+                    {"DOOR32.SYS", kMysticDoor32.text({{11, "16"}}), kHour}},
+                   "DORINFO10.DEF",
+                   16,
+                   93,
+                   0},
+        // A CALLINFO door given the folder where a DORINFO door of node 1 ran yesterday.
+        FolderCase{"FreshCallinfoBesideAStaleDorinfo",
+                   {{"DORINFO1.DEF", kMagickaDorinfo.text(), 30 * kHour},
+                    {"CALLINFO.BBS", kSynchronetCallinfo.text({{35, "12"}}), 3}},
+                   "CALLINFO.BBS",
+                   12,
+                   45,
+                   0},
+        // Maximus' task 12 writes dorinfo12.def alone: decimal.
+        FolderCase{"MaximusTaskTwelve",
+                   {{"dorinfo12.def", kMagickaDorinfo.text(), 0}},
+                   "dorinfo12.def",
+                   12,
+                   45,
+                   0},
+        // An EXITINFO.BBS of another run does not make a decimal name hexadecimal.
+        FolderCase{"MaximusBesideAnOldExitinfo",
+                   {{"dorinfo12.def", kMagickaDorinfo.text(), 0},
+                    {"exitinfo.bbs", kSbbsExitinfo, 2 * kHour}},
+                   "dorinfo12.def",
+                   12,
+                   45,
+                   0},
+        // WWIV writes its whole set at once: the table orders them.
+        FolderCase{"WwivsSetWrittenTogether",
+                   {{"chain.txt", kWwivChainTxt.text(), 0},
+                    {"door.sys", kWwivDoorSys.text(), 0},
+                    {"dorinfo1.def", kMagickaDorinfo.text(), 1},
+                    {"door32.sys", kWwivDoor32.text(), 1}},
+                   "door32.sys",
+                   1,
+                   253,
+                   0},
+        // The only file there, written two days ago: read, and said to be stale.
+        FolderCase{"OnlyAStaleFile",
+                   {{"DOOR32.SYS", kMysticDoor32.text(), 48 * kHour}},
+                   "DOOR32.SYS",
+                   3,
+                   45,
+                   1}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A file named on the command line is read whatever is beside it; a fresher one there is the
+// sysop's warning, and an EXITINFO.BBS written with it still says how its name reads.
+TEST_F(DropFileRead, FileNamedBesideFresherOnes) {
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const std::filesystem::path old = temp_.write("DORINFO1.DEF", kMagickaDorinfo.text());
+  std::filesystem::last_write_time(old, now - std::chrono::seconds(5 * kHour));
+  write("DORINFO10.DEF", kSynchronetDorinfo.text());
+  write("EXITINFO.BBS", kSbbsExitinfo);
+
+  const DropFileResult stale = readDropFile(old.string());
+  ASSERT_EQ(stale.error, "");
+  EXPECT_EQ(stale.drop->node, 1);
+  EXPECT_EQ(stale.seen.size(), 3u);
+  EXPECT_EQ(stale.chosenWhy, "");
+  ASSERT_EQ(stale.warnings.size(), 1u);
+  EXPECT_NE(stale.warnings[0].find("DORINFO1.DEF is 5 h"), std::string::npos) << stale.warnings[0];
+
+  const DropFileResult fresh = readDropFile((dir_ / "DORINFO10.DEF").string());
+  ASSERT_EQ(fresh.error, "");
+  EXPECT_EQ(fresh.drop->node, 16);
+  EXPECT_TRUE(fresh.warnings.empty());
 }
 
 TEST_F(DropFileRead, MessagesNameTheFileFoundInTheDirectory) {

@@ -32,6 +32,12 @@ TEST(RunRecordLine, SaysWhenWhereWhoWhichJokeAndHowItEnded) {
             "2026-12-22T20:41:05Z node=- caller=- joke=- end=refused "
             "problem=\"drop file /bbs/door32.sys: is empty\"\n");
 
+  // A node --node gave says so, for the sysop who wonders why it differs from the file's.
+  LogRecord option = boardRun();
+  option.nodeFromOption = true;
+  EXPECT_EQ(formatRunLine(option),
+            "2026-12-22T20:41:05Z node=3/option caller=\"Zorro\" joke=4/12 end=enter\n");
+
   LogRecord sized = boardRun();
   sized.problems = {"a problem"};
   sized.screen = "80x20/dropfile";

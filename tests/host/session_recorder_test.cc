@@ -70,6 +70,10 @@ TEST(SessionRecorder, ResizeRewritesTheHeaderOnlyBeforeTheFirstEventOfARegularFi
   auto recorder = recorderOn(file, 0);
   recorder->resize(40);
   EXPECT_EQ(file.bytes, asciicastHeader(836697600, 40));
+  recorder->resize(40, "XTERM");  // the client named its terminal after its window
+  EXPECT_EQ(file.bytes, asciicastHeader(836697600, 40, "xterm"));
+  recorder->resize(40);
+  EXPECT_EQ(file.bytes, asciicastHeader(836697600, 40));
   recorder->take("A");
   recorder->flush(10);
   recorder->resize(12);  // too late: a player has the first screen already

@@ -69,6 +69,31 @@ TEST(SysopReport, MessagesGoToTheSinkAndIntoTheRunsLine) {
   EXPECT_EQ(sink.budgetLeft, 500) << "the writer is given the run's budget";
 }
 
+// --node is known before the drop file is read, and a file that names another node or none
+// does not undo it.
+TEST(SysopReport, TheNodeOptionOutlivesTheDropFile) {
+  FakeSink sink;
+  FixedClock clock;
+  EndBudget budget(clock, 1500);
+  SysopReport report(sink, "door.log");
+  report.setNodeOption(12);
+  DropFile drop;
+  drop.node = 1;
+  drop.caller = "Jane Caller";
+  report.setDropFile(drop);
+  report.finish(RunEnd::kEnter, 3, 7, budget);
+  ASSERT_EQ(sink.appended.size(), 1u);
+  EXPECT_EQ(afterTime(sink.appended[0]),
+            " node=12/option caller=\"Jane Caller\" joke=3/7 end=enter\n");
+
+  SysopReport none(sink, "door.log");
+  drop.node.reset();
+  none.setDropFile(drop);
+  none.finish(RunEnd::kEnter, 3, 7, budget);
+  ASSERT_EQ(sink.appended.size(), 2u);
+  EXPECT_EQ(afterTime(sink.appended[1]), " node=- caller=\"Jane Caller\" joke=3/7 end=enter\n");
+}
+
 TEST(SysopReport, ALogThatCannotBeWrittenIsSaidOnceAndHeldLinesGoOut) {
   FakeSink sink;
   sink.holding = true;

@@ -153,7 +153,9 @@ TEST(FileCheck, Utf8LinesAreMeasuredInColumns) {
       {"wide characters that do not", times(zhong, 38), "76 characters: shown on 2 rows"},
       {"fifty wide characters", times(zhong, 50), "100 characters: shown on 2 rows"},
       {"marks take no column", times("e\xcc\x81", 75), ""},
-      {"an emoji sequence is two columns", times(family, 37) + "x", ""},
+      // Two columns for each emoji of a ZWJ sequence, as most terminals draw it.
+      {"emoji sequences that fit", times(family, 18) + "xxx", ""},
+      {"emoji sequences that do not", times(family, 19), "76 characters: shown on 2 rows"},
   };
   for (const Case& c : cases) {
     const auto warnings = warningsOf(checked(kSep + c.line + "\n"));

@@ -77,6 +77,15 @@ TEST(Import, TerminalTricksAreResolved) {
                      "X\tY   \n\x1a"
                      "after\n"),
             kHeading + kSep + "a *not* b\n        -- X    Y\n");
+  // A wide character takes two columns: either half overstruck takes it all, as on a terminal.
+  ImportSettings utf8;
+  utf8.utf8Output = true;
+  const std::string zhong = "\xe4\xb8\xad";  // 中
+  EXPECT_EQ(imported(zhong + "\bx\n", utf8), kUtf8Heading + kSep + " x\n");
+  EXPECT_EQ(imported("ab\b\b" + zhong + "\n", utf8), kUtf8Heading + kSep + zhong + "\n");
+  EXPECT_EQ(imported(zhong + zhong + "\b\b\bx\n", utf8), kUtf8Heading + kSep + " x" + zhong + "\n");
+  EXPECT_EQ(imported("a" + zhong + "\b\b\b" + zhong + "b\n", utf8),
+            kUtf8Heading + kSep + zhong + "b\n");
 }
 
 TEST(Import, CharsetsOfInputAndOutput) {
@@ -175,8 +184,9 @@ TEST(Import, Utf8OutputWrapsAtColumns) {
        "\xe4\xb8\xad\xe6\x96\x87\n\xe4\xb8\xad\xe6\x96\x87 \xe4\xb8\xad\xe6\x96\x87"},
       {"marks take no column", times(eAcute, 10), times(eAcute, 10)},
       {"marks are never cut off", times(eAcute, 12), times(eAcute, 10) + "\n" + times(eAcute, 2)},
-      {"an emoji sequence is two columns", times(family, 5) + "x",
-       times(family, 5) + "\nx"},
+      // Six columns for a family of three, as most terminals draw it.
+      {"an emoji sequence is as wide as its emoji", times(family, 2) + "x",
+       family + "\n" + family + "x"},
   };
   ImportSettings settings;
   settings.utf8Output = true;
@@ -188,6 +198,68 @@ TEST(Import, Utf8OutputWrapsAtColumns) {
     importer.feed(c.input + "\n");
     importer.endFile();
     EXPECT_EQ(printable(out), printable(kSep + c.written + "\n")) << c.name;
+  }
+}
+
+// A cookie or paragraph with nothing left to show once cleaned is no joke: it is left out and
+// counted, whatever the charsets, the source form and the width; a joke beside it stays.
+TEST(Import, WhatShowsNothingIsLeftOutAndCounted) {
+  const std::string fullwidthLowLine = "\xef\xbc\xbf";  // ＿, two columns
+  struct Case {
+    const char* name;
+    std::string input;
+    ImportSource from;
+    JokeCharset charset;
+    bool utf8;
+    int width;
+    uint64_t jokes, nothingToShow;
+  } const cases[] = {
+      // Control codes, escape sequences and not-UTF-8 bytes, as the fuzzer found it: an escape
+      // sequence took the first column of a wide character and left its second behind.
+      {"escape sequences and controls",
+       std::string("\x0e\x16\xef\xbc\xbf\n\x16\x00\x1b\xff\xff\x2f\x01\n\n\n\x00\x1b\xff\xff"
+                   "\x2f\x29\xef\xbc\xbf\n\x16\x00\x1b\xff\x00\x00\x00\x00\x00",
+                   31),
+       ImportSource::kParagraphs, JokeCharset::kUtf8, true, 76, 1, 1},
+      {"half a wide character after an escape", "\x1b)" + fullwidthLowLine + "\n\nx\n",
+       ImportSource::kParagraphs, JokeCharset::kUtf8, true, 76, 1, 1},
+      {"escape sequences alone, CP437", "\x1b[1;33m\x1b[0m\n%\nx\n%\n\x1b(B\x1b[2J\n",
+       ImportSource::kFortune, JokeCharset::kCp437, false, 76, 1, 2},
+      {"blank lines and controls", "\n \t\x07\n\n%\nx\n", ImportSource::kFortune, JokeCharset::kAuto,
+       false, 3, 1, 1},
+      {"zero-width characters and marks", "\xe2\x80\x8b\xcc\x81\xef\xbb\xbf\n%\nx\n",
+       ImportSource::kFortune, JokeCharset::kUtf8, false, 20, 1, 1},
+      {"zero-width characters and marks, UTF-8 out", "\xe2\x80\x8b\xcc\x81\n\nx\n",
+       ImportSource::kParagraphs, JokeCharset::kUtf8, true, 20, 1, 1},
+      {"no-break spaces", "\xc2\xa0\xc2\xa0\n%\nx\n", ImportSource::kFortune, JokeCharset::kAuto,
+       true, 76, 1, 1},
+      // Two "%" lines in a row hold no cookie at all: nothing is counted.
+      {"an empty cookie is none", "x\n%\n%\ny\n", ImportSource::kFortune, JokeCharset::kAuto, false,
+       76, 2, 0},
+  };
+  for (const Case& c : cases) {
+    ImportSettings settings;
+    settings.from = c.from;
+    settings.charset = c.charset;
+    settings.utf8Output = c.utf8;
+    settings.width = c.width;
+    std::string out;
+    JokeImporter importer(settings, [&](std::string_view bytes) { out += bytes; });
+    importer.writeHeading({"in"});
+    importer.startFile();
+    importer.feed(c.input);
+    importer.endFile();
+    EXPECT_EQ(importer.jokes(), c.jokes) << c.name;
+    EXPECT_EQ(importer.nothingToShow(), c.nothingToShow) << c.name;
+    // What is written, check passes: no joke of blank lines.
+    std::vector<std::string> warnings;
+    jokes::FileChecker checker(JokeCharset::kAuto, [&](const jokes::Finding& f) {
+      if (f.warning) warnings.push_back(f.message);
+    });
+    checker.feed(out);
+    checker.finish();
+    EXPECT_EQ(warnings, std::vector<std::string>{}) << c.name << "\n" << printable(out);
+    EXPECT_EQ(checker.jokes(), c.jokes) << c.name;
   }
 }
 

@@ -41,6 +41,20 @@ TEST(LogStats, CountsEachJokeOfTheLatestCountAndEveryEnd) {
             "1 line is not a run's line and left out.\n");
 }
 
+// A node the sysop gave with --node, and the fields after end= (where a socket call came from,
+// the board a dialling door reached) leave a line a run's line.
+TEST(LogStats, ReadsTheNodeOptionAndTheAddressFields) {
+  LogStats stats;
+  stats.feed(
+      "2027-01-02T20:41:05Z node=3/option caller=\"Zorro\" joke=4/5 end=enter\n"
+      "2027-01-02T20:42:05Z node=- caller=- joke=2/5 end=hang-up from=192.0.2.7:40112\n"
+      "2027-01-02T20:43:05Z node=1 caller=\"SYSOP\" joke=4/5 end=enter board=127.0.0.1:43419 "
+      "screen=80x25/dropfile\n");
+  stats.finish();
+  EXPECT_EQ(stats.runs(), 3u);
+  EXPECT_NE(stats.report().find("  joke 4: 2 times\n"), std::string::npos) << stats.report();
+}
+
 TEST(LogStats, AnEmptyLogSaysSo) {
   LogStats stats;
   stats.finish();

@@ -22,13 +22,19 @@ struct Expected {
   int handle;
   std::optional<int> minutesLeft;
   std::optional<std::string> caller = std::nullopt;
-  std::optional<int> node = std::nullopt;
+  std::optional<std::optional<int>> node = std::nullopt;
+  std::string nodeFrom = {};  // a part of where the node came from, or why there is none
   std::optional<std::optional<bool>> ansi = std::nullopt;
   std::optional<std::optional<int>> pageLength = std::nullopt;
 
-  Expected withCaller(std::string name, int number) && {
+  Expected withCaller(std::string name, std::optional<int> number) && {
     caller = std::move(name);
     node = number;
+    return std::move(*this);
+  }
+  Expected withNode(std::optional<int> number, std::string from) && {
+    node = number;
+    nodeFrom = std::move(from);
     return std::move(*this);
   }
   Expected withScreen(std::optional<bool> isAnsi, std::optional<int> rows) && {
@@ -37,6 +43,9 @@ struct Expected {
     return std::move(*this);
   }
 };
+
+// A file that gives no node.
+inline constexpr std::optional<int> kNoNode = std::nullopt;
 
 inline Expected door32Expect(int commType, int handle, std::optional<int> minutes = 45) {
   return {DropFormat::kDoor32, commType, handle, minutes};
@@ -59,7 +68,14 @@ struct DropCase {
   std::string content;
   std::optional<Expected> expected;
   std::string error;  // Checked when `expected` is empty.
+  DropContext context = {};  // What the files beside it tell.
 };
+
+// The case with an EXITINFO.BBS written beside it, as Synchronet writes one with DORINFOx.DEF.
+inline DropCase besideExitinfo(DropCase c) {
+  c.context.exitinfoWrittenWith = true;
+  return c;
+}
 
 inline void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 

@@ -28,6 +28,38 @@ INSTANTIATE_TEST_SUITE_P(
              onStdio(DropFormat::kDorinfo, 1, 45).withCaller("Jane Caller", 10), "dorinfo0.def"),
         good("NodeThirtyFiveIsZ", kMagickaDorinfo.text(),
              onStdio(DropFormat::kDorinfo, 1, 45).withCaller("Jane Caller", 35), "Dorinfoz.Def"),
+        // Synchronet names the file after its node in hexadecimal (%X) and writes EXITINFO.BBS
+        // with it: node 16 is DORINFO10.DEF, node 256 DORINFO100.DEF.
+        besideExitinfo(good("SynchronetNodeSixteen", kMagickaDorinfo.text(),
+                            onStdio(DropFormat::kDorinfo, 1, 45).withNode(16, "hexadecimal"),
+                            "DORINFO10.DEF")),
+        besideExitinfo(good("SynchronetNodeTwoHundredFiftySix", kMagickaDorinfo.text(),
+                            onStdio(DropFormat::kDorinfo, 1, 45).withNode(256, "hexadecimal"),
+                            "DORINFO100.DEF")),
+        // A letter in a longer name is Synchronet's hexadecimal, with or without EXITINFO.BBS.
+        good("SynchronetNodeThirtyOne", kMagickaDorinfo.text(),
+             onStdio(DropFormat::kDorinfo, 1, 45).withNode(31, "hexadecimal"), "DORINFO1F.DEF"),
+        good("SynchronetLowerCaseNodeTwentySix", kMagickaDorinfo.text(),
+             onStdio(DropFormat::kDorinfo, 1, 45).withNode(26, "hexadecimal"), "dorinfo1a.def"),
+        good("SynchronetNodeTwelveIsOneLetter", kMagickaDorinfo.text(),
+             onStdio(DropFormat::kDorinfo, 1, 45).withNode(12, "DORINFOC.DEF"), "DORINFOC.DEF"),
+        // Maximus' dorinfo.mex writes the task in decimal.
+        good("MaximusTaskTwelve", kMagickaDorinfo.text(),
+             onStdio(DropFormat::kDorinfo, 1, 45).withNode(12, "decimal"), "dorinfo12.def"),
+        good("MaximusTaskOneHundred", kMagickaDorinfo.text(),
+             onStdio(DropFormat::kDorinfo, 1, 45).withNode(100, "decimal"), "dorinfo100.def"),
+        // One character is read alike either way: EXITINFO.BBS beside it changes nothing.
+        besideExitinfo(good("SynchronetNodeNine", kMagickaDorinfo.text(),
+                            onStdio(DropFormat::kDorinfo, 1, 45).withNode(9, "DORINFO9.DEF"),
+                            "DORINFO9.DEF")),
+        good("NodePartOfLettersPastF", kMagickaDorinfo.text(),
+             onStdio(DropFormat::kDorinfo, 1, 45)
+                 .withNode(kNoNode, "neither decimal nor hexadecimal"),
+             "DORINFOXYZ.DEF"),
+        good("NodePartTooLong", kMagickaDorinfo.text(),
+             onStdio(DropFormat::kDorinfo, 1, 45)
+                 .withNode(kNoNode, "neither decimal nor hexadecimal"),
+             "DORINFO12345.DEF"),
         good("WwivOnItsConsole", kWwivDorinfo.text(),
              onStdio(DropFormat::kDorinfo, 0, 252)
                  .withCaller("SYSOP", 1)
@@ -61,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     ChainTxt, DropFileParse,
     ::testing::Values(
         good("WwivAsWritten", kWwivChainTxt.text(),
-             onStdio(DropFormat::kChainTxt, 1, 253).withCaller("SYSOP", 0).withScreen(true, 25),
+             onStdio(DropFormat::kChainTxt, 1, 253).withCaller("SYSOP", kNoNode).withScreen(true, 25),
              "chain.txt"),
         good("CrLf", kWwivChainTxt.withEol("\r\n").text(), onStdio(DropFormat::kChainTxt, 1, 253),
              "CHAIN.TXT"),
@@ -74,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         good("NoAnsi", kWwivChainTxt.text({{14, "0"}}),
              onStdio(DropFormat::kChainTxt, 1, 253).withScreen(false, 25), "CHAIN.TXT"),
         good("NoAliasTakesTheRealName", kWwivChainTxt.text({{2, ""}}),
-             onStdio(DropFormat::kChainTxt, 1, 253).withCaller("Test Sysop", 0), "CHAIN.TXT"),
+             onStdio(DropFormat::kChainTxt, 1, 253).withCaller("Test Sysop", kNoNode), "CHAIN.TXT"),
         good("WholeSeconds", kWwivChainTxt.text({{16, "15180"}}),
              onStdio(DropFormat::kChainTxt, 1, 253), "CHAIN.TXT"),
         good("FractionOfASecondRoundsUp", kWwivChainTxt.text({{16, "2225.78"}}),
@@ -107,10 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         good("Mono", kSynchronetCallinfo.text({{6, "MONO"}}),
              onStdio(DropFormat::kCallinfo, 1, 45).withScreen(false, 24), "CALLINFO.BBS"),
         good("WwivThirtyOneLinesWithoutANode", kSynchronetCallinfo.withEol("\n").text({}, 31),
-             onStdio(DropFormat::kCallinfo, 1, 45).withCaller("Jane Caller", 0), "callinfo.bbs"),
+             onStdio(DropFormat::kCallinfo, 1, 45)
+                 .withCaller("Jane Caller", kNoNode)
+                 .withNode(kNoNode, "this file has no node line (WWIV writes 31 lines)"),
+             "callinfo.bbs"),
         good("SixLines", kSynchronetCallinfo.text({}, 6),
              onStdio(DropFormat::kCallinfo, 1, 45)
-                 .withCaller("Jane Caller", 0)
+                 .withCaller("Jane Caller", kNoNode)
                  .withScreen(true, std::nullopt),
              "CALLINFO.BBS"),
         bad("CutBeforeTheGraphics", kSynchronetCallinfo.text({}, 5),
@@ -132,7 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
         good("NoAnsi", kSynchronetSfdoors.text({{10, "FALSE"}}),
              onStdio(DropFormat::kSfdoors, 1, 45).withScreen(false, std::nullopt), "SFDOORS.DAT"),
         good("OldTenLinesWithoutANode", kSynchronetSfdoors.text({}, 10),
-             onStdio(DropFormat::kSfdoors, 1, 45).withCaller("Jane Caller", 0), "SFDOORS.DAT"),
+             onStdio(DropFormat::kSfdoors, 1, 45)
+                 .withCaller("Jane Caller", kNoNode)
+                 .withNode(kNoNode, "this file has no node line"),
+             "SFDOORS.DAT"),
         bad("CutBeforeTheAnsiFlag", kSynchronetSfdoors.text({}, 9),
             "SFDOORS.DAT is cut short: 9 lines, at least 10 needed", "SFDOORS.DAT"),
         bad("MinutesGarbled", kSynchronetSfdoors.text({{7, "x"}}),
@@ -144,26 +182,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         good("RemoteAccess2", exitinfoBbs(2363, "Jane Caller", 38400, true, 45),
              onStdio(DropFormat::kExitinfo, 1, 45)
-                 .withCaller("Jane Caller", 0)
+                 .withCaller("Jane Caller", kNoNode)
                  .withScreen(true, std::nullopt),
              "EXITINFO.BBS"),
         good("QuickBbsAsSynchronetWritesIt", exitinfoBbs(903, "Jane Caller", 38400, true, 45),
              onStdio(DropFormat::kExitinfo, 1, 45)
-                 .withCaller("Jane Caller", 0)
+                 .withCaller("Jane Caller", kNoNode)
                  .withScreen(true, std::nullopt),
              "exitinfo.bbs"),
         good("RemoteAccess1", exitinfoBbs(1493, "Joe", 2400, false, 10),
              onStdio(DropFormat::kExitinfo, 1, 10)
-                 .withCaller("Joe", 0)
+                 .withCaller("Joe", kNoNode)
                  .withScreen(false, std::nullopt),
              "EXITINFO.BBS"),
         good("ShortestRecord", exitinfoBbs(437, "Joe", 0, false, 5),
-             onStdio(DropFormat::kExitinfo, 0, 5).withCaller("Joe", 0), "EXITINFO.BBS"),
+             onStdio(DropFormat::kExitinfo, 0, 5).withCaller("Joe", kNoNode), "EXITINFO.BBS"),
         good("LongestName", exitinfoBbs(2363, std::string(35, 'N'), 0, true, 45),
-             onStdio(DropFormat::kExitinfo, 0, 45).withCaller(std::string(35, 'N'), 0),
+             onStdio(DropFormat::kExitinfo, 0, 45).withCaller(std::string(35, 'N'), kNoNode),
              "EXITINFO.BBS"),
         good("ControlBytesInTheName", exitinfoBbs(2363, "Jo\x1b[2Je", 0, true, 45),
-             onStdio(DropFormat::kExitinfo, 0, 45).withCaller("Jo?[2Je", 0), "EXITINFO.BBS"),
+             onStdio(DropFormat::kExitinfo, 0, 45).withCaller("Jo?[2Je", kNoNode), "EXITINFO.BBS"),
         good("MinutesAbsurd", exitinfoBbs(2363, "Joe", 0, true, 32767),
              onStdio(DropFormat::kExitinfo, 0, 546), "EXITINFO.BBS"),
         bad("CutShort", exitinfoBbs(436, "Joe", 0, true, 45),

@@ -17,7 +17,7 @@ namespace {
 TEST_P(DropFileParse, ReadsTheFieldsOrGivesOneLine) {
   const DropCase& c = GetParam();
   const std::string path = "/bbs/node1/" + c.fileName;
-  DropFileResult result = parseDropFile(c.content, path);
+  DropFileResult result = parseDropFile(c.content, path, c.context);
   if (!c.expected) {
     EXPECT_FALSE(result.drop.has_value());
     EXPECT_EQ(result.error, "gagspinner: drop file " + path + ": " + c.error);
@@ -37,6 +37,7 @@ TEST_P(DropFileParse, ReadsTheFieldsOrGivesOneLine) {
   if (e.node) {
     EXPECT_EQ(d.node, *e.node);
   }
+  EXPECT_NE(d.nodeFrom.find(e.nodeFrom), std::string::npos) << d.nodeFrom;
   if (e.ansi) {
     EXPECT_EQ(d.ansi, *e.ansi);
   }
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         good("AsciiCaller", kMysticDoor32.text({{10, "0"}}),
              door32Expect(2, 5).withScreen(false, std::nullopt)),
         good("GarbledNode", kMysticDoor32.text({{11, "x"}}),
-             door32Expect(2, 5).withCaller("Zorro", 0)),
+             door32Expect(2, 5).withCaller("Zorro", kNoNode).withNode(kNoNode, "line 11 is 'x'")),
         good("MinutesAtCap", kMysticDoor32.text({{9, "546"}}), door32Expect(2, 5, 546)),
         good("MinutesAbsurd", kMysticDoor32.text({{9, "99999"}}), door32Expect(2, 5, 546)),
         good("MinutesPastLongLong", kMysticDoor32.text({{9, "99999999999999999999999"}}),
@@ -156,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         bad("ControlCharsInQuote", "\x1b[2J\n", neither("'?[2J'")),
         bad("DorinfoWithoutItsNode", kMagickaDorinfo.text(), neither("'Magicka Test BBS'"),
             "DORINFO.DEF"),
-        bad("DorinfoWithTwoMarks", kMagickaDorinfo.text(), neither("'Magicka Test BBS'"),
-            "DORINFO12.DEF"),
+        bad("DorinfoWithAMarkThatIsNoLetter", kMagickaDorinfo.text(),
+            neither("'Magicka Test BBS'"), "DORINFO_1.DEF"),
         bad("Binary", std::string("2\n5\0\n", 5) + kMystic,
             "holds binary data (NUL bytes), not text"),
         bad("TooLarge", padTo(kMystic, kMaxDropFileBytes + 1), "is too large (over 64 KiB)")),
@@ -245,13 +246,17 @@ TEST(DropFileWwiv, BothFilesOfOneRunReadAsWwivMeantThem) {
 TEST(DropFormatTable, EveryFormatIsFoundByTheNamesBoardsGiveIt) {
   for (const DropFormatRow& row : dropFormats()) {
     std::string name(row.fileName);
-    for (char& c : name) c = c == '?' ? '3' : static_cast<char>(std::tolower(c));
+    for (char& c : name) c = c == '*' ? '3' : static_cast<char>(std::tolower(c));
     // Boards write these names in capitals, in lower case and mixed (Maximus: Dorinfo1.Def).
     EXPECT_EQ(dropFormatNamed(name), &row) << name;
     EXPECT_EQ(&dropFormatRow(row.format), &row) << row.name;
     EXPECT_FALSE(row.nodeFrom.empty()) << row.name;
     EXPECT_EQ(row.toldBy == DropToldBy::kContent, row.looksLike != nullptr) << row.name;
   }
+  EXPECT_EQ(dropFormatNamed("DORINFO10.DEF"), &dropFormatRow(DropFormat::kDorinfo));
+  EXPECT_EQ(dropFormatNamed("dorinfo1f.def"), &dropFormatRow(DropFormat::kDorinfo));
+  EXPECT_EQ(dropFormatNamed("DORINFO.DEF"), nullptr);
+  EXPECT_EQ(dropFormatNamed("DORINFO1.DEF.OLD"), nullptr);
   EXPECT_EQ(dropFormatNamed("door32.sys.bak"), nullptr);
   EXPECT_EQ(dropFormatNamed("DOOR.SY"), nullptr);
 }

@@ -171,7 +171,7 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   const Args attached = {"--dropfile=/bbs/door.sys", "--dir=gag", "--charset=CP437",
                         "--joke-charset=cp437", "--idle-limit=120", "--time-limit=0",
                         "--record=r.cast", "--log=r.log", "--seen-keep=9",
-                        "--seen-caller=Sysop", "--help"};
+                        "--seen-caller=Sysop", "--node=16", "--help"};
   // Every option --help lists is in one of the two: an option added to the table is tested here.
   std::istringstream help(usageText("gagspinner"));
   for (std::string line; std::getline(help, line);) {
@@ -215,6 +215,7 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(b.options.logPath, "r.log");
   EXPECT_EQ(b.options.seenKeep, 9);
   EXPECT_EQ(b.options.seenCaller, "Sysop");
+  EXPECT_EQ(b.options.node, 16);
   EXPECT_TRUE(b.options.help);
   EXPECT_FALSE(b.options.telnet);
   EXPECT_FALSE(b.options.local);
@@ -233,6 +234,7 @@ TEST(OptionsParse, DefaultsWhenNothingIsGiven) {
   EXPECT_EQ(result.options.seenPath, "");
   EXPECT_EQ(result.options.seenKeep, 5);
   EXPECT_EQ(result.options.seenCaller, "");
+  EXPECT_EQ(result.options.node, std::nullopt);
 }
 
 TEST(OptionsParse, ValueMayStartWithADashOrHoldAnEqualsSign) {
@@ -307,6 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--seen-keep=101"},
                 "gagspinner: --seen-keep needs a whole number from 1 to 100, not '101'"},
         BadCase{"SeenCallerEmpty", {"--seen-caller="}, "gagspinner: --seen-caller needs a name"},
+        BadCase{"NodeZero",
+                {"--node", "0"},
+                "gagspinner: --node needs a whole number from 1 to 65535, not '0'"},
+        BadCase{"NodeInHexadecimal",
+                {"--node=1F"},
+                "gagspinner: --node needs a whole number from 1 to 65535, not '1F'"},
+        BadCase{"NodeMissing", {"--node"}, "gagspinner: --node needs a whole number from 1 to 65535"},
         BadCase{"TimeMissing",
                 {"--time-limit"},
                 "gagspinner: --time-limit needs a whole number of minutes, 0 or more"},
@@ -326,7 +335,7 @@ TEST(OptionsUsage, ListsEveryOptionOnItsOwnLine) {
             std::string::npos);
   for (const char* option :
        {"--dropfile", "--dir", "--charset", "--joke-charset", "--telnet", "--idle-limit",
-        "--time-limit", "--local", "--record", "--log", "--connect", "--explain", "--help",
+        "--time-limit", "--local", "--record", "--log", "--connect", "--explain", "--node", "--help",
         "--version"}) {
     int count = 0;
     for (const std::string& line : lines) {

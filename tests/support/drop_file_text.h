@@ -84,6 +84,13 @@ inline const DropSample kMagickaDorinfo{{"Magicka Test BBS", "Joe", "Sysop", "CO
                                          "38400 BAUD,N,8,1", "0", "Jane", "Caller", "Anytown", "1",
                                          "30", "45", "-1"}};
 
+/// DORINFOx.DEF as Synchronet 3 writes it: LF, every line in capitals, the DTE rate, 12
+/// lines, 93 minutes left; it names the file after the node in hexadecimal.
+inline const DropSample kSynchronetDorinfo{
+    {"GAG TEST BBS", "JOE", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "JANE", "CALLER", "ANYTOWN",
+     "1", "50", "93"},
+    "\n"};
+
 /// DORINFO1.DEF as WWIV 5 writes it on the board's console: LF, the sysop's whole name on
 /// line 2 and none on line 3, COM0, no last name or city, 12 lines.
 inline const DropSample kWwivDorinfo{

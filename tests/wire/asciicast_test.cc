@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace gag {
 namespace {
@@ -36,6 +37,18 @@ TEST(Asciicast, HeaderAndEventLinesAreAsciicastVersion2) {
   EXPECT_EQ(asciicastHeader(836697600),
             "{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": 836697600, "
             "\"env\": {\"TERM\": \"ansi\"}}\n");
+  // TERM names the caller's terminal as terminfo spells it; a name that could be none is "ansi".
+  const std::pair<const char*, const char*> terms[] = {
+      {"XTERM-256COLOR", "xterm-256color"}, {"linux", "linux"}, {"", "ansi"},
+      {"rxvt-unicode+x.1_2", "rxvt-unicode+x.1_2"}, {"VT100\"}", "ansi"},
+      {"bad name", "ansi"}, {"\x1b[2J", "ansi"}};
+  for (const auto& [named, term] : terms) {
+    EXPECT_NE(asciicastHeader(0, 25, named).find(std::string("\"env\": {\"TERM\": \"") + term + "\"}}\n"),
+              std::string::npos)
+        << named;
+  }
+  EXPECT_EQ(asciicastHeader(0, 25, std::string(65, 'x')), asciicastHeader(0, 25))
+      << "a name longer than any terminfo's";
   EXPECT_EQ(asciicastEvent(0, "A"), "[0.000, \"o\", \"A\"]\n");
   EXPECT_EQ(asciicastEvent(1234, "\x1b[2;1H"), "[1.234, \"o\", \"\\u001b[2;1H\"]\n");
   EXPECT_EQ(asciicastEvent(61005, ""), "[61.005, \"o\", \"\"]\n");

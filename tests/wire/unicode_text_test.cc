@@ -100,8 +100,8 @@ TEST(Nfc, EveryCodePointAloneAsUtf8proc) {
 }
 
 // Columns as utf8proc gives them, but where a terminal's cell is the thing counted: a control
-// takes the column its byte always took, a spacing mark alone one, a regional indicator (half a
-// flag) two, and a Hangul vowel or final consonant nothing, being part of its syllable.
+// takes the column its byte always took, a spacing mark alone one, and a Hangul vowel or final
+// consonant nothing, being part of its syllable.
 TEST(CharInfo, WidthsAsUtf8procSaveWhereCellsDiffer) {
   int compared = 0;
   for (char32_t c = 0; c < 0x110000; ++c) {
@@ -111,10 +111,7 @@ TEST(CharInfo, WidthsAsUtf8procSaveWhereCellsDiffer) {
         category == UTF8PROC_CATEGORY_MC) {
       continue;
     }
-    if ((c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF) ||
-        (c >= 0x1F1E6 && c <= 0x1F1FF)) {
-      continue;
-    }
+    if ((c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF)) continue;
     ++compared;
     ASSERT_EQ(charInfo(c).width, utf8proc_charwidth(static_cast<utf8proc_int32_t>(c)))
         << std::hex << uint32_t(c);
@@ -123,28 +120,79 @@ TEST(CharInfo, WidthsAsUtf8procSaveWhereCellsDiffer) {
 }
 #endif
 
+// Each cluster as the two ways of counting give it: adding up wcwidth for each code point (xterm,
+// konsole, foot, tmux, xterm.js, libvterm) and one glyph a cluster (kitty, mlterm), and as CP437
+// gets it.
 TEST(Columns, ClustersOnEachKindOfTerminal) {
-  const TerminalCharset utf8Terminal{true, CodePage::kCp437}, cp437Terminal{};
+  ClusterCounting glyphs;
+  for (const DisputedCluster kind :
+       {DisputedCluster::kSpacingMark, DisputedCluster::kEmojiZwj, DisputedCluster::kEmojiModifier,
+        DisputedCluster::kEmojiSelector}) {
+    glyphs.setOneGlyph(kind, true);
+  }
+  const TerminalCharset utf8Terminal{true, CodePage::kCp437}, glyphTerminal{true, CodePage::kCp437, glyphs},
+      cp437Terminal{};
   struct Case {
     const char* name;
     std::string text;
-    int utf8Columns;
+    int eachCodePoint;
+    int oneGlyph;
     int cp437Columns;
+    DisputedCluster kind;  // of the text's one disputed cluster, if any
   };
+  using D = DisputedCluster;
   const Case cases[] = {
-      {"ASCII and controls", "a\x1b[1m\n", 6, 6},
-      {"wide", "\xe4\xb8\xad\xe6\x96\x87", 4, 2},                       // 中文: ? ?
-      {"letter and mark", "q\xcc\x83", 1, 1},                           // q̃: q
-      {"emoji ZWJ sequence", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", 2, 1},  // one ?
-      {"flag", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", 2, 1},
-      {"heart with emoji selector", "\xe2\x9d\xa4\xef\xb8\x8f", 2, 1},
-      {"fallback of two", "\xc5\x93", 1, 2},                            // œ: oe
-      {"Cyrillic", "\xd0\x9f\xd1\x80\xd0\xb8", 3, 3},                   // При: ???
+      {"ASCII and controls", "a\x1b[1m\n", 6, 6, 6, D::kNone},
+      {"CR LF", "\r\n", 2, 2, 2, D::kNone},
+      {"wide", "\xe4\xb8\xad\xe6\x96\x87", 4, 4, 2, D::kNone},  // 中文: ? ?
+      {"letter and mark", "q\xcc\x83", 1, 1, 1, D::kNone},           // q̃: q
+      {"zero width space", "ab\xe2\x80\x8b" "cd", 4, 4, 4, D::kNone},
+      {"word joiner, BOM, LRM, RLM", "a\xe2\x81\xa0\xef\xbb\xbf\xe2\x80\x8e\xe2\x80\x8f" "b", 2, 2, 2,
+       D::kNone},
+      {"bidi controls", "\xe2\x80\xaex\xe2\x80\xac\xe2\x81\xa7y\xe2\x81\xa9", 2, 2, 2, D::kNone},
+      {"variation selector and a lone ZWJ", "\xe8\x91\x9b\xf3\xa0\x84\x80\xe2\x80\x8d", 2, 2, 1,
+       D::kNone},
+      {"soft hyphen", "\xc2\xad", 1, 1, 1, D::kNone},
+      {"Hangul jamo", "\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", 2, 2, 1, D::kNone},
+      {"Devanagari vowel sign", "\xe0\xa4\x95\xe0\xa4\xbf", 2, 1, 1, D::kSpacingMark},  // कि
+      {"Devanagari virama", "\xe0\xa4\x95\xe0\xa5\x8d", 1, 1, 1, D::kNone},            // क्
+      {"Thai SARA AM", "\xe0\xb8\x81\xe0\xb8\xb3", 2, 1, 1, D::kSpacingMark},          // กำ
+      {"half-width voiced mark", "\xef\xbd\xb6\xef\xbe\x9e", 2, 1, 1, D::kSpacingMark},  // ｶﾞ: one ?
+      {"emoji ZWJ sequence", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
+       6, 2, 1, D::kEmojiZwj},  // one ?
+      {"skin tone", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 4, 2, 1, D::kEmojiModifier},
+      {"skin tone alone", "\xf0\x9f\x8f\xbd", 2, 2, 1, D::kNone},
+      {"heart with emoji selector", "\xe2\x9d\xa4\xef\xb8\x8f", 1, 2, 1, D::kEmojiSelector},
+      {"wide emoji with emoji selector", "\xf0\x9f\x98\x80\xef\xb8\x8f", 2, 2, 1, D::kNone},
+      {"keycap", "1\xef\xb8\x8f\xe2\x83\xa3", 1, 2, 1, D::kEmojiSelector},
+      {"flag", "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", 2, 2, 1, D::kNone},
+      {"half a flag", "\xf0\x9f\x87\xa9", 1, 1, 1, D::kNone},
+      {"fallback of two", "\xc5\x93", 1, 1, 2, D::kNone},            // œ: oe
+      {"Cyrillic", "\xd0\x9f\xd1\x80\xd0\xb8", 3, 3, 3, D::kNone},  // При: ???
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(textColumns(utf8Terminal, c.text), c.utf8Columns) << c.name;
+    EXPECT_EQ(textColumns(utf8Terminal, c.text), c.eachCodePoint) << c.name;
+    EXPECT_EQ(textColumns(glyphTerminal, c.text), c.oneGlyph) << c.name;
     EXPECT_EQ(textColumns(cp437Terminal, c.text), c.cp437Columns) << c.name;
+    D kind = D::kNone;
+    forEachCluster(c.text, [&](std::u32string_view cluster) {
+      if (const D k = disputedKind(cluster); k != D::kNone) kind = k;
+    });
+    EXPECT_EQ(kind, c.kind) << c.name;
   }
+}
+
+// A terminal may draw one kind as a glyph and add up the others: each kind is its own.
+TEST(Columns, EachKindIsCountedItsOwnWay) {
+  ClusterCounting counting;
+  counting.setOneGlyph(DisputedCluster::kEmojiZwj, true);
+  const TerminalCharset terminal{true, CodePage::kCp437, counting};
+  // A family, two columns; a thumb with a skin tone, four; Hindi, a column for each sign.
+  EXPECT_EQ(textColumns(terminal, "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"), 2);
+  EXPECT_EQ(textColumns(terminal, "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd"), 4);
+  EXPECT_EQ(textColumns(terminal, "\xe0\xa4\x95\xe0\xa4\xbf"), 2);
+  counting.setOneGlyph(DisputedCluster::kEmojiZwj, false);
+  EXPECT_EQ(counting, ClusterCounting{});
 }
 
 }  // namespace
