@@ -151,7 +151,10 @@ void describeCharset(const HostOptions& options, const DoorSetup& s, Lines& line
   if (options.charset != Charset::kAuto) {
     why = "as --charset says";
   } else if (s.charsetFromTerminal) {
-    why = "until the caller's client names its terminal, whose name may pick UTF-8";
+    why = "until the caller's client names its terminal, whose name may pick UTF-8; behind "
+          "ANSI, ANSI-BBS, VT100 or no name the terminal is asked";
+  } else if (s.askCharset) {
+    why = "unless the caller's terminal, asked, shows it decodes UTF-8";
   } else if (s.board) {
     why = "the door's own for a board, which translates for its callers";
   } else {

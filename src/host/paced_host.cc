@@ -191,9 +191,9 @@ void PacedHost::lookUpFromWork() {
 void PacedHost::takeKeys(std::string_view keys) {
   ++inputTakes_;
   std::string scanned;
-  if (scanningCursor_) {
+  if (questions_.waiting()) {
     scanned.assign(keys);
-    const std::size_t reportAt = cursor_.scan(scanned);
+    const std::size_t reportAt = questions_.scan(scanned);
     keys = scanned;
     if (reportAt != std::string::npos && setup_.dropTypeAhead) {
       // The terminal answers in turn: what it sent before its report was typed before it had
@@ -266,56 +266,80 @@ CallerScreen PacedHost::callerScreen() const {
   }
   reports.terminal = terminalExtent();
   reports.dropFileRows = setup_.pageLength;
-  if (const auto report = cursor_.report()) reports.cursorReport = {report->row, report->column};
+  if (const auto report = questions_.answer(CursorQuestion::kSize)) {
+    reports.cursorReport = {report->row, report->column};
+  }
   return chooseScreen(reports);
+}
+
+void PacedHost::ask(CursorQuestion question) {
+  const std::string_view text = questions_.ask(question);
+  if (question == CursorQuestion::kSize) {
+    emit(text);
+  } else {
+    // Its bytes are the question itself, not text for the encoder to make the caller's: they
+    // go as they are, and the door's first screen clears what they show.
+    toWire(text);
+  }
 }
 
 void PacedHost::learnScreen() {
   // A client answers within a round trip; one that never does costs this wait once. The cursor
   // is asked about only once the client will not tell its window (it refused, or said nothing
-  // for half the wait), and only where nothing else tells the rows.
+  // for half the wait), and only where nothing else tells the rows; the character set only
+  // once its terminal type is known, or will not be, and only when that name leaves it open.
   const Millis start = nowMs();
   const Millis until = start + kTerminalReportWaitMs;
   const Millis askBy = start + kTerminalReportWaitMs / 2;
-  // A terminal without ANSI would show the question as text.
-  bool mayAsk = callerCanAnswer() && !plain_;
+  // A terminal without ANSI would show the questions as text.
+  bool maySize = callerCanAnswer() && !plain_;
+  bool mayCharset = setup_.askCharset && callerCanAnswer() && !plain_;
   for (;;) {
     const Millis now = nowMs();
-    if (mayAsk && !cursorAsked_ && (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {
+    if (maySize && !questions_.asked(CursorQuestion::kSize) &&
+        (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {
       if (callerScreen().rowsFrom != ScreenSource::kFallback) {
-        mayAsk = false;
+        maySize = false;
       } else {
-        emit(kCursorReportRequest);
-        cursorAsked_ = scanningCursor_ = true;
+        ask(CursorQuestion::kSize);
       }
     }
-    const bool askPending = mayAsk && !cursorAsked_;
-    const bool pending = (telnet_ && telnet_->awaitingTerminal()) || askPending ||
-                         (cursorAsked_ && !cursor_.report());
+    if (mayCharset && !questions_.asked(CursorQuestion::kUtf8) &&
+        (!telnet_ || !telnet_->awaitingTerminal() || now >= askBy)) {
+      if (telnet_ && !terminalNameLeavesCharsetOpen(telnet_->terminalType())) {
+        mayCharset = false;
+      } else {
+        ask(CursorQuestion::kUtf8);
+      }
+    }
+    const bool askPending = (maySize && !questions_.asked(CursorQuestion::kSize)) ||
+                            (mayCharset && !questions_.asked(CursorQuestion::kUtf8));
+    const bool pending =
+        (telnet_ && telnet_->awaitingTerminal()) || askPending || questions_.waiting();
     if (!pending || now >= until) break;
     if (!wire_.empty()) flush();  // the requests, and answers to the client's own
     checkStops();
     pumpInput(std::max<Millis>((askPending ? std::min(until, askBy) : until) - nowMs(), 0));
   }
-  if (scanningCursor_) {
-    scanningCursor_ = false;
-    takeKeys(cursor_.release());
-  }
+  takeKeys(questions_.stop());
   const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
-  const EncoderOptions encoding = encodingForTerminal(setup_, terminalType);
-  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+  const std::optional<CursorReport> utf8Answer = questions_.answer(CursorQuestion::kUtf8);
+  const TerminalEncoding charset =
+      encodingForTerminal(setup_, terminalType, questions_.asked(CursorQuestion::kUtf8),
+                          utf8Answer ? utf8FromAnswer(*utf8Answer) : std::nullopt);
+  if (charset.encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(charset.encoding);
   if (plain_) plain_->setCharset(encoder_.options().charset());
   if (recorder_) {
     recorder_->resize(hostScreenRows(), terminalType.empty() ? std::string_view(setup_.localTerminal)
                                                              : terminalType);
   }
-  if (sysop_ != nullptr) sysop_->setScreen(callerScreen());
+  if (sysop_ != nullptr) sysop_->setScreen(callerScreen(), describeCharsetLearnt(charset));
   // Terminals the door knows by name (the caller's client's, or a local terminal's TERM), and
-  // any that answered the cursor report, take the cursor back when asked; the block cursor would
+  // any that answered a question, take the cursor back when asked; the block cursor would
   // otherwise sit on the block all run.
   if (!plain_ && (terminalTakesUtf8(terminalType).has_value() ||
                   terminalTakesUtf8(setup_.localTerminal).has_value() ||
-                  cursor_.report().has_value())) {
+                  questions_.anyAnswered())) {
     cursorHidingChanged(true);
     emit(kHideCursor);
     cursorHidden_ = true;

@@ -22,7 +22,7 @@
 #include "host/session_recorder.h"
 #include "host/sysop_report.h"
 #include "launch/door_setup.h"
-#include "wire/cursor_report.h"
+#include "wire/cursor_questions.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
 #include "wire/plain_rendition.h"
@@ -128,8 +128,9 @@ class PacedHost : public HostServices {
   void startEndBudget() { endBudgetUntil_ = nowMs() + kFinalFlushMs; }
   /// Learns what the first screen needs, in one brief wait: the window size and terminal type
   /// the telnet codec asked for, and, when nothing else tells the caller's rows, where the
-  /// caller's cursor stops; takes the character set the terminal's name calls for, and hides
-  /// the cursor on a terminal known to take it back.
+  /// caller's cursor stops; where the setup lets it and the name does not settle it, whether
+  /// the terminal decodes UTF-8. Takes the character set the name or the answer calls for, and
+  /// hides the cursor on a terminal known to take it back.
   void learnScreen();
   /// Shows the cursor again if learnScreen hid it; on every way out.
   void showCursor();
@@ -169,9 +170,7 @@ class PacedHost : public HostServices {
   std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
 
  private:
-  CursorReportScanner cursor_;
-  bool cursorAsked_ = false;
-  bool scanningCursor_ = false;  // the report may still come among the caller's keys
+  CursorQuestions questions_;  // their answers may still come among the caller's keys
   bool cursorHidden_ = false;
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);
@@ -181,6 +180,8 @@ class PacedHost : public HostServices {
   bool inTypeAhead() const;
   /// Bytes for the caller, through the telnet codec when there is one.
   void toWire(std::string_view bytes);
+  /// Puts `question` to the caller's terminal, beside the door's own output.
+  void ask(CursorQuestion question);
   /// Takes bytes as the caller's terminal is to show them: encoded, recorded and sent.
   void emitShown(std::string_view bytes);
   /// A plain-text caller's line written last is ended, if anything stands on it.

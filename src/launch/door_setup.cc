@@ -48,6 +48,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.socket = around.stdinIsSocket;
   if (s.board && drop->pageLength) s.pageLength = *drop->pageLength;
 
+  bool socketFromDropFile = false;  // the caller's own connection, handed over
   // Boards fill the comm type and handle loosely: type 0 always means
   // standard input and output, whatever the handle says (one board names its
   // own live socket there and keeps reading it), and type 2 with -1 is a pty.
@@ -65,6 +66,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     }
     s.inFd = s.outFd = drop->handle;
     s.socket = true;
+    socketFromDropFile = true;
     // A board that runs its doors on a pty or a pipe of its own may still name its socket
     // here (Magicka does, and keeps reading the socket to feed the pty): the door follows
     // the file, and the sysop hears why the caller's keys might go astray. A terminal the
@@ -76,6 +78,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   } else if (boardSocketDespiteType(options, drop, around)) {
     s.inFd = s.outFd = drop->handleAsWritten;
     s.socket = true;
+    socketFromDropFile = true;
   } else if (around.stdinIsSocket != around.stdoutIsSocket) {
     // Half a connection: the door would read the caller from one place and draw to another,
     // and with standard output a socket and input not, it ends at once, drawing nothing.
@@ -121,6 +124,11 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // text, and a screen reader reads each out. Only --graphics overrides what the board says.
   s.plainText = options.graphics == Graphics::kPlain ||
                 (options.graphics == Graphics::kAuto && s.board && drop->ansi == false);
+  // Only where the door has the caller's client to itself can it ask the terminal: a board in
+  // between (stdio, or a connection the door dialled) translates for its callers, and its own
+  // answer would be the board's.
+  s.askCharset = options.charset == Charset::kAuto && !s.plainText &&
+                 (s.askTerminal || (s.board && socketFromDropFile));
   // A board's menu may take its choice without Enter and pass the caller's Enter on, and a
   // listen-mode board forwards what it buffered at connect: such keys were never meant for the
   // door. A local pipe is a script, whose Enter is meant.

@@ -48,6 +48,10 @@ struct DoorSetup {
   bool askTerminal = false;
   /// The terminal type the client names picks the character set (no --charset given).
   bool charsetFromTerminal = false;
+  /// The door talks to the caller's client itself (a one-door board, a socket from the drop
+  /// file) and nothing fixed the character set: where the name the client gives does not settle
+  /// it, the terminal is asked whether it decodes UTF-8.
+  bool askCharset = false;
   /// The caller's terminal takes no escape sequences: plain text only (--graphics, or the drop
   /// file says the caller has no ANSI).
   bool plainText = false;

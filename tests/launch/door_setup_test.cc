@@ -331,3 +331,55 @@ TEST(DoorSetup, DirectoryGetsItsSeparator) {
 
 }  // namespace
 }  // namespace gag
+
+namespace gag {
+namespace {
+
+// A caller without ANSI, as the drop file or --graphics says; and where the terminal may be
+// asked whether it decodes UTF-8: only with the caller's client on the line, nothing fixing
+// the character set, and ANSI to ask with.
+TEST(DoorSetup, PlainTextAndTheCharsetQuestion) {
+  Surroundings oneDoor = pipe();
+  oneDoor.stdinIsSocket = oneDoor.stdoutIsSocket = true;
+  DropFile noAnsi = door32(2, 5);
+  noAnsi.ansi = false;
+  DropFile ansi = door32(2, 5);
+  ansi.ansi = true;
+  const DropFile stdio = door32(0, -1);
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;  // options
+    std::optional<DropFile> drop;
+    Surroundings around;
+    bool plain;
+    bool askCharset;
+  };
+  const Case cases[] = {
+      {"a board's socket, ANSI", {}, ansi, pipe(), false, true},
+      {"a board's socket, no ANSI", {}, noAnsi, pipe(), true, false},
+      {"no ANSI, but --graphics ansi", {"--graphics", "ansi"}, noAnsi, pipe(), false, true},
+      {"ANSI, but --graphics plain", {"--graphics", "plain"}, ansi, pipe(), true, false},
+      {"--local ignores the drop file's word", {"--local"}, noAnsi, terminal(false), false, false},
+      {"a stdio board relays", {}, stdio, pipe(), false, false},
+      {"a board the door dialled relays", {"--connect", "127.0.0.1:2323"}, ansi, pipe(), false,
+       false},
+      {"--charset settles it", {"--charset", "cp437"}, ansi, pipe(), false, false},
+      {"a one-door board", {"--telnet"}, std::nullopt, oneDoor, false, true},
+      {"a socket without telnet", {}, std::nullopt, oneDoor, false, false},
+      {"a local pipe", {}, std::nullopt, pipe(), false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"gagspinner"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"1", "0", "0"});
+    const OptionsResult parsed = parseOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(parsed.error, "") << c.name;
+    const DoorSetupResult r = decideSetup(parsed.options, c.drop, c.around);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.plainText, c.plain) << c.name;
+    EXPECT_EQ(r.setup.askCharset, c.askCharset) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace gag
