@@ -21,9 +21,9 @@ inline constexpr int kMaxSeenKeep = 100;
 /// The highest node --node takes.
 inline constexpr int kMaxNode = 65535;
 
-/// The character set asked for with --charset; kAuto leaves the choice to the host, kCp437
-/// stands for any 8-bit code page (HostOptions::codePage).
-enum class Charset { kAuto, kCp437, kUtf8 };
+/// The character set asked for with --charset; kAuto leaves the choice to the host, kCodePage
+/// is the 8-bit code page HostOptions::codePage names.
+enum class Charset { kAuto, kCodePage, kUtf8 };
 
 /// What the caller's terminal shows, as --graphics asks: kAuto takes what the drop file says,
 /// else ANSI.
@@ -34,7 +34,7 @@ struct HostOptions {
   std::string dropFile;                  ///< -D / --dropfile; empty when not given.
   std::optional<std::string> directory;  ///< --dir, as written.
   Charset charset = Charset::kAuto;      ///< --charset.
-  CodePage codePage = CodePage::kCp437;  ///< --charset's code page, when charset is kCp437.
+  CodePage codePage = CodePage::kCp437;  ///< --charset's code page, when charset is kCodePage.
   Graphics graphics = Graphics::kAuto;   ///< --graphics.
   bool telnet = false;                   ///< --telnet.
   bool local = false;                    ///< --local.

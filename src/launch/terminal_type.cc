@@ -75,7 +75,7 @@ TerminalEncoding encodingForTerminal(const DoorSetup& setup, std::string_view te
     result.learnt = CharsetLearnt::kAnswer;
     return result;
   }
-  if (setup.charsetFromTerminal) {
+  if (setup.charsetFrom == CharsetFrom::kTerminalName) {
     if (const std::optional<bool> byName = terminalTakesUtf8(terminalType)) {
       result.encoding.utf8 = *byName;
       result.learnt = CharsetLearnt::kName;

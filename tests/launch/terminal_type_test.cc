@@ -62,7 +62,7 @@ TEST(TerminalType, AsksOnlyBehindTheNamesEveryKindOfTerminalGives) {
 // The answer over the name, the name over the setup's own; how it was learnt for the log.
 TEST(TerminalType, EncodingFromTheAnswerElseTheNameElseTheSetup) {
   DoorSetup oneDoor;
-  oneDoor.charsetFromTerminal = true;
+  oneDoor.charsetFrom = CharsetFrom::kTerminalName;
   DoorSetup boardSocket;  // no name to go by: CP437 unless the terminal says otherwise
   struct Case {
     const char* name;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/posix/owned_file.h"
 #include "host/posix/stop_signals.h"
 
 #include "launch/sysop_message.h"
@@ -149,11 +150,19 @@ bool appendLogLine(const std::string& path, std::string_view line, EndBudget& bu
   // neither interleave nor overwrite each other; O_NONBLOCK keeps a FIFO from holding the
   // door at open, and a FIFO whose reader has fallen behind is waited for in a poll that the
   // budget and the stop signals end.
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  // A link at the path is not followed, and nothing but a file of its own or a FIFO is
+  // written: in a folder others may write, either may have been put there for the door.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOwnedFileFlags, 0644);
+  if (fd >= 0) {
+    if (std::string why = refusedForWriting(fd, true); !why.empty()) {
+      close(fd);
+      *error = why;
+      return false;
+    }
+  }
   if (fd < 0) {
     const int openError = errno;
-    *error = std::strerror(openError);
+    *error = openFailure(openError);
     if (openError == EACCES || openError == EPERM || openError == EROFS) {
       // Under inetd or systemd the door is often a user of its own that may write nowhere.
       *error += "; " + cannotWriteAdvice(path, geteuid());
