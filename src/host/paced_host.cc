@@ -135,15 +135,24 @@ void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
   // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
-  std::string own;
+  std::string own, spelt;
+  const auto print = [&](std::string_view text) {
+    if (!colours_) {
+      emit(text);
+      return;
+    }
+    spelt.clear();
+    colours_->append(text, spelt);
+    emit(spelt);
+  };
   emitFormatted(format, argument, [&](std::string_view piece) {
     if (argument != nullptr && piece.data() == argument) {
-      emit(piece);
+      print(piece);
       return;
     }
     own.clear();
     appendCp437AsUtf8(own, piece);
-    emit(own);
+    print(own);
   });
 }
 
@@ -384,6 +393,13 @@ void PacedHost::learnScreen() {
                                                              : terminalType);
   }
   if (sysop_ != nullptr) sysop_->setScreen(callerScreen(), describeCharsetLearnt(charset));
+  // A terminal known by name as a desktop emulator's may run dark on light, or not brighten
+  // bold: the door's colours are spelt out for it. BBS terminals and ones the door does not
+  // know get its bytes as they are.
+  if (!plain_ && (terminalTakesUtf8(terminalType).value_or(false) ||
+                  terminalTakesUtf8(setup_.localTerminal).value_or(false))) {
+    colours_.emplace();
+  }
   // Terminals the door knows by name (the caller's client's, or a local terminal's TERM), and
   // any that answered a question, take the cursor back when asked; the block cursor would
   // otherwise sit on the block all run.

@@ -27,6 +27,7 @@
 #include "host/sysop_report.h"
 #include "launch/door_setup.h"
 #include "wire/cursor_questions.h"
+#include "wire/explicit_colours.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
 #include "wire/plain_rendition.h"
@@ -176,6 +177,7 @@ class PacedHost : public HostServices {
   std::optional<EndReason> endReason_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
+  std::optional<ExplicitColours> colours_;     // a terminal known by name: colours spelt out
 
  private:
   CursorQuestions questions_;  // their answers may still come among the caller's keys
