@@ -119,6 +119,8 @@ void describeDropFile(const HostOptions& options, const RunPlan& plan, Lines& li
   }
   lines.add("node", nodeInWords(s));
   lines.add("caller", s.caller.empty() ? "(not named)" : s.caller);
+  // Said by the drop file's lines, so that a refusal further on does not hide them.
+  for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
 }
 
 void describeGraphics(const DoorSetup& s, Lines& lines) {
@@ -138,7 +140,7 @@ std::string channelText(const HostOptions& options, const DoorSetup& s) {
   switch (s.channelFrom) {
     case ChannelFrom::kConnect:
       return "a connection to " + (options.connect ? options.connect->text() : std::string()) +
-             ", dialled at start-up (not now)";
+             ", dialled at start-up (not now); the log names it board=, not the caller";
     case ChannelFrom::kDropFile:
       return "socket " + std::to_string(s.inFd) + ", as the drop file says";
     case ChannelFrom::kBoardQuirk:
@@ -155,6 +157,9 @@ std::string channelText(const HostOptions& options, const DoorSetup& s) {
 void describeChannel(const HostOptions& options, const DoorSetup& s, const Surroundings& around,
                      Lines& lines) {
   lines.add("channel", channelText(options, s));
+  if (!s.peerAddress.empty() && s.channelFrom != ChannelFrom::kConnect) {
+    lines.add("from", s.peerAddress + " (the caller's address, logged as from=)");
+  }
   lines.add("stdin", standardInput(around));
   lines.add("telnet", s.telnet ? "yes: the door negotiates with the caller's client itself"
                                : "no: whatever is on the other end speaks telnet, if anyone");
@@ -220,6 +225,19 @@ void describeScreen(const DoorSetup& s, Lines& lines) {
   lines.add("screen rows", rows);
 }
 
+void describeColumns(const DoorSetup& s, Lines& lines) {
+  const bool mayBeUtf8 = s.encoding.utf8 || s.charsetFrom == CharsetFrom::kTerminalName;
+  if (!mayBeUtf8) {
+    lines.add("columns", "one for each character sent (" + charsetName(s.encoding) + ")");
+  } else if (s.askClusterColumns) {
+    lines.add("columns", "as most terminals count them, each character's own; a UTF-8 "
+                         "terminal is asked how it draws the joke's signs and emoji sequences "
+                         "when it holds some");
+  } else {
+    lines.add("columns", "as most terminals count them, each character's own");
+  }
+}
+
 void describeJokeFile(const DoorSetup& s, const JokeFileSurvey& survey, Lines& lines) {
   const std::string readAs = s.jokeCharset == JokeCharset::kAuto
                                  ? ""
@@ -261,15 +279,13 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   lines.add("time limit", limitText(s.timeLimitMinutes, s.timeLimitFrom, "minutes", "--time-limit"));
   lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
   describeScreen(s, lines);
+  describeColumns(s, lines);
   const JokeFileSurvey survey = surveyJokeFile(plan);
   describeJokeFile(s, survey, lines);
   describeMemory(s, lines);
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
   if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
-  for (const std::string& warning : plan.dropFile.warnings) {
-    lines.add("warning", sysopMessage(warning));
-  }
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
   for (const std::string& warning : survey.warnings) lines.add("warning", warning);
   return lines.end(0, "");
