@@ -107,3 +107,69 @@ TEST_F(ExplainText, PrintsThePlanAndEveryWarning) {
 
 }  // namespace
 }  // namespace gag
+
+namespace gag {
+namespace {
+
+class ExplainGraphics : public ::testing::Test {
+ protected:
+  DryRun explain(std::vector<std::string> args, const Surroundings& around) const {
+    dir_.write("zrb-joke.txt", "_____\nOne.\n");
+    std::vector<std::string> all = {"gagspinner", "--explain", "--dir", dir_.path().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<const char*> argv;
+    for (const std::string& arg : all) argv.push_back(arg.c_str());
+    return explainRun(parseOptions(static_cast<int>(argv.size()), argv.data()), around);
+  }
+  std::string lineOf(const DryRun& dry, const std::string& label) const {
+    const std::size_t at = dry.text.find("  " + label + ":");
+    return at == std::string::npos ? "" : dry.text.substr(at, dry.text.find('\n', at) - at);
+  }
+
+  test::TempDir dir_;
+};
+
+// Which the caller gets, ANSI or plain text, and why; and whether its terminal is asked about
+// UTF-8. A board's socket beside a terminal the door does not lead: no warning.
+TEST_F(ExplainGraphics, SaysWhichTheCallerGetsAndWhy) {
+  Surroundings foreignTerminal;
+  foreignTerminal.stdinIsTerminal = true;
+  foreignTerminal.isSocket = [](int fd) { return fd == 5; };
+  // DOOR32.SYS for a caller on socket 5, line 10 saying whether the caller has ANSI.
+  const auto door32 = [&](const char* name, const char* emulation) {
+    return dir_.write(name, std::string("2\n5\n38400\nMystic\n1\nJoe\nJoe\n100\n45\n") +
+                                emulation + "\n3\n")
+        .string();
+  };
+  const std::string ansi = door32("ansi.sys", "1");
+  const std::string plain = door32("plain.sys", "0");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string graphics;
+    std::string charsetEnd;
+  };
+  const Case cases[] = {
+      {"the drop file's ANSI", {"-D", ansi}, "ANSI, as the drop file says",
+       "unless the caller's terminal, asked, shows it decodes UTF-8"},
+      {"the drop file's no ANSI", {"-D", plain},
+       "plain text, the drop file says the caller has no ANSI",
+       "the door's own for a board, which translates for its callers"},
+      {"--graphics plain", {"--graphics", "plain", "-D", ansi}, "plain text, as --graphics says",
+       "the door's own for a board, which translates for its callers"},
+      {"nothing says", {}, "ANSI, nothing says otherwise", "no UTF-8 terminal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"0", "1", "1"});
+    const DryRun dry = explain(args, foreignTerminal);
+    ASSERT_EQ(dry.status, 0) << c.name << "\n" << dry.text;
+    EXPECT_TRUE(lineOf(dry, "graphics").starts_with("  graphics:     " + c.graphics))
+        << c.name << "\n" << dry.text;
+    EXPECT_TRUE(lineOf(dry, "charset").ends_with(c.charsetEnd)) << c.name << "\n" << dry.text;
+    EXPECT_EQ(dry.text.find("warning:"), std::string::npos) << c.name << "\n" << dry.text;
+  }
+}
+
+}  // namespace
+}  // namespace gag
