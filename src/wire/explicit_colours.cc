@@ -4,18 +4,25 @@ namespace gag {
 
 void ExplicitColours::append(std::string_view text, std::string& out) {
   for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     if (!sequence_.empty()) {
-      sequence_ += c;
-      const auto byte = static_cast<unsigned char>(c);
-      if (sequence_.size() == 2 && c != '[') {
+      if (sequence_.size() == 1 && c != '[') {
         out += sequence_;  // not a control sequence: none of ours to spell out
         sequence_.clear();
-      } else if (sequence_.size() > 2 && byte >= 0x40 && byte <= 0x7e) {
-        out += c == 'm' ? rendition(std::string_view(sequence_).substr(2, sequence_.size() - 3))
-                        : sequence_;
+      } else if (sequence_.size() > 1 && (byte < 0x20 || byte > 0x7e)) {
+        // No sequence holds this byte (a joke's own text may hold anything): the bytes so far
+        // go as they came, and this one is taken as any other.
+        out += sequence_;
         sequence_.clear();
+      } else {
+        sequence_ += c;
+        if (sequence_.size() > 2 && byte >= 0x40) {
+          out += c == 'm' ? rendition(std::string_view(sequence_).substr(2, sequence_.size() - 3))
+                          : sequence_;
+          sequence_.clear();
+        }
+        continue;
       }
-      continue;
     }
     if (c == '\x1b') {
       sequence_ = c;

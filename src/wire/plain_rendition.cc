@@ -16,6 +16,11 @@ void PlainRendition::append(std::string_view text, std::string& out) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    if (escape_ != Escape::kNone && (byte < 0x20 || byte > 0x7e)) {
+      // No sequence holds this byte: what came of it shows nothing, and this byte is text or a
+      // control like any other.
+      escape_ = Escape::kNone;
+    }
     if (escape_ != Escape::kNone) {
       runStart = i + 1;
       if (escape_ == Escape::kStart) {

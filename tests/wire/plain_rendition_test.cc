@@ -60,6 +60,7 @@ TEST(PlainRendition, WritesWhatATerminalWithoutAnsiCanShow) {
        "\nab"},
       {"a two-byte escape and other controls show nothing", {{1, 1, "a\x1b" "7\x07\tb\x7f"}},
        "\nab"},
+      {"a line end inside a sequence still ends the line", {{1, 1, "a\x1b[3\nb"}}, "\na\nb"},
       {"text further left on the row written last is dropped", {{10, 1, "b"}, {2, 1, "a"}},
        "\n         b"},
       {"a row above is dropped", {{1, 3, "c"}, {1, 2, "b"}}, "\n\n\nc"},
