@@ -1,6 +1,7 @@
 // What the door prints (and the joke text in it, which may hold any bytes) on its way to a
 // terminal without ANSI, and to one that gets its colours spelt out. For any bytes, split into
-// any prints: the result does not depend on the split; plain text holds no control but the line
+// any prints that each end between two ASCII bytes, as the door's do: the result does not
+// depend on the split; plain text holds no control but the line
 // end and no blank before one; the spelt-out colours, their sequences taken away, leave the
 // door's bytes as they were.
 //
@@ -44,7 +45,13 @@ std::string plainOf(std::string_view text, uint32_t seed, bool split) {
   while (at < text.size()) {
     const std::size_t size = split ? sizes.next() + 1 : text.size();
     // The same moves at the same places either way: every 16 bytes, one more row down.
-    const std::size_t end = std::min(text.size(), std::min(at + size, (at / 16 + 1) * 16));
+    const std::size_t blockEnd = std::min(text.size(), (at / 16 + 1) * 16);
+    std::size_t end = std::min(blockEnd, at + size);
+    // A print ends between two ASCII bytes, as the door's do: never inside a character.
+    while (end < blockEnd && (static_cast<unsigned char>(text[end - 1]) >= 0x80 ||
+                              static_cast<unsigned char>(text[end]) >= 0x80)) {
+      ++end;
+    }
     if (at % 16 == 0) plain.moveTo(static_cast<int>(seed % 70) + 1, ++moves);
     plain.append(text.substr(at, end - at), out);
     at = end;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+
 namespace gag {
 
 void PlainRendition::moveTo(int column, int row) {
@@ -52,11 +53,23 @@ void PlainRendition::append(std::string_view text, std::string& out) {
 }
 
 void PlainRendition::write(std::string_view text, std::string& out) {
-  const int columns = textColumns(charset_, text);
-  const int at = column_;
+  int at = column_;
+  int columns = textColumns(charset_, text);
   column_ += columns;
-  // Over what was written already: a later fade step, a frame, the parked cursor's row.
-  if (row_ < outRow_ || (row_ == outRow_ && at < outColumn_)) return;
+  if (row_ < outRow_) return;  // a row written already
+  if (row_ == outRow_ && at < outColumn_) {
+    // Over what was written on this row (a later fade step, a frame): only what reaches past it
+    // is new, character by character.
+    std::size_t skip = 0;
+    int skipped = 0;
+    while (skip < text.size() && at + skipped < outColumn_) {
+      skip += nextCodePoint(text.substr(skip)).length;
+      skipped = textColumns(charset_, text.substr(0, skip));
+    }
+    text.remove_prefix(skip);
+    at += skipped;
+    columns -= skipped;
+  }
   // Blanks at a run's end are only written once something follows them on the row.
   const std::size_t shown = text.find_last_not_of(' ');
   if (shown == std::string_view::npos) return;

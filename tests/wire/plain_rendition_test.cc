@@ -63,6 +63,8 @@ TEST(PlainRendition, WritesWhatATerminalWithoutAnsiCanShow) {
       {"a line end inside a sequence still ends the line", {{1, 1, "a\x1b[3\nb"}}, "\na\nb"},
       {"text further left on the row written last is dropped", {{10, 1, "b"}, {2, 1, "a"}},
        "\n         b"},
+      {"only what reaches past the text written is new", {{1, 1, "abc"}, {2, 1, "XYZW"}},
+       "\nabcZW"},
       {"a row above is dropped", {{1, 3, "c"}, {1, 2, "b"}}, "\n\n\nc"},
       {"the line written last is ended", {{1, 1, "a"}}, "\na\n", true},
       {"nothing written: nothing to end", {{1, 1, "\x1b[0m  "}}, "", true},
