@@ -1,8 +1,8 @@
 // gagspinner.exe: the door program on Windows.
+#include "host/door_platform.h"
 #include "host/door_program.h"
-#include "host/windows/windows_platform.h"
 
 int main(int argc, char** argv) {
-  gag::WindowsPlatform platform;
+  gag::DoorPlatform platform;
   return gag::runDoorProgram(argc, argv, platform, GAG_VERSION);
 }
