@@ -48,10 +48,20 @@ TEST_P(DropFileParse, ReadsTheFieldsOrGivesOneLine) {
 
 const std::string kMystic = kMysticDoor32.text();
 
+// What a file no format takes is told: the formats told by their first line, then those told
+// by their name, each list in the table's order.
 std::string neither(const std::string& line1) {
-  return "is neither DOOR32.SYS nor DOOR.SYS (line 1 is " + line1 +
-         "), and its name is none of DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, "
-         "EXITINFO.BBS";
+  std::vector<std::string_view> byContent, byName;
+  for (const DropFormatRow& row : dropFormats()) {
+    (row.toldBy == DropToldBy::kContent ? byContent : byName).push_back(row.name);
+  }
+  std::string content, names;
+  for (std::size_t i = 0; i < byContent.size(); ++i) {
+    content += (i == 0 ? "" : i + 1 == byContent.size() ? " nor " : ", ") + std::string(byContent[i]);
+  }
+  for (const std::string_view name : byName) names += (names.empty() ? "" : ", ") + std::string(name);
+  return (byContent.size() > 1 ? "is neither " : "is not ") + content + " (line 1 is " + line1 +
+         "), and its name is none of " + names;
 }
 
 INSTANTIATE_TEST_SUITE_P(
