@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -270,6 +274,31 @@ TEST(DropFormatTable, EveryFormatIsFoundByTheNamesBoardsGiveIt) {
   EXPECT_EQ(dropFormatNamed("door32.sys.bak"), nullptr);
   EXPECT_EQ(dropFormatNamed("DOOR.SY"), nullptr);
 }
+
+#ifndef _WIN32
+// The fuzz target's seeds carry the name the board gives the file on their first line: each
+// seed named after a format is read as that format, whatever rows the table gains.
+TEST(DropFormatTable, EachFuzzSeedIsTheFormatItsNameSays) {
+  const std::filesystem::path corpus = std::filesystem::path(GAG_SOURCE_DIR) / "fuzz/corpus/dropfile";
+  std::set<DropFormat> seen;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t newline = bytes.find('\n');
+    ASSERT_NE(newline, std::string::npos) << entry.path();
+    const std::string name = bytes.substr(0, newline);
+    const DropFormatRow* row = dropFormatNamed(name);
+    if (row == nullptr) continue;  // a file no format takes by its name
+    const DropFileResult read = parseDropFile(bytes.substr(newline + 1), "seed/" + name);
+    ASSERT_EQ(read.error, "") << entry.path();
+    EXPECT_EQ(read.drop->format, row->format) << entry.path();
+    seen.insert(row->format);
+  }
+  for (const DropFormatRow& row : dropFormats()) {
+    EXPECT_TRUE(seen.contains(row.format)) << "no fuzz seed for " << row.name << " in " << corpus;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace gag::test
