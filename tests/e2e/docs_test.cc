@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "door_process.h"
+#include "launch/dropfile_formats.h"
 #include "needed_tools.h"
 #include "test_support.h"
 
@@ -104,6 +108,55 @@ TEST(Docs, EveryOptionOfTheHelpHasAnEntryInEachDoc) {
     for (const std::string& name : options) {
       EXPECT_NE(entries.find(name), std::string::npos) << name << " has no entry in " << doc;
     }
+  }
+}
+
+// Every list of the drop-file formats in the docs names them all, so a new format is added to
+// each: a paragraph or table that names all but a third of the table's formats is such a list.
+TEST(Docs, EveryListOfTheDropFileFormatsNamesThemAll) {
+  static const std::regex fontChange(R"(\\f[BIRP])");
+  const std::span<const DropFormatRow> formats = dropFormats();
+  // Each format by the name boards give the file, its node written any way (DORINFOx.DEF,
+  // DORINFO#.DEF, DORINFO1.DEF).
+  std::vector<std::regex> names;
+  for (const DropFormatRow& row : formats) {
+    std::string pattern;
+    for (const char c : row.fileName) {
+      pattern += c == '*' ? std::string("[^ .]+") : c == '.' ? std::string("\\.") : std::string(1, c);
+    }
+    names.emplace_back(pattern);
+  }
+  for (const char* doc : {"README.md", "docs/SYSOP.md", "docs/gagspinner.1",
+                          "docs/README-WINDOWS.txt"}) {
+    std::istringstream text(std::regex_replace(slurp(kDocs + doc), fontChange, ""));
+    std::string paragraph;
+    int line = 0, startedAt = 1;
+    const auto check = [&] {
+      std::vector<std::string_view> missing;
+      for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (!std::regex_search(paragraph, names[i])) missing.push_back(formats[i].name);
+      }
+      if (missing.size() * 3 < formats.size()) {
+        for (const std::string_view name : missing) {
+          ADD_FAILURE() << doc << ":" << startedAt << ": this list of drop-file formats lacks "
+                        << name << ":\n" << paragraph;
+        }
+      }
+      paragraph.clear();
+      startedAt = line + 1;
+    };
+    for (std::string row; std::getline(text, row);) {
+      ++line;
+      // A blank line ends a paragraph or a table; in a manual page, so does a paragraph or a
+      // section (an indented list of .TP items is one list).
+      if (row.find_first_not_of(" \t") == std::string::npos || row.starts_with(".PP") ||
+          row.starts_with(".SH") || row.starts_with(".SS")) {
+        check();
+        continue;
+      }
+      paragraph += row + "\n";
+    }
+    check();
   }
 }
 

@@ -24,7 +24,6 @@ using test::kMagickaDorinfo;
 using test::kMysticDoor32;
 using test::kSynchronetCallinfo;
 using test::kSynchronetDorinfo;
-using test::kSynchronetSfdoors;
 using test::kWwivChainTxt;
 using test::kWwivDoor32;
 using test::kWwivDoorSys;

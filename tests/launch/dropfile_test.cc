@@ -275,6 +275,18 @@ TEST(DropFormatTable, EveryFormatIsFoundByTheNamesBoardsGiveIt) {
   EXPECT_EQ(dropFormatNamed("DOOR.SY"), nullptr);
 }
 
+// Each format the door knows has its row: the formats are numbered from 0 on, and the samples'
+// switch, which the compiler holds to every one of them, ends where they end.
+TEST(DropFormatTable, EveryFormatHasItsRow) {
+  int formats = 0;
+  for (;; ++formats) {
+    const auto format = static_cast<DropFormat>(formats);
+    if (dropFileSample(format).first.empty()) break;
+    EXPECT_EQ(dropFormatRow(format).format, format) << "format " << formats << " has no row";
+  }
+  EXPECT_EQ(static_cast<std::size_t>(formats), dropFormats().size());
+}
+
 #ifndef _WIN32
 // The fuzz target's seeds carry the name the board gives the file on their first line: each
 // seed named after a format is read as that format, whatever rows the table gains.
