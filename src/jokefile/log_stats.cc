@@ -101,7 +101,8 @@ std::string LogStats::report() const {
     uint64_t drawn = 0;
     for (const auto& [joke, n] : latest) drawn += n;
     out += "\nJokes shown, of the " + std::to_string(latestCount_) +
-           " the latest runs drew from (" + std::to_string(drawn) + " runs):\n";
+           " the latest runs drew from (" + std::to_string(drawn) + (drawn == 1 ? " run" : " runs") +
+           "):\n";
     for (int joke = 1; joke <= latestCount_; ++joke) {
       const auto found = latest.find(joke);
       out += "  joke " + std::to_string(joke) + ": " +
