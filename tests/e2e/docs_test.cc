@@ -112,7 +112,8 @@ TEST(Docs, EveryOptionOfTheHelpHasAnEntryInEachDoc) {
 }
 
 // Every list of the drop-file formats in the docs names them all, so a new format is added to
-// each: a paragraph or table that names all but a third of the table's formats is such a list.
+// each: a paragraph or table that names all but a third of the table's formats is such a list,
+// unless it says it lists only some (a board's own types): "<!-- some formats: ... -->".
 TEST(Docs, EveryListOfTheDropFileFormatsNamesThemAll) {
   static const std::regex fontChange(R"(\\f[BIRP])");
   const std::span<const DropFormatRow> formats = dropFormats();
@@ -136,7 +137,8 @@ TEST(Docs, EveryListOfTheDropFileFormatsNamesThemAll) {
       for (std::size_t i = 0; i < formats.size(); ++i) {
         if (!std::regex_search(paragraph, names[i])) missing.push_back(formats[i].name);
       }
-      if (missing.size() * 3 < formats.size()) {
+      if (missing.size() * 3 < formats.size() &&
+          paragraph.find("<!-- some formats") == std::string::npos) {
         for (const std::string_view name : missing) {
           ADD_FAILURE() << doc << ":" << startedAt << ": this list of drop-file formats lacks "
                         << name << ":\n" << paragraph;
