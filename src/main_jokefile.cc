@@ -2,19 +2,24 @@
 // tells from the door's log how often each joke was shown.
 // Only the files and the standard streams live here; what is read and written
 // is decided in jokes/.
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "jokefile/check_wording.h"
 #include "jokefile/file_check.h"
 #include "jokefile/fortune_dir.h"
 #include "jokefile/importer.h"
 #include "jokefile/log_stats.h"
+#include "build_id.h"
 #include "jokefile/tool_options.h"
 
 #if defined(_WIN32)
@@ -169,6 +174,12 @@ int import(const gag::jokes::ToolOptions& options) {
     importer.startFile();
     if (!readFile(name, [&](std::string_view bytes) { importer.feed(bytes); })) unreadable = true;
     importer.endFile();
+    if (const auto guess = importer.codePageGuess()) {
+      std::fprintf(stderr, "gagspinner-jokes: note: %s\n",
+                   gag::jokes::importCodePageNote(name == "-" ? "standard input" : name,
+                                                  guess->page, guess->letters, guess->highBytes)
+                       .c_str());
+    }
   }
   if (std::fflush(stdout) != 0 || writeFailed) {
     std::fprintf(stderr, "gagspinner-jokes: cannot write the joke file: %s\n",
@@ -203,11 +214,58 @@ int import(const gag::jokes::ToolOptions& options) {
   return unreadable ? 2 : 0;
 }
 
+// Reads the log `name` (standard input for "-") to its end in chunks handed to `take`, a
+// gzip-compressed one (a rotated log.1.gz) as its text: zlib reads any other file as it is.
+template <typename Take>
+bool readLog(const std::string& name, Take take) {
+  const bool standardInput = name == "-";
+  const int fd = standardInput ? ::dup(0) : -1;
+  gzFile file = standardInput ? (fd >= 0 ? gzdopen(fd, "rb") : nullptr) : gzopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    complain(name, errno != 0 ? errno : ENOMEM);
+    return false;
+  }
+  static std::vector<char> buffer(kChunk);
+  bool ok = true;
+  for (;;) {
+    const int got = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (got > 0) take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    if (got < 0) {
+      int code = 0;
+      const char* why = gzerror(file, &code);
+      std::fprintf(stderr, "gagspinner-jokes: %s: %s\n", standardInput ? "standard input" : name.c_str(),
+                   code == Z_ERRNO ? std::strerror(errno) : why);
+      ok = false;
+      break;
+    }
+    if (got == 0) {
+      // A compressed log cut short reads to where it ends, then says so.
+      int code = 0;
+      const char* why = gzerror(file, &code);
+      if (code != Z_OK && code != Z_BUF_ERROR) {
+        std::fprintf(stderr, "gagspinner-jokes: %s: %s\n", name.c_str(), why);
+        ok = false;
+      } else if (code == Z_BUF_ERROR) {
+        std::fprintf(stderr, "gagspinner-jokes: %s: the compressed log is cut short\n",
+                     name.c_str());
+        ok = false;
+      }
+      break;
+    }
+  }
+  gzclose(file);
+  return ok;
+}
+
 int stats(const gag::jokes::ToolOptions& options) {
   gag::jokes::LogStats stats;
   bool unreadable = false;
   for (const std::string& name : options.files) {
-    if (!readFile(name, [&](std::string_view bytes) { stats.feed(bytes); })) unreadable = true;
+    // A FIFO would hold the tool for ever and a device never ends: refused as check does.
+    if (!regularOrStdin(name) ||
+        !readLog(name, [&](std::string_view bytes) { stats.feed(bytes); })) {
+      unreadable = true;
+    }
     stats.finish();
   }
   std::fputs(stats.report().c_str(), stdout);
@@ -215,9 +273,7 @@ int stats(const gag::jokes::ToolOptions& options) {
   return unreadable ? 2 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
 #if defined(_WIN32)
   // Joke files are bytes: no CR LF or ^Z handling by the C library on either stream.
   _setmode(_fileno(stdin), _O_BINARY);
@@ -233,13 +289,28 @@ int main(int argc, char** argv) {
     case Command::kHelp:
       return std::printf("%s", gag::jokes::toolUsage().c_str()) < 0 ? 2 : 0;
     case Command::kVersion:
-      return std::printf("gagspinner-jokes %s\n", GAG_VERSION) < 0 ? 2 : 0;
+      return std::printf("gagspinner-jokes %s (commit %s, built for %s)\n", GAG_VERSION, GAG_COMMIT,
+                         GAG_PLATFORM) < 0
+                 ? 2
+                 : 0;
     case Command::kCheck:
       return check(parsed.options);
     case Command::kImport:
       return import(parsed.options);
     case Command::kStats:
       return stats(parsed.options);
+  }
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs("gagspinner-jokes: out of memory\n", stderr);
   }
   return 2;
 }

@@ -10,9 +10,6 @@
 
 namespace gag {
 
-/// How long --connect tries to reach the board before it gives up, in milliseconds.
-inline constexpr int kConnectTimeoutMs = 5000;
-
 class DoorPlatform final : public Platform {
  public:
   DoorPlatform();
@@ -26,7 +23,6 @@ class DoorPlatform final : public Platform {
   int connectToBoard(const ConnectTarget& target, std::string& error) override;
   StopClock& stopClock() override;
   SeenStore& seenStore() override;
-  std::string callerAddress(const DoorSetup& setup) override;
 
  private:
   struct Parts;  // the platform's own: defined where its members are

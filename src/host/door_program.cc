@@ -65,13 +65,12 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (!plan.error.empty()) return refuse(report, platform, plan.error);
   const DoorSetup& setup = plan.setup;
   report.sink().setChannel(setup);
-  // The peer is asked as soon as the channel is known: a connection the caller reset no longer
-  // names its peer by the end. A connection the door dialled leads to the board, not the caller.
-  const std::string peer = platform.callerAddress(setup);
-  if (options.connect) {
-    report.setBoardAddress(!peer.empty() ? peer : options.connect->text());
+  // A connection the door dialled leads to the board, not to the caller.
+  if (setup.channelFrom == ChannelFrom::kConnect) {
+    report.setBoardAddress(!setup.peerAddress.empty() ? setup.peerAddress
+                                                      : options.connect->text());
   } else {
-    report.setCallerAddress(peer);
+    report.setCallerAddress(setup.peerAddress);
   }
   for (const std::string& warning : setup.warnings) report.report(warning);
 

@@ -32,9 +32,14 @@ SeenJokeFile identify(const std::string& jokePath, int count) {
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit,
                                          std::string* error) {
   // O_NONBLOCK keeps a FIFO in the file's place from holding the door at open.
-  const int fd = ::open(path.c_str(), readOnlyFlags(true));
+  // A link in the memory's place may point at anybody's file: it is not read through.
+  const int fd = ::open(path.c_str(), readOnlyFlags(true) | kNoFollowFlag);
   if (fd < 0) {
-    if (errno != ENOENT) *error = std::strerror(errno);
+    if (errno == ELOOP) {
+      *error = "a symbolic link, which the door does not follow";
+    } else if (errno != ENOENT) {
+      *error = std::strerror(errno);
+    }
     return std::nullopt;
   }
   struct stat info {};
@@ -84,25 +89,52 @@ std::vector<int> SeenMemory::recent(const std::string& jokePath, int count) {
   return {};
 }
 
-void SeenMemory::remember(int joke, EndBudget& budget, SysopReport& report) {
-  if (!jokeFile_ || joke < 1 || joke > jokeFile_->count) return;
+std::unique_ptr<SeenStore::Lock> SeenMemory::takeLock(EndBudget& budget, SysopReport& report) {
   std::string error;
   std::unique_ptr<SeenStore::Lock> lock;
-  while (!(lock = store_.tryLock(path_ + ".lock", &error)) && error.empty()) {
+  while (!(lock = store_.tryLock(path_, &error)) && error.empty()) {
     if (!budget.pause(kRetryMs)) break;
   }
   if (!lock) {
     report.report(error.empty() ? "the joke memory " + path_ +
                                       " is locked by another run; this run is not remembered"
-                                : "cannot lock the joke memory " + path_ + ".lock: " + error);
-    return;
+                                : "cannot lock the joke memory " + path_ + ".lock: " + error +
+                                      "; this run is not remembered");
+    return nullptr;
   }
+  return lock;
+}
+
+void SeenMemory::remember(int joke, EndBudget& budget, SysopReport& report) {
+  if (!jokeFile_ || joke < 1 || joke > jokeFile_->count) return;
+  // The lock keeps other runs out only while its file stays: one removed under a run lets the
+  // next run lock a new one and write at the same moment. So a run replaces the memory only
+  // while it holds the lock at the lock's path, and only if the memory is still the file it
+  // read; otherwise it makes its change again from what is there now.
+  for (;;) {
+    std::unique_ptr<SeenStore::Lock> lock = takeLock(budget, report);
+    if (!lock) return;
+    if (rememberOnce(joke, lock, budget, report) != Write::kReplacedMeanwhile) return;
+    lock.reset();
+    if (!budget.pause(kRetryMs)) {
+      report.report("the joke memory " + path_ + " was replaced by another run while this one " +
+                    "wrote (its lock file removed?); this run may not be remembered");
+      return;
+    }
+  }
+}
+
+SeenMemory::Write SeenMemory::rememberOnce(int joke, std::unique_ptr<SeenStore::Lock>& lock,
+                                           EndBudget& budget, SysopReport& report) {
+  std::string error;
+  std::string before = store_.identify(path_);
   std::optional<std::string> text = readSmallFile(path_, kMaxSeenFileBytes, &error);
   if (!error.empty()) {
     report.report("cannot read the joke memory " + path_ + ": " + error +
                   "; this run is not remembered");
-    return;
+    return Write::kFailed;
   }
+  if (store_.identify(path_) != before) return Write::kReplacedMeanwhile;
   SeenParse parse = parseSeenFile(text.value_or(""));
   if (!parse.damage.empty()) {
     // Kept for the sysop to look at, out of the way of every later run.
@@ -110,11 +142,12 @@ void SeenMemory::remember(int joke, EndBudget& budget, SysopReport& report) {
     if (!store_.replace(path_, aside, &error)) {
       report.report("the joke memory " + path_ + " is damaged (" + parse.damage +
                     ") and cannot be set aside: " + error + "; this run is not remembered");
-      return;
+      return Write::kFailed;
     }
     report.report("the joke memory " + path_ + " was damaged (" + parse.damage +
                   "); set aside as " + aside + ", starting afresh");
     parse.entries.clear();
+    before.clear();
   }
 
   std::vector<SeenEntry>& entries = parse.entries;
@@ -141,17 +174,37 @@ void SeenMemory::remember(int joke, EndBudget& budget, SysopReport& report) {
                   entries.end() - static_cast<std::ptrdiff_t>(kMaxSeenCallers));
   }
 
-  const std::string fresh = path_ + ".new";
-  if (!store_.writeWhole(fresh, formatSeenFile(entries), &error)) {
-    report.report("cannot write the joke memory " + fresh + ": " + error);
-    return;
+  const std::string fresh = store_.writeBeside(path_, formatSeenFile(entries), &error);
+  if (fresh.empty()) {
+    report.report("cannot write the joke memory beside " + path_ + ": " + error);
+    return Write::kFailed;
+  }
+  for (;;) {
+    // What another run wrote meanwhile would be replaced by what this run read before it.
+    if (store_.identify(path_) != before) {
+      store_.discard(fresh);
+      return Write::kReplacedMeanwhile;
+    }
+    if (lock->stillHeld()) break;
+    // The lock's file was removed or replaced: nobody is kept out until this run holds the
+    // lock at the path again. What it wrote still holds if the memory stays as it read it.
+    lock.reset();
+    lock = takeLock(budget, report);
+    if (!lock) {
+      store_.discard(fresh);
+      return Write::kFailed;
+    }
   }
   while (!store_.replace(fresh, path_, &error)) {
     if (!budget.pause(kRetryMs)) {
+      store_.discard(fresh);
       report.report("cannot replace the joke memory " + path_ + ": " + error);
-      return;
+      return Write::kFailed;
     }
   }
+  // Lost between the look and the replace: a run under the new lock may have read the memory
+  // before this replace and replaced it after, without this change. Making it again is safe.
+  return lock->stillHeld() ? Write::kDone : Write::kReplacedMeanwhile;
 }
 
 }  // namespace gag

@@ -17,6 +17,8 @@
 namespace gag {
 
 /// What the memory needs of the platform: a lock, a new file on disk, and a replace in one step.
+/// Every file it makes or opens beside the memory is checked: no link followed, nothing but a
+/// regular file opened, and what another user left at a name never written.
 class SeenStore {
  public:
   virtual ~SeenStore() = default;
@@ -24,15 +26,26 @@ class SeenStore {
   class Lock {
    public:
     virtual ~Lock() = default;
+    /// Whether the locked file is still the one at the lock's path: once it is removed or
+    /// replaced, another run may lock the new one, and this lock keeps nobody out.
+    virtual bool stillHeld() const = 0;
   };
-  /// Takes the lock at `path` (made if missing) without waiting: the lock, or nullptr with
+  /// Takes the lock beside the memory at `memory` (its path and ".lock", made if missing)
+  /// without waiting, on the file found at that path once locked: the lock, or nullptr with
   /// `error` empty when another run holds it, or set when the lock cannot be had at all.
-  virtual std::unique_ptr<Lock> tryLock(const std::string& path, std::string* error) = 0;
-  /// Writes `bytes` as the whole of the file at `path`, on disk before it returns.
-  virtual bool writeWhole(const std::string& path, std::string_view bytes, std::string* error) = 0;
+  virtual std::unique_ptr<Lock> tryLock(const std::string& memory, std::string* error) = 0;
+  /// Writes `bytes` as a new file beside `memory`, of a name made for this write alone, on
+  /// disk before it returns: its path, or empty with `error` set.
+  virtual std::string writeBeside(const std::string& memory, std::string_view bytes,
+                                  std::string* error) = 0;
   /// Puts the file at `from` in the place of `to` in one step: a reader sees the one or the
   /// other. False with `error` set (on Windows, a reader holding `to` open makes it fail a while).
   virtual bool replace(const std::string& from, const std::string& to, std::string* error) = 0;
+  /// Removes a file writeBeside made that was not put in place.
+  virtual void discard(const std::string& path) = 0;
+  /// What tells the file at `path` from any that replaced it (its file system's number for
+  /// it); empty when there is none.
+  virtual std::string identify(const std::string& path) = 0;
 };
 
 class SeenMemory {
@@ -54,10 +67,18 @@ class SeenMemory {
   std::string caller_;
   int keep_;
   std::optional<SeenJokeFile> jokeFile_;  // what recent() was asked about
+
+  enum class Write { kDone, kFailed, kReplacedMeanwhile };
+  // The lock, waited for within the budget; nullptr once what stopped it is told.
+  std::unique_ptr<SeenStore::Lock> takeLock(EndBudget& budget, SysopReport& report);
+  // One read, change and replace under `lock`, which is taken again should it be lost.
+  Write rememberOnce(int joke, std::unique_ptr<SeenStore::Lock>& lock, EndBudget& budget,
+                     SysopReport& report);
 };
 
 /// The whole of the small file at `path`: nullopt with `error` empty when there is none, or
-/// with `error` set when it cannot be read; past `limit` bytes only `limit` + 1 are read.
+/// with `error` set when it cannot be read (a link is not followed, only a regular file is
+/// read); past `limit` bytes only `limit` + 1 are read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit,
                                          std::string* error);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "wire/log_text.h"
 #include "wire/whole_number.h"
 
 namespace gag::jokes {
@@ -23,6 +24,17 @@ bool takeField(std::string_view& line, std::string_view key, std::string_view* v
   return true;
 }
 
+// "2026-12-22T20:41:05Z": digits where the door writes digits, so nothing else is shown.
+bool isTimeStamp(std::string_view when) {
+  constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+  if (when.size() != kShape.size()) return false;
+  for (size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = when[i] >= '0' && when[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : when[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
 std::string times(uint64_t n) {
   if (n == 0) return "never";
   return n == 1 ? "once" : std::to_string(n) + " times";
@@ -33,20 +45,34 @@ std::string times(uint64_t n) {
 void LogStats::feed(std::string_view bytes) {
   while (!bytes.empty()) {
     const size_t end = bytes.find('\n');
-    if (end == std::string_view::npos) {
-      partial_ += bytes;
-      return;
+    const std::string_view piece = bytes.substr(0, end);
+    // What a log holds is not trusted to have line ends: memory stays within one line's worth.
+    if (!overlong_ && partial_.size() + piece.size() > kMaxLogLineBytes) {
+      overlong_ = true;
+      partial_.clear();
+      partial_.shrink_to_fit();
     }
-    partial_ += bytes.substr(0, end);
-    takeLine(partial_);
+    if (!overlong_) partial_ += piece;
+    if (end == std::string_view::npos) return;
+    if (overlong_) {
+      ++overlongLines_;
+    } else {
+      takeLine(partial_);
+    }
     partial_.clear();
+    overlong_ = false;
     bytes.remove_prefix(end + 1);
   }
 }
 
 void LogStats::finish() {
-  if (!partial_.empty()) takeLine(partial_);
+  if (overlong_) {
+    ++overlongLines_;
+  } else if (!partial_.empty()) {
+    takeLine(partial_);
+  }
   partial_.clear();
+  overlong_ = false;
 }
 
 // 2026-12-22T20:41:05Z node=3 caller="Zorro" joke=4/12 end=enter problem="..."
@@ -56,8 +82,8 @@ void LogStats::takeLine(std::string_view line) {
   const std::string_view when = line.substr(0, line.find(' '));
   line.remove_prefix(std::min(when.size() + 1, line.size()));
   std::string_view node, joke, end;
-  bool ok = when.size() == 20 && when[10] == 'T' && when[19] == 'Z' &&
-            takeField(line, "node=", &node) && line.starts_with("caller=");
+  bool ok = isTimeStamp(when) && takeField(line, "node=", &node) &&
+            line.starts_with("caller=");
   if (ok) {
     // A name is "-" or quoted, and a quote never stands inside one.
     line.remove_prefix(7);
@@ -66,7 +92,8 @@ void LogStats::takeLine(std::string_view line) {
     if (ok) line.remove_prefix(blank + 1);
   }
   ok = ok && takeField(line, "joke=", &joke) && takeField(line, "end=", &end);
-  if (ok && joke != "-") {
+  // "-": no joke was drawn; "-/0": the joke file held none.
+  if (ok && joke != "-" && joke != "-/0") {
     const size_t slash = joke.find('/');
     const auto number = parseWholeNumber(joke.substr(0, slash), 1, 32767);
     const auto count = slash == std::string_view::npos
@@ -74,8 +101,16 @@ void LogStats::takeLine(std::string_view line) {
                            : parseWholeNumber(joke.substr(slash + 1), 1, 32767);
     ok = number && count && *number <= *count;
     if (ok) {
-      ++shown_[*count][*number];
-      latestCount_ = *count;
+      auto found = shown_.find(*count);
+      if (found == shown_.end() && shown_.size() < kMaxLogCounts) {
+        found = shown_.emplace(*count, std::vector<uint64_t>(*count + 1)).first;
+      }
+      if (found != shown_.end()) {
+        ++found->second[*number];
+        latestCount_ = *count;
+      } else {
+        ++otherCountRuns_;
+      }
     }
   }
   if (!ok) {
@@ -83,7 +118,14 @@ void LogStats::takeLine(std::string_view line) {
     return;
   }
   ++runs_;
-  ++ends_[std::string(end)];
+  // The ways a run ends are few: a log of many is not the door's, and is not kept whole.
+  if (const auto known = ends_.find(std::string(end)); known != ends_.end()) {
+    ++known->second;
+  } else if (ends_.size() < kMaxLogEnds) {
+    ends_.emplace(std::string(end), 1);
+  } else {
+    ++otherEnds_;
+  }
   if (first_.empty()) first_ = when;
   last_ = when;
 }
@@ -97,21 +139,19 @@ std::string LogStats::report() const {
           last_ + ".\n";
   }
   if (latestCount_ > 0) {
-    const auto& latest = shown_.at(latestCount_);
+    const std::vector<uint64_t>& latest = shown_.at(latestCount_);
     uint64_t drawn = 0;
-    for (const auto& [joke, n] : latest) drawn += n;
+    for (uint64_t n : latest) drawn += n;
     out += "\nJokes shown, of the " + std::to_string(latestCount_) +
            " the latest runs drew from (" + std::to_string(drawn) + (drawn == 1 ? " run" : " runs") +
            "):\n";
     for (int joke = 1; joke <= latestCount_; ++joke) {
-      const auto found = latest.find(joke);
-      out += "  joke " + std::to_string(joke) + ": " +
-             times(found == latest.end() ? 0 : found->second) + "\n";
+      out += "  joke " + std::to_string(joke) + ": " + times(latest[joke]) + "\n";
     }
-    uint64_t others = 0;
+    uint64_t others = otherCountRuns_;
     for (const auto& [count, jokes] : shown_) {
       if (count == latestCount_) continue;
-      for (const auto& [joke, n] : jokes) others += n;
+      for (uint64_t n : jokes) others += n;
     }
     if (others > 0) {
       out += "  and " + std::to_string(others) + (others == 1 ? " run" : " runs") +
@@ -133,9 +173,17 @@ std::string LogStats::report() const {
     for (const auto& [name, n] : ends_) {
       bool known = false;
       for (std::string_view k : kEnds) known = known || k == name;
-      if (!known) add(name, n);
+      // Whatever the log says is shown as text, never as a control for the terminal.
+      if (!known) add(logFieldText(name, 40), n);
     }
+    if (otherEnds_ > 0) add("other", otherEnds_);
     out += "\n";
+  }
+  if (overlongLines_ > 0) {
+    out += "\n" + std::to_string(overlongLines_) +
+           (overlongLines_ == 1 ? " line is" : " lines are") + " longer than " +
+           std::to_string(kMaxLogLineBytes) + " bytes, longer than any the door writes, and " +
+           "left out.\n";
   }
   if (notRunLines_ > 0) {
     out += "\n" + std::to_string(notRunLines_) +

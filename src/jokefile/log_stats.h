@@ -3,12 +3,20 @@
 // the runs ended.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gag::jokes {
+
+/// Longer than any line the door writes: a longer one is skipped, never held whole.
+inline constexpr std::size_t kMaxLogLineBytes = 8192;
+/// The most ways of ending, and joke counts, told apart; past them a run counts as "other".
+inline constexpr std::size_t kMaxLogEnds = 32;
+inline constexpr std::size_t kMaxLogCounts = 16;
 
 class LogStats {
  public:
@@ -26,12 +34,16 @@ class LogStats {
   void takeLine(std::string_view line);
 
   std::string partial_;
+  bool overlong_ = false;  // the line being read is past kMaxLogLineBytes: skipped to its end
   uint64_t runs_ = 0;
   uint64_t notRunLines_ = 0;
+  uint64_t overlongLines_ = 0;
   std::string first_, last_;  // the time stamps of the first and last run lines
   int latestCount_ = 0;       // the count the latest run with a joke drew from
-  std::map<int, std::map<int, uint64_t>> shown_;  // count -> joke -> times
+  std::map<int, std::vector<uint64_t>> shown_;  // count -> times each joke (from 1) was shown
+  uint64_t otherCountRuns_ = 0;                 // runs of counts past kMaxLogCounts
   std::map<std::string, uint64_t> ends_;
+  uint64_t otherEnds_ = 0;  // runs of ways of ending past kMaxLogEnds
 };
 
 }  // namespace gag::jokes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,13 +26,16 @@ struct ToolRun {
   std::string err;
 };
 
-/// Runs gagspinner-jokes with `args` in `dir`, standard input from `stdinFile` if given.
+/// Runs gagspinner-jokes with `args` in `dir`, standard input from `stdinFile` if given, under
+/// the resource `limits` ({RLIMIT_..., limit}) if given.
 inline ToolRun runTool(const std::vector<std::string>& args, const fs::path& dir,
-                       const fs::path& stdinFile = {}) {
+                       const fs::path& stdinFile = {},
+                       const std::vector<std::pair<int, long>>& limits = {}) {
   DoorSpawn spawn;
   spawn.program = GAG_JOKES_BINARY;
   spawn.args = args;
   spawn.workDir = dir;
+  spawn.limits = limits;
   UniqueFd in;
   if (!stdinFile.empty()) {
     in = UniqueFd(checked(::open(stdinFile.c_str(), O_RDONLY | O_CLOEXEC), "open"));
@@ -40,6 +44,7 @@ inline ToolRun runTool(const std::vector<std::string>& args, const fs::path& dir
   auto tool = DoorProcess::start(spawn, UniqueFd());
   const auto end = tool->waitExit(Ms{60000});
   EXPECT_TRUE(end) << "gagspinner-jokes did not end";
+  if (!end) ::kill(tool->pid(), SIGKILL);
   return {end ? end->code : -1, tool->stdoutText(), tool->stderrText()};
 }
 

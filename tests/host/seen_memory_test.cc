@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,16 +19,23 @@ namespace {
 namespace fs = std::filesystem;
 using test::FixedClock;
 
-// The store's operations on the real file system, with a lock the test holds or not.
+// The store's operations on the real file system, with a lock the test holds or not, and
+// another run's write that can be made at the `changeAt`th look at the memory.
 class TestStore : public SeenStore {
  public:
+  class TestLock : public Lock {
+   public:
+    bool stillHeld() const override { return true; }
+  };
   std::unique_ptr<Lock> tryLock(const std::string&, std::string*) override {
     ++lockTries;
-    return held ? nullptr : std::make_unique<Lock>();
+    return held ? nullptr : std::make_unique<TestLock>();
   }
-  bool writeWhole(const std::string& path, std::string_view bytes, std::string*) override {
+  std::string writeBeside(const std::string& memory, std::string_view bytes,
+                          std::string*) override {
+    const std::string path = memory + ".new." + std::to_string(++writes);
     std::ofstream(path, std::ios::binary) << bytes;
-    return true;
+    return path;
   }
   bool replace(const std::string& from, const std::string& to, std::string*) override {
     std::error_code ec;
@@ -33,8 +43,19 @@ class TestStore : public SeenStore {
     fs::rename(from, to);
     return true;
   }
+  void discard(const std::string& path) override { fs::remove(path); }
+  std::string identify(const std::string& path) override {
+    if (++looks == changeAt || changeAt == -1) {
+      if (changeMeanwhile) changeMeanwhile();
+    }
+    return fs::exists(path) ? "file " + test::slurp(path) : "";
+  }
   bool held = false;
   int lockTries = 0;
+  int writes = 0;
+  int looks = 0;
+  int changeAt = 0;  // -1: at every look
+  std::function<void()> changeMeanwhile;
 };
 
 // Keeps what the sysop is told.
@@ -145,6 +166,42 @@ TEST_F(SeenMemoryTest, ALockHeldElsewhereIsWaitedForTheBudgetThenTheRunIsNotReme
   run("jane", 10, 5);
   EXPECT_EQ(store_.lockTries, 1);
   EXPECT_EQ(clock_.now, at);
+}
+
+// A lock file removed under a run lets another run write at the same moment: whether that
+// write lands while this run reads or before it replaces, the change is made again from the
+// memory the other run left, and neither change is lost.
+TEST_F(SeenMemoryTest, AMemoryReplacedWhileTheRunWritesLosesNoChange) {
+  run("bob", 10, 7);
+  const std::string bobOnly = test::slurp(memory_);
+  run("zed", 10, 2);
+  const std::string bobAndZed = test::slurp(memory_);
+  for (const int changeAt : {2, 3}) {
+    SCOPED_TRACE(changeAt == 2 ? "while the run reads" : "before the run replaces");
+    dir_.write("seen.txt", bobOnly);
+    store_.looks = 0;
+    store_.changeAt = changeAt;
+    store_.changeMeanwhile = [&] { dir_.write("seen.txt", bobAndZed); };
+    run("jane", 10, 4);
+    const SeenParse parse = parseSeenFile(test::slurp(memory_));
+    ASSERT_EQ(parse.damage, "");
+    std::vector<std::string> callers;
+    for (const SeenEntry& e : parse.entries) callers.push_back(e.caller);
+    EXPECT_EQ(callers, (std::vector<std::string>{"bob", "zed", "jane"}));
+    EXPECT_EQ(sink_.lines, std::vector<std::string>{});
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      EXPECT_EQ(entry.path().string().find(".new."), std::string::npos) << "left behind";
+    }
+  }
+  // Replaced again and again: past the budget the sysop is told the run is not remembered.
+  store_.changeAt = -1;
+  int writes = 0;
+  store_.changeMeanwhile = [&] { dir_.write("seen.txt", ++writes % 2 ? bobOnly : bobAndZed); };
+  run("jane", 10, 5);
+  EXPECT_EQ(sink_.lines, std::vector<std::string>{"gagspinner: the joke memory " + memory_ +
+                                                  " was replaced by another run while this one "
+                                                  "wrote (its lock file removed?); this run "
+                                                  "may not be remembered\n"});
 }
 
 TEST_F(SeenMemoryTest, TheCallersSeenLongestAgoGoFirst) {

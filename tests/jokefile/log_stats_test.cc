@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "jokefile/tool_options.h"
@@ -79,6 +80,20 @@ TEST(LogStats, AnEmptyLogSaysSo) {
   EXPECT_EQ(stats.report(), "No runs logged.\n");
 }
 
+// Runs that showed no joke: none drawn ("-"), or a joke file that held none ("-/0").
+TEST(LogStats, RunsWithoutAJokeAreRunsAllTheSame) {
+  LogStats stats;
+  stats.feed(
+      "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=-/0 end=enter\n"
+      "2026-12-22T20:42:05Z node=- caller=- joke=- end=usage\n");
+  stats.finish();
+  EXPECT_EQ(stats.runs(), 2u);
+  EXPECT_EQ(stats.report(),
+            "2 runs, 2026-12-22T20:41:05Z to 2026-12-22T20:42:05Z.\n"
+            "\n"
+            "How the runs ended: enter 1, usage 1\n");
+}
+
 TEST(LogStats, DamagedLinesAreLeftOut) {
   for (const char* line : {
            "2026-12-22T20:41:05Z node=3 caller=\"Zorro joke=4/5 end=enter",  // no closing quote
@@ -86,6 +101,7 @@ TEST(LogStats, DamagedLinesAreLeftOut) {
            "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=4 end=enter",  // no count
            "2026-12-22 20:41:05 node=3 caller=- joke=4/5 end=enter",  // not the door's time
            "2026-12-22T20:41:05Z node=3 caller=-",                      // cut short
+           "2026-12-22T20:41:05Z node=3 caller=- joke=-/5 end=enter",  // none of a count
        }) {
     LogStats stats;
     stats.feed(line);
@@ -106,6 +122,65 @@ TEST(ToolOptions, StatsTakesTheDoorsLogs) {
             "--help')");
   const char* charset[] = {"gagspinner-jokes", "stats", "--joke-charset", "utf-8", "a.log"};
   EXPECT_NE(parseToolOptions(5, charset).error, "") << "a log has no joke charset";
+}
+
+// Whatever a log holds, what stats keeps stays small: a line past any the door writes is
+// skipped as it streams by, and ways of ending or joke counts past a few are "other".
+TEST(LogStats, MemoryStaysBoundedWhateverTheLogHolds) {
+  const std::string run = "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=4/5 end=enter\n";
+  struct Case {
+    const char* name;
+    std::function<void(LogStats&)> feed;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {"a line without a line end, fed in pieces", [](LogStats& s) {
+         const std::string nuls(1 << 16, '\0');
+         for (int i = 0; i < 64; ++i) s.feed(nuls);
+       }, "1 line is longer than 8192 bytes, longer than any the door writes, and left out.\n"},
+      {"a long line between runs", [&](LogStats& s) {
+         s.feed(run);
+         s.feed(std::string(kMaxLogLineBytes + 1, 'x') + "\n");
+         s.feed(run);
+       }, "2 runs, "},
+      {"a line just short of the limit is read", [&](LogStats& s) {
+         std::string line = run.substr(0, run.size() - 1);
+         s.feed(line + std::string(kMaxLogLineBytes - line.size(), ' ') + "\n");
+       }, "1 run, "},
+      {"many ways of ending", [](LogStats& s) {
+         for (int i = 0; i < 1000; ++i) {
+           s.feed("2026-12-22T20:41:05Z node=3 caller=- joke=- end=e" + std::to_string(i) + "\n");
+         }
+       }, ", other 968\n"},
+      {"many joke counts", [](LogStats& s) {
+         for (int count = 2; count < 1000; ++count) {
+           s.feed("2026-12-22T20:41:05Z node=3 caller=- joke=1/" + std::to_string(count) +
+                  " end=enter\n");
+         }
+       }, "and 997 runs that drew from another count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogStats stats;
+    c.feed(stats);
+    stats.finish();
+    EXPECT_NE(stats.report().find(c.shows), std::string::npos) << stats.report();
+    EXPECT_LT(stats.report().size(), 8000u);
+  }
+}
+
+// The log's fields reach the sysop's terminal: nothing in them acts as a control there.
+TEST(LogStats, NothingInTheLogReachesTheTerminalAsAControl) {
+  LogStats stats;
+  stats.feed("2026-12-22T20:41:05Z node=3 caller=- joke=- end=\x1b]2;HACKED\x07\n"
+             "\x1b[2J2-12-22T20:41:05Z node=3 caller=- joke=- end=enter\n"
+             "2026-12-22T20:41:05Z node=3 caller=- joke=- end=\xc2\x9b" "2J\xe2\x80\xae\n");
+  stats.finish();
+  const std::string report = stats.report();
+  EXPECT_NE(report.find("How the runs ended: ?]2;HACKED? 1, ?2J? 1\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("1 line is not a run's line"), std::string::npos) << report;
+  EXPECT_EQ(report.find('\x1b'), std::string::npos);
 }
 
 }  // namespace

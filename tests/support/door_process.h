@@ -46,6 +46,8 @@ struct DoorSpawn {
   std::vector<std::pair<int, long>> limits;
   /// Run in a mount namespace of its own with an empty tmpfs over /proc (root only).
   bool withoutProc = false;
+  /// Run in a mount namespace of its own with this file over /etc/resolv.conf (root only).
+  std::filesystem::path resolvConf;
   /// Run as this user and group, with no other groups (root only); -1: as the test. Such a run
   /// runs a copy of `program` in a folder under /tmp, in a copy of `workDir`'s files, so that a
   /// clone in a folder closed to that user still runs it.

@@ -34,6 +34,13 @@ bool hideProc() {
          mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=16k") == 0;
 }
 
+// The spawn's name servers, as its file says, seen by it alone.
+bool useResolvConf(const DoorSpawn& spawn) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(spawn.resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+}
+
 // The spawn's user and group, and no other groups.
 bool becomeUser(const DoorSpawn& spawn) {
   const auto gid = static_cast<gid_t>(spawn.runAsGroup >= 0 ? spawn.runAsGroup : spawn.runAsUser);
@@ -99,6 +106,7 @@ pid_t forkOne() {
     if (setrlimit(resource, &limit) != 0) die();
   }
   if (spawn.withoutProc && !hideProc()) die();
+  if (!spawn.resolvConf.empty() && !useResolvConf(spawn)) die();
   if (spawn.runAsUser >= 0 && !becomeUser(spawn)) die();
   if (!spawn.workDir.empty() && chdir(spawn.workDir.c_str()) != 0) die();
   execve(argv[0], argv.data(), envp.data());
@@ -136,7 +144,10 @@ std::string doorCommandLine() {
 bool doorEmulated() { return std::string_view(GAG_DOOR_EMULATOR) != ""; }
 
 std::string cannotSpawn(const DoorSpawn& asked) {
-  if ((asked.withoutProc || asked.runAsUser >= 0) && geteuid() != 0) return "needs root";
+  if ((asked.withoutProc || asked.runAsUser >= 0 || !asked.resolvConf.empty()) &&
+      geteuid() != 0) {
+    return "needs root";
+  }
   // Another user runs copies, as DoorProcess::start makes them.
   DoorSpawn spawn = asked;
   std::filesystem::path staged;
@@ -147,6 +158,7 @@ std::string cannotSpawn(const DoorSpawn& asked) {
   if (pid < 0) return "fork failed";
   if (pid == 0) {
     if (spawn.withoutProc && !hideProc()) _exit(1);
+    if (!spawn.resolvConf.empty() && !useResolvConf(spawn)) _exit(1);
     if (spawn.runAsUser >= 0 && !becomeUser(spawn)) _exit(2);
     if (access(spawn.program.c_str(), X_OK) != 0) _exit(3);
     if (!spawn.workDir.empty() && access(spawn.workDir.c_str(), R_OK | X_OK) != 0) _exit(4);

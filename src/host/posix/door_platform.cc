@@ -1,7 +1,6 @@
 #include "host/door_platform.h"
 
 #include "host/posix/board_connection.h"
-#include "host/posix/peer_address.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/seen_store.h"
 #include "host/posix/stop_clock.h"
@@ -32,10 +31,6 @@ std::unique_ptr<SysopSink> DoorPlatform::openSysopSink(bool boardRun) {
 
 std::unique_ptr<PacedHost> DoorPlatform::openHost(const DoorSetup& setup, SysopReport& sysop) {
   return std::make_unique<PosixHost>(setup, &sysop);
-}
-
-std::string DoorPlatform::callerAddress(const DoorSetup& setup) {
-  return setup.socket ? peerAddress(setup.inFd) : std::string();
 }
 
 int DoorPlatform::connectToBoard(const ConnectTarget& target, std::string& error) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/posix/monotonic_clock.h"
+#include "host/posix/owned_file.h"
 #include "host/posix/stop_signals.h"
 
 namespace gag {
@@ -82,17 +83,34 @@ class PosixRecordFile : public RecordFile {
 std::unique_ptr<RecordFile> createRecordFile(const std::string& path, std::string* error) {
   // Not blocking on open: a FIFO nobody reads must not hold the door before it starts. The
   // open file description is the recorder's own, so it stays non-blocking: a FIFO's reader who
-  // stops reading is waited for in a poll, where deadlines and stop signals end the wait.
-  constexpr int kFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // stops reading is waited for in a poll, where deadlines and stop signals end the wait. A
+  // link at the path is not followed: in a folder other users may write, it may point at
+  // anybody's file.
+  constexpr int kFlags = O_WRONLY | kOwnedFileFlags;
   bool made = true;
-  int fd = ::open(path.c_str(), kFlags | O_EXCL, 0644);
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
   if (fd < 0 && errno == EEXIST) {
     made = false;
-    fd = ::open(path.c_str(), kFlags | O_TRUNC, 0644);
+    fd = ::open(path.c_str(), kFlags);
   }
   if (fd < 0) {
-    if (error != nullptr) *error = std::strerror(errno);
+    if (error != nullptr) *error = openFailure(errno);
     return nullptr;
+  }
+  // What was there already is emptied only once it is known to be a file of its own, or a
+  // FIFO a sysop left for a program to read; a device is never written.
+  if (!made) {
+    std::string why = refusedForWriting(fd, true);
+    struct stat info {};
+    if (why.empty() && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        ::ftruncate(fd, 0) != 0) {
+      why = std::strerror(errno);
+    }
+    if (!why.empty()) {
+      ::close(fd);
+      if (error != nullptr) *error = why;
+      return nullptr;
+    }
   }
   return std::make_unique<PosixRecordFile>(fd, made ? path : std::string());
 }

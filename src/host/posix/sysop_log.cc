@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/posix/owned_file.h"
 #include "host/posix/stop_signals.h"
 
 #include "launch/sysop_message.h"
@@ -138,8 +139,8 @@ std::string cannotWriteAdvice(const std::string& path, uid_t user) {
   if (folder.filename() != "gagspinner") folder /= "gagspinner";
   const std::string inFolder = (folder / file.filename()).string();
   return "the door runs as user " + name + ", who may not write it: make the file that user's " +
-         "(sudo install -o " + name + " -m 644 /dev/null " + path + "), or give the log a " +
-         "folder of its own (sudo install -d -o " + name + " " + folder.string() +
+         "(sudo install -o " + name + " -g adm -m 640 /dev/null " + path + "), or give the log " +
+         "a folder of its own (sudo install -d -o " + name + " " + folder.string() +
          ", then --log " + inFolder + ")";
 }
 
@@ -149,11 +150,21 @@ bool appendLogLine(const std::string& path, std::string_view line, EndBudget& bu
   // neither interleave nor overwrite each other; O_NONBLOCK keeps a FIFO from holding the
   // door at open, and a FIFO whose reader has fallen behind is waited for in a poll that the
   // budget and the stop signals end.
-  const int fd =
-      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+  // A link at the path is not followed, and nothing but a file of its own or a FIFO is
+  // written: in a folder others may write, either may have been put there for the door.
+  // 0640: the lines hold callers' names and addresses, for the door's user and its group
+  // (adm, in the package's log folder) alone.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOwnedFileFlags, 0640);
+  if (fd >= 0) {
+    if (std::string why = refusedForWriting(fd, true); !why.empty()) {
+      close(fd);
+      *error = why;
+      return false;
+    }
+  }
   if (fd < 0) {
     const int openError = errno;
-    *error = std::strerror(openError);
+    *error = openFailure(openError);
     if (openError == EACCES || openError == EPERM || openError == EROFS) {
       // Under inetd or systemd the door is often a user of its own that may write nowhere.
       *error += "; " + cannotWriteAdvice(path, geteuid());

@@ -1,7 +1,6 @@
 #include "host/door_platform.h"
 
 #include "host/windows/board_connection.h"
-#include "host/windows/caller_socket.h"
 #include "host/windows/seen_store.h"
 #include "host/windows/stop_clock.h"
 #include "host/windows/surroundings.h"
@@ -35,10 +34,6 @@ std::unique_ptr<SysopSink> DoorPlatform::openSysopSink(bool /*boardRun*/) {
 std::unique_ptr<PacedHost> DoorPlatform::openHost(const DoorSetup& setup,
                                                      SysopReport& sysop) {
   return std::make_unique<WindowsHost>(setup, &sysop);
-}
-
-std::string DoorPlatform::callerAddress(const DoorSetup& setup) {
-  return setup.socket ? callerSocketPeer(setup.inFd) : std::string();
 }
 
 int DoorPlatform::connectToBoard(const ConnectTarget& target, std::string& error) {

@@ -11,6 +11,8 @@
 
 #include "host/windows/console_mode.h"
 #include "host/windows/pipe_writer.h"
+#include "host/windows/seen_store.h"
+#include "host/windows/sysop_log.h"
 
 namespace gag {
 namespace {
@@ -72,10 +74,26 @@ class WindowsRecordFile : public RecordFile {
 }  // namespace
 
 std::unique_ptr<RecordFile> createRecordFile(const std::string& path, std::string* error) {
-  const int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                       _S_IREAD | _S_IWRITE);
+  // A link (reparse point) at the path is opened as itself and refused, never followed: in a
+  // folder other users may write, it may point at anybody's file. What was there already is
+  // emptied only once it is known to be a file of its own, or a named pipe a sysop left.
+  const bool pipe = isNamedPipePath(path);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                            nullptr, pipe ? OPEN_EXISTING : OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (error != nullptr) *error = describeWindowsError(GetLastError());
+    return nullptr;
+  }
+  std::string why;
+  if (GetFileType(file) != FILE_TYPE_PIPE) {
+    why = refusedForWriting(file);
+    if (why.empty() && !SetEndOfFile(file)) why = describeWindowsError(GetLastError());
+  }
+  const int fd = why.empty() ? _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY) : -1;
   if (fd < 0) {
-    if (error != nullptr) *error = std::strerror(errno);
+    CloseHandle(file);
+    if (error != nullptr) *error = why.empty() ? std::strerror(errno) : why;
     return nullptr;
   }
   return std::make_unique<WindowsRecordFile>(fd);

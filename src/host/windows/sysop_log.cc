@@ -113,11 +113,18 @@ bool WindowsSysopLog::appendLine(const std::string& path, std::string_view line,
   // Append access alone makes every write land at the end of the file as one piece, whoever
   // else appends at the same time: the lines of nodes ending together do not overwrite each
   // other. A disk file takes the write at once; there is nothing to wait for.
-  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                            FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  // A link (reparse point) or a device at the path is opened as itself and refused.
+  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     *error = describeWindowsError(GetLastError());
+    return false;
+  }
+  if (std::string why = refusedForWriting(file); !why.empty()) {
+    CloseHandle(file);
+    *error = why;
     return false;
   }
   DWORD wrote = 0;

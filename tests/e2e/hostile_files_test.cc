@@ -1,0 +1,275 @@
+// The files the door writes beside other people's (the caller memory, its
+// lock, a recording, the log), on the real binary, with another user of the
+// same folder in the way: links and FIFOs planted at the names the door
+// uses, a lock file removed while doors run, nodes that are different users
+// of one group.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "door_process.h"
+#include "drop_file_text.h"
+#include "host/seen_file.h"
+
+namespace gag::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNobody = 65534;
+
+std::string numberedJokes(int count) {
+  std::string file;
+  for (int k = 1; k <= count; ++k) file += "_____\n[Joke " + std::to_string(k) + "]\n";
+  return file;
+}
+
+std::string callerDropFile(const std::string& caller, int node) {
+  return kMysticDoor32.text({{1, "0"}, {2, "0"}, {7, caller}, {11, std::to_string(node)}});
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Whether the memory has an entry for `caller` (as the key it is kept by).
+bool remembers(const fs::path& memory, const std::string& caller) {
+  const SeenParse parse = parseSeenFile(slurp(memory));
+  return std::any_of(parse.entries.begin(), parse.entries.end(),
+                     [&](const SeenEntry& e) { return e.caller == caller; });
+}
+
+// The temporary files a run writes the memory to, left behind.
+std::vector<std::string> leftNewFiles(const fs::path& dir) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().find(".new.") != std::string::npos) {
+      left.push_back(entry.path().filename().string());
+    }
+  }
+  return left;
+}
+
+class HostileFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("zrb-joke.txt", numberedJokes(10));
+    memory_ = dir_.path() / "seen.txt";
+    victim_ = elsewhere_.write("victim.txt", "the victim's own words\n");
+  }
+
+  DoorSpawn spawnFor(const std::string& caller, int node, std::vector<std::string> more = {}) {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"-D",
+              dir_.write("node" + std::to_string(node) + "-" + std::to_string(++files_) + ".sys",
+                         callerDropFile(caller, node))
+                  .string(),
+              "--seen", memory_.string()};
+    s.args.insert(s.args.end(), more.begin(), more.end());
+    s.args.insert(s.args.end(), {"10", "0", "20"});
+    return s;
+  }
+
+  TempDir dir_, elsewhere_;
+  fs::path memory_, victim_;
+  std::atomic<int> files_{0};
+};
+
+// Another user of a shared folder puts a link or a FIFO where the door is about to write: the
+// door never writes through the link nor waits on the FIFO, and what it cannot use it says.
+TEST_F(HostileFilesTest, NothingPlantedAtANameTheDoorWritesIsWrittenThroughOrHoldsIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> plant;  // in the door's folder
+    std::vector<std::string> more;  // options besides --seen
+    int exitCode;
+    std::string said;  // what the sysop is told, with MEMORY for the memory's path
+    bool remembered;
+  };
+  const auto link = [](const fs::path& to, const char* name) {
+    return [=](const fs::path& dir) { fs::create_symlink(to, dir / name); };
+  };
+  const auto fifo = [](const char* name) {
+    return [=](const fs::path& dir) { ASSERT_EQ(mkfifo((dir / name).c_str(), 0666), 0); };
+  };
+  const std::string noFollow = "a symbolic link, which the door does not follow";
+  const fs::path madeByLink = elsewhere_.path() / "made-by-the-door";
+  const Case cases[] = {
+      {"the memory's new file a link to a victim", link(victim_, "seen.txt.new"), {}, 0, "", true},
+      {"the lock a link to where another user wants a file", link(madeByLink, "seen.txt.lock"),
+       {}, 0, "gagspinner: cannot lock the joke memory MEMORY.lock: " + noFollow +
+       "; this run is not remembered\n", false},
+      {"the lock a link to a victim", link(victim_, "seen.txt.lock"), {}, 0,
+       "gagspinner: cannot lock the joke memory MEMORY.lock: " + noFollow +
+       "; this run is not remembered\n", false},
+      {"the memory a link to a victim", link(victim_, "seen.txt"), {}, 0,
+       "gagspinner: cannot read the joke memory MEMORY: " + noFollow +
+       "; this run is not remembered\n", false},
+      {"the recording a link to a victim", link(victim_, "run.cast"), {"--record", "run.cast"},
+       2, "gagspinner: cannot record to run.cast: " + noFollow + "\n", false},
+      {"the log a link to a victim", link(victim_, "door.log"), {"--log", "door.log"}, 0,
+       "gagspinner: cannot write the log door.log: " + noFollow + "\n", true},
+      {"the memory's new file a FIFO", fifo("seen.txt.new"), {}, 0, "", true},
+      {"the lock a FIFO", fifo("seen.txt.lock"), {}, 0,
+       "gagspinner: cannot lock the joke memory MEMORY.lock: a FIFO, not a regular file; this "
+       "run is not remembered\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (entry.path().filename() != "zrb-joke.txt") fs::remove(entry.path());
+    }
+    c.plant(dir_.path());
+    auto door = DoorProcess::onSocketPair(spawnFor("Jane", 1, c.more));
+    if (c.exitCode == 0) {
+      ASSERT_TRUE(door->readUntil(kFrameAt)) << door->stderrText();
+      door->send("\r");
+    }
+    const auto sent = Clock::now();
+    const auto end = door->waitExit(Ms{5000 * kSlowdown});
+    if (!end) ::kill(door->pid(), SIGKILL);
+    ASSERT_TRUE(end) << "held by what was planted";
+    std::printf("[ figures  ] %s: exit %lld ms after Enter\n", c.name,
+                static_cast<long long>(
+                    std::chrono::duration_cast<Ms>(end->at - sent).count()));
+    EXPECT_EQ(end->code, c.exitCode);
+    std::string said = c.said;
+    for (size_t at; (at = said.find("MEMORY")) != std::string::npos;) {
+      said.replace(at, 6, memory_.string());
+    }
+    EXPECT_EQ(door->stderrText(), said);
+    EXPECT_EQ(slurp(victim_), "the victim's own words\n") << "written through a link";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(madeByLink))) << "a file made through a link";
+    EXPECT_EQ(remembers(memory_, "jane"), c.remembered);
+    EXPECT_EQ(leftNewFiles(dir_.path()), std::vector<std::string>{});
+  }
+}
+
+// Removing the lock file while doors run must not let two of them write at once: each
+// change is made, or its run says so.
+TEST_F(HostileFilesTest, ALockFileRemovedWhileDoorsWriteLosesNoCallerSilently) {
+  constexpr int kDoors = 100;
+  std::atomic<int> animating{0};
+  std::atomic<bool> done{false};
+  std::atomic<int> removed{0};
+  std::thread neighbour([&] {
+    const std::string lock = memory_.string() + ".lock";
+    while (!done) {
+      if (::unlink(lock.c_str()) == 0) ++removed;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  std::vector<std::string> said(kDoors);
+  runInParallel(kDoors, kDoors, [&](size_t i) {
+    auto door = DoorProcess::onSocketPair(
+        spawnFor("Caller " + std::to_string(i), static_cast<int>(i) % 10 + 1));
+    const bool animated = door->readUntil(kFrameAt);
+    ++animating;
+    const auto until = Clock::now() + kHangGuard;
+    while (animating.load() < kDoors && Clock::now() < until) std::this_thread::yield();
+    if (animated) door->send("\r");
+    door->waitExit();
+    said[i] = door->stderrText();
+  });
+  done = true;
+  neighbour.join();
+  const SeenParse parse = parseSeenFile(slurp(memory_));
+  ASSERT_EQ(parse.damage, "");
+  int silent = 0, told = 0;
+  for (int i = 0; i < kDoors; ++i) {
+    if (remembers(memory_, "caller " + std::to_string(i))) continue;
+    (said[i].empty() ? silent : told) += 1;
+  }
+  std::printf("[ figures  ] %d doors, the lock file removed %d times: %zu remembered, %d lost "
+              "and told, %d lost silently\n",
+              kDoors, removed.load(), parse.entries.size(), told, silent);
+  EXPECT_GT(removed.load(), 0);
+  EXPECT_EQ(silent, 0);
+  EXPECT_EQ(leftNewFiles(dir_.path()), std::vector<std::string>{});
+}
+
+// The lock is the group's to take, and nobody else's: a user outside it who could read the
+// lock file could hold a read lock that keeps every run waiting.
+TEST_F(HostileFilesTest, TheLockAndTheMemoryAreTheGroupsAndNeverOpenToOthers) {
+  struct Case {
+    const char* name;
+    mode_t folder;
+    mode_t oldLock;  // a lock file an earlier run left, or 0
+    mode_t memory, lock;
+  };
+  const Case cases[] = {
+      {"a folder of the door's own", 0755, 0, 0644, 0640},
+      {"a group-shared folder", 02775, 0, 0664, 0660},
+      {"an old lock anybody may read", 0755, 0644, 0644, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_.path())) {
+      if (entry.path().filename() != "zrb-joke.txt") fs::remove(entry.path());
+    }
+    ASSERT_EQ(::chmod(dir_.path().c_str(), c.folder), 0);
+    if (c.oldLock != 0) {
+      dir_.write("seen.txt.lock", "");
+      ASSERT_EQ(::chmod((memory_.string() + ".lock").c_str(), c.oldLock), 0);
+    }
+    DoorSpawn s = spawnFor("Jane", 1);
+    auto door = DoorProcess::onSocketPair(s);
+    ASSERT_TRUE(door->readUntil(kFrameAt));
+    door->send("\r");
+    ASSERT_TRUE(door->waitExit());
+    EXPECT_EQ(door->stderrText(), "");
+    EXPECT_EQ(modeOf(memory_), c.memory);
+    EXPECT_EQ(modeOf(memory_.string() + ".lock"), c.lock);
+  }
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
+}
+
+// Nodes that run as different users of one group share one memory in a folder of that group.
+TEST(SharedMemoryTest, NodesRunningAsDifferentUsersOfOneGroupShareTheMemory) {
+  DoorSpawn probe;
+  probe.runAsUser = probe.runAsGroup = kNobody;
+  if (const std::string why = cannotSpawn(probe); !why.empty()) GTEST_SKIP() << why;
+  std::string pattern = "/tmp/gag-shared-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path shared = pattern;
+  ASSERT_EQ(::chown(shared.c_str(), 0, kNobody), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  const fs::path memory = shared / "seen.txt";
+  const TempDir work;
+  work.write("zrb-joke.txt", numberedJokes(10));
+  std::string said[2];
+  // Root as the first node's user, nobody (of the folder's group) as the second's.
+  for (int node = 0; node < 2; ++node) {
+    DoorSpawn s;
+    s.workDir = work.path();
+    s.args = {"--seen", memory.string(), "--seen-caller", node == 0 ? "Jane" : "Bob",
+              "10", "0", "20"};
+    if (node == 1) s.runAsUser = s.runAsGroup = kNobody;
+    auto door = DoorProcess::onSocketPair(s);
+    ASSERT_TRUE(door->readUntil(kFrameAt)) << door->stderrText();
+    door->send("\r");
+    ASSERT_TRUE(door->waitExit());
+    said[node] = door->stderrText();
+  }
+  EXPECT_EQ(said[0], "");
+  EXPECT_EQ(said[1], "");
+  EXPECT_TRUE(remembers(memory, "jane"));
+  EXPECT_TRUE(remembers(memory, "bob"));
+  std::error_code ignored;
+  fs::remove_all(shared, ignored);
+}
+
+}  // namespace
+}  // namespace gag::test
