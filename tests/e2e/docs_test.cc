@@ -173,6 +173,55 @@ TEST(Docs, EveryListOfTheDropFileFormatsNamesThemAll) {
   }
 }
 
+// docs/CODE-MAP.md has a line for every source file under src/ and none for a file that is gone.
+// A failure says the line to add or to take out, so a new file is one line of the map.
+TEST(Docs, TheCodeMapHasALineForEverySourceFile) {
+  const std::filesystem::path root(kDocs);
+  std::istringstream map(slurp(root / "docs/CODE-MAP.md"));
+  std::set<std::string> listed;
+  static const std::regex entry(R"(^- `(src/[^`]+)\.(h|cc)`(, `\.cc`)?: .+)");
+  std::string section;
+  for (std::string line; std::getline(map, line);) {
+    if (line.starts_with("## ")) section = line.substr(3);
+    std::smatch m;
+    if (!std::regex_match(line, m, entry)) {
+      EXPECT_FALSE(line.starts_with("- `src/")) << "docs/CODE-MAP.md: not a line of the map: "
+                                                << line;
+      continue;
+    }
+    const std::string file = m[1].str() + "." + m[2].str();
+    EXPECT_EQ(section, file.substr(0, file.rfind('/') + 1))
+        << "docs/CODE-MAP.md: " << file << " is listed under \"## " << section << "\"";
+    listed.insert(file);
+    if (m[3].matched) listed.insert(m[1].str() + ".cc");
+  }
+  std::set<std::string> present;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root / "src")) {
+    const std::string ext = item.path().extension().string();
+    if (item.is_regular_file() && (ext == ".h" || ext == ".cc")) {
+      present.insert(std::filesystem::relative(item.path(), root).generic_string());
+    }
+  }
+  for (const std::string& file : present) {
+    if (listed.contains(file)) continue;
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    const std::string header = file.substr(0, file.rfind('.')) + ".h";
+    if (file.ends_with(".cc") && listed.contains(header)) {
+      ADD_FAILURE() << "docs/CODE-MAP.md: " << file << " has no line; under \"## " << folder
+                    << "\" change \"- `" << header << "`:\" to \"- `" << header
+                    << "`, `.cc`:\"";
+    } else {
+      ADD_FAILURE() << "docs/CODE-MAP.md: " << file << " has no line; add under \"## " << folder
+                    << "\":\n- `" << file << "`: what it holds, in one sentence.";
+    }
+  }
+  for (const std::string& file : listed) {
+    EXPECT_TRUE(present.contains(file))
+        << "docs/CODE-MAP.md lists " << file << ", which is not there: take it out of its line";
+  }
+  EXPECT_GT(present.size(), 100u) << "the sources were not found under " << root / "src";
+}
+
 // --version is what a sysop quotes in a report: the release, the commit the binaries were built
 // from (this tree's, not one an old build left behind) and what they were built for.
 TEST(Docs, VersionNamesTheReleaseTheCommitAndThePlatform) {
