@@ -211,6 +211,19 @@ void describeScreen(const DoorSetup& s, Lines& lines) {
   lines.add("screen rows", rows);
 }
 
+void describeColumns(const DoorSetup& s, Lines& lines) {
+  const bool mayBeUtf8 = s.encoding.utf8 || s.charsetFrom == CharsetFrom::kTerminalName;
+  if (!mayBeUtf8) {
+    lines.add("columns", "one for each character sent (" + charsetName(s.encoding) + ")");
+  } else if (s.askClusterColumns) {
+    lines.add("columns", "as most terminals count them, each character's own; a UTF-8 "
+                         "terminal is asked how it draws the joke's signs and emoji sequences "
+                         "when it holds some");
+  } else {
+    lines.add("columns", "as most terminals count them, each character's own");
+  }
+}
+
 void describeJokeFile(const DoorSetup& s, const JokeFileSurvey& survey, Lines& lines) {
   const std::string readAs = s.jokeCharset == JokeCharset::kAuto
                                  ? ""
@@ -251,6 +264,7 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   lines.add("time limit", limitText(s.timeLimitMinutes, s.timeLimitFrom, "minutes", "--time-limit"));
   lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
   describeScreen(s, lines);
+  describeColumns(s, lines);
   const JokeFileSurvey survey = surveyJokeFile(plan);
   describeJokeFile(s, survey, lines);
   describeMemory(s, lines);

@@ -156,6 +156,9 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // door's own CP437; a local terminal gets UTF-8 when its locale is UTF-8.
   // Without a board in between, only the caller's client knows its terminal.
   s.askTerminal = s.telnet && !s.board;
+  // A board's pty or pipe may run the door's bytes through a screen of its own; only a socket
+  // reaches the client's terminal itself.
+  s.askClusterColumns = s.socket;
   switch (options.charset) {
     case Charset::kCodePage:
       s.encoding.utf8 = false;

@@ -88,6 +88,9 @@ struct DoorSetup {
   bool telnet = false;  ///< The channel carries the caller's own telnet session.
   /// A one-door board (telnet, no board): ask the client for its window size and terminal type.
   bool askTerminal = false;
+  /// The caller's own terminal is at the channel's end (a socket, no board's screen between):
+  /// a UTF-8 one may be asked how it draws the clusters terminals disagree on.
+  bool askClusterColumns = false;
   /// Why `encoding` has its charset; kTerminalName: the type the client names picks it.
   CharsetFrom charsetFrom = CharsetFrom::kNoUtf8;
   EncoderOptions encoding;

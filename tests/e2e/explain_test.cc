@@ -68,6 +68,7 @@ TEST_F(Explain, LocalRunOnAPipe) {
                       "drop file:    none: a local run", "channel:      standard input and output",
                       "stdin:        a pipe", "charset:      CP437", "time limit:   none",
                       "idle limit:   none", "screen rows:  24 (nothing told)",
+                      "columns:      one for each character sent (CP437)",
                       "joke file:    zrb-joke.txt, 3 jokes", kRuns}),
             "")
       << out;
@@ -128,6 +129,9 @@ TEST_F(Explain, OneDoorBoardOnASocket) {
                       "screen rows:  the window the caller's client reports (NAWS), else where "
                       "the caller's cursor stops when asked (a position report), else 24 "
                       "(nothing told)",
+                      "columns:      as most terminals count them, each character's own; a "
+                      "UTF-8 terminal is asked how it draws the joke's signs and emoji "
+                      "sequences when it holds some",
                       kRuns}),
             "")
       << printable(out);

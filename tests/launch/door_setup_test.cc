@@ -242,6 +242,30 @@ TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
   }
 }
 
+// Only a socket reaches the client's own terminal; a board's pty or pipe, or the sysop's own
+// terminal, is not asked how it draws the clusters terminals disagree on.
+TEST(DoorSetup, OnlyTheClientsOwnTerminalIsAskedHowItDrawsClusters) {
+  Surroundings inetd = pipe();
+  inetd.stdinIsSocket = inetd.stdoutIsSocket = true;
+  struct Case {
+    const char* name;
+    std::optional<DropFile> drop;
+    Surroundings around;
+    bool ask;
+  };
+  const Case cases[] = {
+      {"one-door board", std::nullopt, inetd, true},
+      {"DOOR32.SYS socket", door32(2, 5), pipe(), true},
+      {"board's pty", door32(0, -1), terminal(true), false},
+      {"local terminal", std::nullopt, terminal(true), false},
+  };
+  for (const Case& c : cases) {
+    const DoorSetupResult r = decideSetup(HostOptions{}, c.drop, c.around);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.askClusterColumns, c.ask) << c.name;
+  }
+}
+
 // TERM names the sysop's own terminal; a board's pty or a caller's socket is someone else's.
 TEST(DoorSetup, OnlyALocalTerminalIsKnownByItsTerm) {
   Surroundings named = terminal(false);

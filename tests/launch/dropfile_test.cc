@@ -298,10 +298,15 @@ TEST(DropFormatTable, EachFuzzSeedIsTheFormatItsNameSays) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::size_t newline = bytes.find('\n');
     ASSERT_NE(newline, std::string::npos) << entry.path();
-    const std::string name = bytes.substr(0, newline);
+    std::string name = bytes.substr(0, newline);
+    DropContext context;
+    if (name.ends_with(" +exitinfo")) {
+      context.exitinfoWrittenWith = true;
+      name.resize(name.size() - 10);
+    }
     const DropFormatRow* row = dropFormatNamed(name);
     if (row == nullptr) continue;  // a file no format takes by its name
-    const DropFileResult read = parseDropFile(bytes.substr(newline + 1), "seed/" + name);
+    const DropFileResult read = parseDropFile(bytes.substr(newline + 1), "seed/" + name, context);
     ASSERT_EQ(read.error, "") << entry.path();
     EXPECT_EQ(read.drop->format, row->format) << entry.path();
     seen.insert(row->format);
