@@ -182,6 +182,8 @@ class PacedHost : public HostServices {
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
   std::optional<ExplicitColours> colours_;     // a terminal known by name: colours spelt out
+  // What a count of the jokes learnt of the file, so the read that shows one starts near it.
+  SeparatorIndex separatorIndex_;
 
  private:
   /// Passes over lines of the joke file `reader` as hostSkipToSeparator does; once the chosen
@@ -220,8 +222,6 @@ class PacedHost : public HostServices {
   /// A plain-text caller's line written last is ended, if anything stands on it.
   void endPlainLine();
 
-  // What a count of the jokes learnt of the file, so the read that shows one starts near it.
-  SeparatorIndex separatorIndex_;
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   // The file read from last: the door reads a file line after line, and a map lookup per line
