@@ -395,11 +395,11 @@ void PacedHost::learnScreen() {
   takeKeys(questions_.stop());
   // A terminal asked where its cursor is that never said is not asked again; any other that can
   // answer may be, within what is left of this wait.
-  const bool silent = (questions_.asked(CursorQuestion::kSize) &&
-                       !questions_.answer(CursorQuestion::kSize)) ||
-                      (questions_.asked(CursorQuestion::kUtf8) &&
-                       !questions_.answer(CursorQuestion::kUtf8));
-  reportWaitLeftMs_ = silent || !(mayAnswer || mayCharset) ? 0 : std::max<Millis>(until - nowMs(), 0);
+  const bool silent =
+      (questions_.asked(CursorQuestion::kSize) && !questions_.answer(CursorQuestion::kSize)) ||
+      (questions_.asked(CursorQuestion::kUtf8) && !questions_.answer(CursorQuestion::kUtf8));
+  reportWaitLeftMs_ =
+      silent || !(mayAnswer || mayCharset) ? 0 : std::max<Millis>(until - nowMs(), 0);
   const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
   const std::optional<CursorReport> utf8Answer = questions_.answer(CursorQuestion::kUtf8);
   const TerminalEncoding charset =
@@ -408,8 +408,8 @@ void PacedHost::learnScreen() {
   if (charset.encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(charset.encoding);
   if (plain_) plain_->setCharset(encoder_.options().charset());
   if (recorder_) {
-    recorder_->resize(hostScreenRows(), terminalType.empty() ? std::string_view(setup_.localTerminal)
-                                                             : terminalType);
+    recorder_->resize(hostScreenRows(),
+                      terminalType.empty() ? std::string_view(setup_.localTerminal) : terminalType);
   }
   if (sysop_ != nullptr) sysop_->setScreen(callerScreen(), describeCharsetLearnt(charset));
   // A terminal known by name as a desktop emulator's may run dark on light, or not brighten

@@ -48,7 +48,8 @@ std::string ExplicitColours::rendition(std::string_view parameters) {
   std::size_t at = 0;
   for (;;) {
     const std::size_t end = parameters.find(';', at);
-    const std::string_view p = parameters.substr(at, end == std::string_view::npos ? end : end - at);
+    const std::string_view p =
+        parameters.substr(at, end == std::string_view::npos ? end : end - at);
     int n = 0;
     for (char d : p) n = std::min(n * 10 + (d - '0'), 1000);  // past 999: none the door knows
     if (n == 0) {

@@ -208,12 +208,14 @@ TEST_F(WindowsBoardTest, LogLineAndRecordingAreTheSameFilesAsOnPosix) {
   std::getline(lines, earlier);
   std::getline(lines, line);
   EXPECT_FALSE(std::getline(lines, more)) << "more than one line for the run";
-  EXPECT_TRUE(earlier.ends_with("caller=\"Earlier\" joke=1/1 end=enter")) << "appended, not replaced";
+  EXPECT_TRUE(earlier.ends_with("caller=\"Earlier\" joke=1/1 end=enter"))
+      << "appended, not replaced";
   // 2026-12-24T08:00:00Z, then what the board's DOOR32.SYS says, where the caller called from,
   // and the screen, which nothing told: the caller's own socket, whose terminal was asked about
   // UTF-8 and did not answer.
-  const std::string fields = " node=1 caller=\"Jane\" joke=1/1 end=enter from=127.0.0.1:" +
-                             std::to_string(callerPort_) + " screen=80x24/none,cp437:unanswered";
+  const std::string fields =
+      " node=1 caller=\"Jane\" joke=1/1 end=enter from=127.0.0.1:" + std::to_string(callerPort_) +
+      " screen=80x24/none,cp437:unanswered";
   ASSERT_EQ(line.size(), 20 + fields.size()) << line;
   EXPECT_EQ(line[4], '-');
   EXPECT_EQ(line[19], 'Z');
