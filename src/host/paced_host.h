@@ -194,9 +194,7 @@ class PacedHost : public HostServices {
   /// chosen joke's first line on), once a run, where the screen is about to be cleared.
   void learnClusterCounting(const std::string& joke);
 
-  ClusterProbe probe_;
-  bool probed_ = false;     // the joke was looked at; never twice a run
-  bool probing_ = false;    // answers to the probe may still come among the caller's keys
+  bool probed_ = false;  // the joke was looked at; never twice a run
   Millis reportWaitLeftMs_ = 0;  // what learnScreen's wait left, for a terminal that may answer
   static constexpr std::size_t kNoClear = SIZE_MAX;
   std::size_t clearAt_ = kNoClear;  // where in wire_ the door's first clear of the screen waits
