@@ -66,6 +66,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (!plan.error.empty()) return refuse(report, platform, plan.error);
   const DoorSetup& setup = plan.setup;
   report.sink().setChannel(setup);
+  if (setup.plainText) report.setPlainText();
   // A connection the door dialled leads to the board, not to the caller.
   if (setup.channelFrom == ChannelFrom::kConnect) {
     report.setBoardAddress(!setup.peerAddress.empty() ? setup.peerAddress

@@ -42,6 +42,9 @@ class Lines {
 
 std::string standardInput(const Surroundings& around) {
   if (around.stdinIsSocket) return "a socket";
+  if (around.stdinIsTerminal && !around.stdinTerminalIsOwn) {
+    return "a terminal or pty the door does not lead (passed down to the board)";
+  }
   if (around.stdinIsTerminal) return "a terminal or pty";
   if (around.stdinIsPipe) return "a pipe";
   return "neither a terminal nor a pipe (/dev/null, a file)";
@@ -118,11 +121,19 @@ void describeDropFile(const HostOptions& options, const RunPlan& plan, Lines& li
   lines.add("caller", s.caller.empty() ? "(not named)" : s.caller);
   // Said by the drop file's lines, so that a refusal further on does not hide them.
   for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
-  if (s.callerTakesAnsi) {
-    lines.add("graphics", *s.callerTakesAnsi
-                              ? "ANSI, as the drop file says"
-                              : "none, the drop file says: the caller sees escape codes");
+}
+
+void describeGraphics(const DoorSetup& s, Lines& lines) {
+  std::string why = "nothing says otherwise";
+  if (s.graphicsFrom == GraphicsFrom::kOption) {
+    why = "as --graphics says";
+  } else if (s.graphicsFrom == GraphicsFrom::kDropFile) {
+    why = s.plainText ? "the drop file says the caller has no ANSI" : "as the drop file says";
   }
+  lines.add("graphics", s.plainText ? "plain text, " + why +
+                                          ": no escape codes, the joke without its fade, and "
+                                          "\"DiZ THE ENTER\" once for the animation"
+                                    : "ANSI, " + why);
 }
 
 std::string channelText(const HostOptions& options, const DoorSetup& s) {
@@ -161,14 +172,17 @@ std::string charsetName(const EncoderOptions& encoding) {
   return name;
 }
 
-const char* charsetWhy(CharsetFrom from) {
-  switch (from) {
+const char* charsetWhy(const DoorSetup& s) {
+  switch (s.charsetFrom) {
     case CharsetFrom::kOption:
       return "as --charset says";
     case CharsetFrom::kTerminalName:
-      return "until the caller's client names its terminal, whose name may pick UTF-8";
+      return "until the caller's client names its terminal, whose name may pick UTF-8; behind "
+             "ANSI, ANSI-BBS, VT100 or no name the terminal is asked";
     case CharsetFrom::kBoard:
-      return "the door's own for a board, which translates for its callers";
+      // A socket handed over has nobody in between to translate: its terminal is asked.
+      return s.askCharset ? "unless the caller's terminal, asked, shows it decodes UTF-8"
+                          : "the door's own for a board, which translates for its callers";
     case CharsetFrom::kLocale:
       return "the terminal's locale is UTF-8";
     case CharsetFrom::kNoUtf8:
@@ -260,7 +274,8 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   if (!plan.error.empty()) return lines.end(2, plan.error);
   const DoorSetup& s = plan.setup;
   describeChannel(options, s, around, lines);
-  lines.add("charset", charsetName(s.encoding) + ", " + charsetWhy(s.charsetFrom));
+  describeGraphics(s, lines);
+  lines.add("charset", charsetName(s.encoding) + ", " + charsetWhy(s));
   lines.add("time limit", limitText(s.timeLimitMinutes, s.timeLimitFrom, "minutes", "--time-limit"));
   lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
   describeScreen(s, lines);

@@ -63,6 +63,14 @@ constexpr OptionRule kOptions[] = {
        if (charset) o.jokeCharset = *charset;
        return charset.has_value();
      }},
+    {"", "--graphics", "MODE", "ansi, plain or auto",
+     "the caller's screen: ansi, plain or auto (default)",
+     [](std::string_view v, HostOptions& o) {
+       if (v == "ansi") o.graphics = Graphics::kAnsi;
+       if (v == "plain") o.graphics = Graphics::kPlain;
+       if (v == "auto") o.graphics = Graphics::kAuto;
+       return v == "ansi" || v == "plain" || v == "auto";
+     }},
     {"", "--telnet", "", "", "the connection is the caller's own telnet session",
      [](std::string_view, HostOptions& o) { return o.telnet = true; }},
     {"", "--idle-limit", "SECONDS", "a whole number of seconds",
