@@ -16,6 +16,7 @@
 #include "launch/options.h"
 #include "launch/response_file.h"
 #include "launch/sysop_message.h"
+#include "wire/log_text.h"
 
 namespace gag {
 namespace {
@@ -36,7 +37,10 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   const HostOptions& options = parsed.options;
   if (options.explain) {
     const DryRun dry = explainRun(options, parsed.error, platform.probeSurroundings());
-    return std::fputs(dry.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 2 : dry.status;
+    // The dry run names what the drop file, the options and the files say: shown on the
+    // sysop's terminal by the log line's rule, so none of it acts as a control there.
+    const std::string shown = plainText(dry.text);
+    return std::fputs(shown.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 2 : dry.status;
   }
   if (!parsed.error.empty()) return refuse(report, platform, parsed.error);
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
