@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "jokefile/check_wording.h"
 #include "jokefile/file_check.h"
 #include "jokefile/fortune_dir.h"
 #include "jokefile/importer.h"
@@ -179,6 +180,12 @@ int import(const gag::jokes::ToolOptions& options) {
     importer.startFile();
     if (!readFile(name, [&](std::string_view bytes) { importer.feed(bytes); })) unreadable = true;
     importer.endFile();
+    if (const auto guess = importer.codePageGuess()) {
+      std::fprintf(stderr, "gagspinner-jokes: note: %s\n",
+                   gag::jokes::importCodePageNote(name == "-" ? "standard input" : name,
+                                                  guess->page, guess->letters, guess->highBytes)
+                       .c_str());
+    }
   }
   if (std::fflush(stdout) != 0 || writeFailed) {
     std::fprintf(stderr, "gagspinner-jokes: cannot write the joke file: %s\n",

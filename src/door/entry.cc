@@ -15,7 +15,7 @@ int runGagSpinner(HostServices& host, int argc, const char* const* argv, RunSumm
   // A count of zero or less would leave nothing to draw from; the jokes in
   // the file are counted instead, so a sysop may pass 0 and let the door find out.
   int16_t drawCount = run.settings.jokeCount;
-  if (drawCount < 1) drawCount = countJokes(host, run.jokePath.c_str());
+  if (countsJokes(drawCount)) drawCount = countJokes(host, run.jokePath.c_str());
   drawTargetJoke(host, drawCount, run);
   if (summary != nullptr) *summary = {run.targetJoke, drawCount};
   openJokeFile(host, run);

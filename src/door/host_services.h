@@ -1,6 +1,6 @@
 // The door's boundary with whatever hosts it: the caller's terminal, the
-// keyboard, the clock, the random generator and text files. The add-on in
-// src/joke reaches the outside world only through this interface.
+// keyboard, the clock, the random generator and text files. The door (src/door)
+// reaches the outside world only through this interface.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,9 @@ inline constexpr int16_t kEnterKey = 13;
 /// The most jokes a host may ask the draw to leave out.
 inline constexpr int16_t kMaxRecentJokes = 100;
 
-/// Rows of a caller's screen whose size nobody told: the PC's text screen.
-inline constexpr int16_t kDefaultScreenRows = 25;
+/// Rows of a caller's screen whose size nobody told: a 24-row window never scrolls, and the
+/// PC's 25-row text screen only leaves its last row empty.
+inline constexpr int16_t kDefaultScreenRows = 24;
 
 /// Columns of a caller's screen whose width nobody told: the PC's text screen.
 inline constexpr int16_t kDefaultScreenColumns = 80;

@@ -14,6 +14,9 @@ inline constexpr char kJokeFileName[] = "zrb-joke.txt";
 /// The decimal number at the start of `text` as a 16-bit integer, wrapping as a 16-bit atoi does.
 int16_t textToInt16(const char* text);
 
+/// Whether a JOKE_COUNT of `jokeCount` leaves the door to count the jokes in the file itself.
+inline bool countsJokes(int16_t jokeCount) { return jokeCount < 1; }
+
 /// True when the command line holds the three numbers; otherwise prints the usage texts.
 bool checkArguments(HostServices& host, int argc);
 

@@ -10,7 +10,7 @@ int16_t clampToRow(int value) { return static_cast<int16_t>(std::min(value, 0x7f
 
 }  // namespace
 
-CallerScreen chooseScreen(const ScreenReports& reports) {
+CallerScreen chooseScreen(const ScreenReports& reports, std::span<const ScreenSource> asked) {
   CallerScreen screen;
   const std::pair<ScreenSource, ScreenExtent> sides[] = {
       {ScreenSource::kTelnet, reports.telnet},
@@ -20,6 +20,7 @@ CallerScreen chooseScreen(const ScreenReports& reports) {
   };
   bool rowsKnown = false, columnsKnown = false;
   for (const auto& [source, extent] : sides) {
+    if (!asked.empty() && std::find(asked.begin(), asked.end(), source) == asked.end()) continue;
     if (!rowsKnown && extent.rows > 0) {
       screen.rows = clampToRow(extent.rows);
       screen.rowsFrom = source;

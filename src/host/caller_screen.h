@@ -5,15 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
+#include "door/host_services.h"
+#include "launch/screen_source.h"
+
 namespace gag {
-
-/// Rows taken when nothing tells: a 24-row window never scrolls, and a 25-row one loses a row.
-inline constexpr int kFallbackScreenRows = 24;
-
-/// Columns taken when nothing tells.
-inline constexpr int kFallbackScreenColumns = 80;
 
 /// A screen's size; 0 in either field means "not known".
 struct ScreenExtent {
@@ -21,9 +19,6 @@ struct ScreenExtent {
   int columns = 0;
   bool operator==(const ScreenExtent&) const = default;
 };
-
-/// Where a size was learnt, most trusted first.
-enum class ScreenSource { kTelnet, kTerminal, kDropFile, kCursorReport, kFallback };
 
 /// What each side said; a side that said nothing leaves its fields 0.
 struct ScreenReports {
@@ -35,14 +30,15 @@ struct ScreenReports {
 
 /// The size the door lays its screen out for, and where each half of it came from.
 struct CallerScreen {
-  int16_t rows = kFallbackScreenRows;
-  int16_t columns = kFallbackScreenColumns;
+  int16_t rows = kDefaultScreenRows;
+  int16_t columns = kDefaultScreenColumns;
   ScreenSource rowsFrom = ScreenSource::kFallback;
   ScreenSource columnsFrom = ScreenSource::kFallback;
 };
 
-/// Each of rows and columns from the most trusted side that knows it, at most INT16_MAX.
-CallerScreen chooseScreen(const ScreenReports& reports);
+/// Each of rows and columns from the most trusted side that knows it, at most INT16_MAX; only
+/// the sides in `asked` count (all of them when it is empty).
+CallerScreen chooseScreen(const ScreenReports& reports, std::span<const ScreenSource> asked = {});
 
 /// The source as the sysop's log names it: "naws", "terminal", "dropfile", "cursor", "none".
 const char* screenSourceName(ScreenSource source);

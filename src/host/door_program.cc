@@ -12,6 +12,7 @@
 #include "door/entry.h"
 #include "host/dropfile_reader.h"
 #include "host/explain.h"
+#include "host/run_plan.h"
 #include "launch/dropfile.h"
 #include "launch/options.h"
 #include "launch/response_file.h"
@@ -36,7 +37,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
                 const char* program, const char* version) {
   const HostOptions& options = parsed.options;
   if (options.explain) {
-    const DryRun dry = explainRun(options, parsed.error, platform.probeSurroundings());
+    const DryRun dry = explainRun(parsed, platform.probeSurroundings());
     // The dry run names what the drop file, the options and the files say: shown on the
     // sysop's terminal by the log line's rule, so none of it acts as a control there.
     const std::string shown = plainText(dry.text);
@@ -48,12 +49,11 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (!parsed.notice.empty()) report.report(parsed.notice);
   if (options.node) report.setNodeOption(*options.node);
 
-  std::optional<DropFile> drop;
+  DropFileResult read;
   if (!options.dropFile.empty()) {
-    DropFileResult read = readDropFile(options.dropFile);
+    read = readDropFile(options.dropFile);
     if (!read.error.empty()) return refuse(report, platform, read.error);
-    drop = read.drop;
-    report.setDropFile(*drop);
+    report.setDropFile(*read.drop);
     for (const std::string& warning : read.warnings) report.report(warning);
   }
   Surroundings around = platform.probeSurroundings();
@@ -65,29 +65,27 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
                     sysopMessage("cannot connect to " + options.connect->text() + ": " + why));
     }
   }
-  const DoorSetupResult setup = decideSetup(options, drop, around);
-  if (!setup.error.empty()) return refuse(report, platform, setup.error);
-  report.sink().setChannel(setup.setup);
+  const RunPlan plan = planRun(options, read, around);
+  if (!plan.error.empty()) return refuse(report, platform, plan.error);
+  const DoorSetup& setup = plan.setup;
+  report.sink().setChannel(setup);
   // The peer is asked as soon as the channel is known: a connection the caller reset no longer
   // names its peer by the end. A connection the door dialled leads to the board, not the caller.
-  const std::string peer = platform.callerAddress(setup.setup);
+  const std::string peer = platform.callerAddress(setup);
   if (options.connect) {
     report.setBoardAddress(!peer.empty() ? peer : options.connect->text());
   } else {
     report.setCallerAddress(peer);
   }
-  for (const std::string& warning : setup.setup.warnings) report.report(warning);
+  for (const std::string& warning : setup.warnings) report.report(warning);
 
   std::vector<const char*> doorArgv;
   for (const auto& arg : options.doorArgs) doorArgv.push_back(arg.c_str());
-  // A one-door board names nobody: without --seen-caller there is no one to remember for.
-  SeenMemory seen(platform.seenStore(), options.seenPath,
-                  !options.seenCaller.empty() ? options.seenCaller : drop ? drop->caller : "",
-                  options.seenKeep);
+  SeenMemory seen(platform.seenStore(), setup.seenPath, setup.seenCaller, setup.seenKeep);
   RunSummary summary;
   int status = 0;
   {
-    std::unique_ptr<PacedHost> host = platform.openHost(setup.setup, report);
+    std::unique_ptr<PacedHost> host = platform.openHost(setup, report);
     host->setSeenMemory(&seen);
     const auto door = [&](HostServices& h) {
       return runGagSpinner(h, static_cast<int>(doorArgv.size()), doorArgv.data(), &summary);

@@ -1,25 +1,24 @@
 #include "host/explain.h"
 
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "host/caller_screen.h"
+#include "door/host_services.h"
 #include "host/dropfile_reader.h"
+#include "host/run_plan.h"
 #include "host/text_reader.h"
-#include "launch/dropfile_formats.h"
 #include "launch/dropfile_choice.h"
-#include "launch/dropfile_quirks.h"
 #include "launch/sysop_message.h"
+#include "wire/code_page.h"
 
 namespace gag {
 namespace {
 
+// Every line below prints a part of the run's plan (host/run_plan.h) or a fact the probe found;
+// none decides anything, so the dry run cannot drift from the run.
+
 constexpr std::size_t kLabelWidth = 13;
-constexpr int kPieceSize = 77;  // the door's own line buffer: 76 characters and a NUL
 
 class Lines {
  public:
@@ -48,39 +47,55 @@ std::string standardInput(const Surroundings& around) {
   return "neither a terminal nor a pipe (/dev/null, a file)";
 }
 
-void describeArguments(const HostOptions& options, Lines& lines) {
-  const auto& a = options.doorArgs;
-  if (a.size() < 4) {
+// `meaning` is what the number as read means, when it is not the plain number.
+std::string numberText(const DoorNumber& number, std::string_view unit, const char* meaning) {
+  std::string text = std::to_string(number.read) + std::string(unit);
+  std::string notes;
+  if (number.changed()) notes = "typed " + number.typed + ", read in 16 bits";
+  if (meaning != nullptr) notes += (notes.empty() ? "" : "; ") + std::string(meaning);
+  return notes.empty() ? text : text + " (" + notes + ")";
+}
+
+const char* delayMeaning(const DoorNumber& delay) {
+  return delay.read > 0 ? nullptr : "no pause";
+}
+
+void describeNumbers(const RunPlan& plan, Lines& lines) {
+  if (!plan.numbers) {
     lines.add("numbers", "fewer than three: the door would show its usage notice and end");
     return;
   }
-  const std::string count = a[1] == "0" ? "0 (count the jokes)" : a[1];
+  const DoorNumbers& n = *plan.numbers;
   lines.add("numbers",
-            "JOKE_COUNT " + count + ", LINE_DELAY " + a[2] + " ms, FRAME_DELAY " + a[3] + " ms");
+            "JOKE_COUNT " + numberText(n.jokeCount, "", n.countsJokes() ? "count the jokes" : nullptr) +
+                ", LINE_DELAY " + numberText(n.lineDelay, " ms", delayMeaning(n.lineDelay)) +
+                ", FRAME_DELAY " + numberText(n.frameDelay, " ms", delayMeaning(n.frameDelay)));
 }
 
 // Where the node comes from, or why there is none: the log's node= says the same.
-std::string nodeInWords(const HostOptions& options, const std::optional<DropFile>& drop) {
+std::string nodeInWords(const DoorSetup& s) {
   std::string file;
-  if (drop) {
-    file = drop->node ? "the drop file says " + std::to_string(*drop->node) + ", from " +
-                            drop->nodeFrom
-                      : "the drop file has none: " + drop->nodeFrom;
+  if (!s.dropFormat.empty()) {
+    file = s.dropFileNode
+               ? "the drop file says " + std::to_string(*s.dropFileNode) + ", from " + s.nodeFrom
+               : "the drop file has none: " + s.nodeFrom;
   }
-  if (options.node) {
-    return std::to_string(*options.node) + " (--node" + (file.empty() ? "" : "; " + file) + ")";
+  if (s.nodeFromOption && s.node) {
+    return std::to_string(*s.node) + " (--node" + (file.empty() ? "" : "; " + file) + ")";
   }
-  if (!drop) return "none";
-  if (drop->node) return std::to_string(*drop->node) + " (from " + drop->nodeFrom + ")";
-  return "none: " + drop->nodeFrom + "; --node N gives it";
+  if (s.dropFormat.empty()) return "none";
+  if (s.node) return std::to_string(*s.node) + " (from " + s.nodeFrom + ")";
+  return "none: " + s.nodeFrom + "; --node N gives it";
 }
 
-void describeDropFile(const HostOptions& options, const DropFileResult& read, Lines& lines) {
+void describeDropFile(const HostOptions& options, const RunPlan& plan, Lines& lines) {
+  const DoorSetup& s = plan.setup;
+  const DropFileResult& read = plan.dropFile;
   if (options.dropFile.empty()) {
-    lines.add("drop file", "none: " + std::string(options.connect ? "the caller is on the "
-                                                                    "connection"
-                                                                  : "a local run"));
-    if (options.node) lines.add("node", nodeInWords(options, std::nullopt));
+    lines.add("drop file", s.channelFrom == ChannelFrom::kConnect
+                               ? "none: the caller is on the connection"
+                               : "none: a local run");
+    if (s.nodeFromOption) lines.add("node", nodeInWords(s));
     return;
   }
   // What the folder holds, so that a file left by another door is seen beside this run's.
@@ -93,137 +108,155 @@ void describeDropFile(const HostOptions& options, const DropFileResult& read, Li
     }
     lines.add("found", line);
   }
-  if (!read.drop) return;
-  const DropFile& drop = *read.drop;
-  const DropFormatRow& row = dropFormatRow(drop.format);
-  lines.add("drop file", read.source + " (" + std::string(row.name) + ")" +
-                             (options.local ? ", but --local runs on this terminal" : ""));
-  if (!drop.board.empty()) {
-    const DropFileQuirk* quirk = door32Quirk(drop.board);
-    lines.add("board", drop.board + (quirk != nullptr ? ", read with its quirks" : ""));
+  if (s.dropFormat.empty()) return;
+  lines.add("drop file", read.source + " (" + std::string(s.dropFormat) + ")" +
+                             (s.board ? "" : ", but --local runs on this terminal"));
+  if (!s.boardName.empty()) {
+    lines.add("board", s.boardName + (s.boardQuirks ? ", read with its quirks" : ""));
   }
-  lines.add("node", nodeInWords(options, drop));
-  lines.add("caller", drop.caller.empty() ? "(not named)" : drop.caller);
-  if (drop.ansi) {
-    lines.add("graphics", *drop.ansi ? "ANSI, as the drop file says"
-                                     : "none, the drop file says: the caller sees escape codes");
+  lines.add("node", nodeInWords(s));
+  lines.add("caller", s.caller.empty() ? "(not named)" : s.caller);
+  if (s.callerTakesAnsi) {
+    lines.add("graphics", *s.callerTakesAnsi
+                              ? "ANSI, as the drop file says"
+                              : "none, the drop file says: the caller sees escape codes");
   }
 }
 
-void describeChannel(const HostOptions& options, const std::optional<DropFile>& drop,
-                     const DoorSetup& s, const Surroundings& around, Lines& lines) {
-  std::string channel;
-  if (options.connect) {
-    channel = "a connection to " + options.connect->text() + ", dialled at start-up (not now)";
-  } else if (s.socket && drop && s.inFd == drop->handle) {
-    channel = "socket " + std::to_string(s.inFd) + ", as the drop file says";
-  } else if (s.socket && drop && s.inFd == drop->handleAsWritten) {
-    channel = "socket " + std::to_string(s.inFd) +
-              " from line 2: the board writes comm type 0 beside its socket";
-  } else if (s.socket) {
-    channel = "the socket on standard input and output";
-  } else {
-    channel = "standard input and output";
+std::string channelText(const HostOptions& options, const DoorSetup& s) {
+  switch (s.channelFrom) {
+    case ChannelFrom::kConnect:
+      return "a connection to " + (options.connect ? options.connect->text() : std::string()) +
+             ", dialled at start-up (not now)";
+    case ChannelFrom::kDropFile:
+      return "socket " + std::to_string(s.inFd) + ", as the drop file says";
+    case ChannelFrom::kBoardQuirk:
+      return "socket " + std::to_string(s.inFd) +
+             " from line 2: the board writes comm type 0 beside its socket";
+    case ChannelFrom::kStandardSocket:
+      return "the socket on standard input and output";
+    case ChannelFrom::kStandardIo:
+      break;
   }
-  lines.add("channel", channel);
+  return "standard input and output";
+}
+
+void describeChannel(const HostOptions& options, const DoorSetup& s, const Surroundings& around,
+                     Lines& lines) {
+  lines.add("channel", channelText(options, s));
   lines.add("stdin", standardInput(around));
   lines.add("telnet", s.telnet ? "yes: the door negotiates with the caller's client itself"
                                : "no: whatever is on the other end speaks telnet, if anyone");
 }
 
-void describeCharset(const HostOptions& options, const DoorSetup& s, Lines& lines) {
-  std::string why;
-  if (options.charset != Charset::kAuto) {
-    why = "as --charset says";
-  } else if (s.charsetFromTerminal) {
-    why = "until the caller's client names its terminal, whose name may pick UTF-8";
-  } else if (s.board) {
-    why = "the door's own for a board, which translates for its callers";
-  } else {
-    why = s.encoding.utf8 ? "the terminal's locale is UTF-8" : "no UTF-8 terminal";
-  }
-  lines.add("charset", std::string(s.encoding.utf8 ? "UTF-8" : "CP437") + ", " + why);
+std::string charsetName(const EncoderOptions& encoding) {
+  if (encoding.utf8) return "UTF-8";
+  std::string name(codePageName(encoding.codePage));
+  for (char& c : name) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return name;
 }
 
-void describeLimits(const HostOptions& options, const DoorSetup& s, Lines& lines) {
-  lines.add("time limit", s.timeLimitMinutes
-                              ? std::to_string(*s.timeLimitMinutes) + " minutes (" +
-                                    (options.timeLimitMinutes ? "--time-limit" : "the drop file") +
-                                    ")"
-                              : "none");
-  lines.add("idle limit", s.idleLimitSeconds
-                              ? std::to_string(*s.idleLimitSeconds) + " seconds (" +
-                                    (options.idleLimitSeconds ? "--idle-limit"
-                                                              : "the default for a remote caller") +
-                                    ")"
-                              : "none");
+const char* charsetWhy(CharsetFrom from) {
+  switch (from) {
+    case CharsetFrom::kOption:
+      return "as --charset says";
+    case CharsetFrom::kTerminalName:
+      return "until the caller's client names its terminal, whose name may pick UTF-8";
+    case CharsetFrom::kBoard:
+      return "the door's own for a board, which translates for its callers";
+    case CharsetFrom::kLocale:
+      return "the terminal's locale is UTF-8";
+    case CharsetFrom::kNoUtf8:
+      break;
+  }
+  return "no UTF-8 terminal";
 }
 
-void describeScreen(const std::optional<DropFile>& drop, const DoorSetup& s,
-                    const Surroundings& around, Lines& lines) {
-  // The run takes the first side that tells (host/caller_screen): what can be known now is given
-  // as the answer, what only the caller can tell as the order the run will ask in.
-  std::vector<std::string> ways;
-  if (s.askTerminal) ways.push_back("the window the caller's client reports (NAWS)");
-  if (!s.socket && around.terminalRows > 0) {
-    ways.push_back(std::to_string(around.terminalRows) + " (the terminal's window)");
-  } else if (drop && drop->pageLength && *drop->pageLength > 0) {
-    ways.push_back(std::to_string(*drop->pageLength) + " (the drop file's page length)");
-  } else {
-    // Only a terminal or a socket has anybody on it to answer a position report.
-    if (s.socket || around.stdoutIsTerminal) {
-      ways.push_back("where the caller's cursor stops when asked (a position report)");
-    }
-    ways.push_back(std::to_string(kFallbackScreenRows) + " (nothing told)");
+std::string limitText(const std::optional<int>& value, LimitFrom from, const char* unit,
+                      const char* option) {
+  if (!value) return "none";
+  const char* why = from == LimitFrom::kOption     ? option
+                    : from == LimitFrom::kDropFile ? "the drop file"
+                                                   : "the default for a remote caller";
+  return std::to_string(*value) + " " + unit + " (" + why + ")";
+}
+
+std::string screenQuestionText(const ScreenQuestion& question) {
+  switch (question.source) {
+    case ScreenSource::kTelnet:
+      return "the window the caller's client reports (NAWS)";
+    case ScreenSource::kTerminal:
+      return question.rows > 0 ? std::to_string(question.rows) + " (the terminal's window)"
+                               : "the terminal's window, once it tells";
+    case ScreenSource::kDropFile:
+      return std::to_string(question.rows) + " (the drop file's page length)";
+    case ScreenSource::kCursorReport:
+      return "where the caller's cursor stops when asked (a position report)";
+    case ScreenSource::kFallback:
+      break;
   }
+  return std::to_string(kDefaultScreenRows) + " (nothing told)";
+}
+
+void describeScreen(const DoorSetup& s, Lines& lines) {
   std::string rows;
-  for (const std::string& way : ways) rows += (rows.empty() ? "" : ", else ") + way;
+  for (const ScreenQuestion& question : s.screenQuestions) {
+    rows += (rows.empty() ? "" : ", else ") + screenQuestionText(question);
+  }
   lines.add("screen rows", rows);
 }
 
-void describeJokeFile(const DoorSetup& s, Lines& lines) {
-  const std::string path = s.directory + "zrb-joke.txt";
-  int error = 0;
-  const std::unique_ptr<TextReader> reader = TextReader::open(path.c_str(), &error, s.jokeCharset);
-  if (!reader) {
-    lines.add("joke file", path + ": cannot be read (" + std::strerror(error) +
+void describeJokeFile(const DoorSetup& s, const JokeFileSurvey& survey, Lines& lines) {
+  const std::string readAs = s.jokeCharset == JokeCharset::kAuto
+                                 ? ""
+                                 : ", read as " + std::string(jokeCharsetName(s.jokeCharset));
+  if (survey.openError != 0) {
+    lines.add("joke file", survey.path + ": cannot be read (" +
+                               TextReader::openErrorText(survey.openError) +
                                "): the door would show its banner and end");
     return;
   }
-  char piece[kPieceSize];
-  const int32_t jokes = reader->skipToSeparator(piece, kPieceSize, INT32_MAX, true);
-  lines.add("joke file", path + ", " + std::to_string(jokes) + (jokes == 1 ? " joke" : " jokes"));
+  lines.add("joke file", survey.path + ", " + std::to_string(survey.jokes) +
+                             (survey.jokes == 1 ? " joke" : " jokes") + readAs);
+}
+
+void describeMemory(const DoorSetup& s, Lines& lines) {
+  if (s.seenPath.empty()) return;
+  lines.add("memory", s.seenCaller.empty()
+                          ? s.seenPath + ", but no caller is named to remember for"
+                          : s.seenPath + ": the last " + std::to_string(s.seenKeep) +
+                                " jokes shown to " + s.seenCaller + " are left out of the draw");
 }
 
 }  // namespace
 
-DryRun explainRun(const HostOptions& options, const std::string& parseError,
-                  const Surroundings& around) {
+DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   Lines lines;
-  if (!parseError.empty()) return lines.end(2, parseError);
-  describeArguments(options, lines);
+  if (!parsed.error.empty()) return lines.end(2, parsed.error);
+  const HostOptions& options = parsed.options;
   DropFileResult read;
-  std::optional<DropFile> drop;
-  if (!options.dropFile.empty()) {
-    read = readDropFile(options.dropFile);
-    describeDropFile(options, read, lines);
-    if (!read.drop) return lines.end(2, read.error);
-    drop = read.drop;
-  } else {
-    describeDropFile(options, read, lines);
-  }
-  const DoorSetupResult decided = decideSetup(options, drop, around);
-  if (!decided.error.empty()) return lines.end(2, decided.error);
-  const DoorSetup& s = decided.setup;
-  describeChannel(options, drop, s, around, lines);
-  describeCharset(options, s, lines);
-  describeLimits(options, s, lines);
-  describeScreen(drop, s, around, lines);
-  describeJokeFile(s, lines);
+  if (!options.dropFile.empty()) read = readDropFile(options.dropFile);
+  const RunPlan plan = planRun(options, read, around);
+  describeNumbers(plan, lines);
+  describeDropFile(options, plan, lines);
+  if (!plan.error.empty()) return lines.end(2, plan.error);
+  const DoorSetup& s = plan.setup;
+  describeChannel(options, s, around, lines);
+  lines.add("charset", charsetName(s.encoding) + ", " + charsetWhy(s.charsetFrom));
+  lines.add("time limit", limitText(s.timeLimitMinutes, s.timeLimitFrom, "minutes", "--time-limit"));
+  lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
+  describeScreen(s, lines);
+  const JokeFileSurvey survey = surveyJokeFile(plan);
+  describeJokeFile(s, survey, lines);
+  describeMemory(s, lines);
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
-  for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
+  if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
+  for (const std::string& warning : plan.dropFile.warnings) {
+    lines.add("warning", sysopMessage(warning));
+  }
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
+  for (const std::string& warning : survey.warnings) lines.add("warning", warning);
   return lines.end(0, "");
 }
 

@@ -19,8 +19,8 @@ struct DryRun {
   int status = 0;
 };
 
-/// The dry run of `options` (already parsed; `parseError` when they were not) on `around`.
-DryRun explainRun(const HostOptions& options, const std::string& parseError,
-                  const Surroundings& around);
+/// The dry run of the command line `parsed` on `around`: the run's plan (host/run_plan.h),
+/// printed.
+DryRun explainRun(const OptionsResult& parsed, const Surroundings& around);
 
 }  // namespace gag

@@ -28,7 +28,11 @@ uint64_t mixBits(uint64_t x) {
 }  // namespace
 
 PacedHost::PacedHost(DoorSetup setup, SysopReport* sysop)
-    : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {}
+    : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {
+  for (const ScreenQuestion& question : setup_.screenQuestions) {
+    screenAsked_.push_back(question.source);
+  }
+}
 
 void PacedHost::emit(std::string_view bytes) {
   encoder_.append(bytes);
@@ -199,6 +203,49 @@ int16_t PacedHost::hostRecentJokes(const char* path, int16_t count, int16_t* jok
   return n;
 }
 
+TextHandle PacedHost::hostOpenText(const char* path, const char* /*mode*/) {
+  int error = 0;
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_,
+                                 &encoder_.options());
+  if (!reader) {
+    // The sysop's report keeps it off a local caller's screen until the screen is restored.
+    if (!reportedOpenFailure_) {
+      tellSysop(sysopMessage(std::string("cannot read the joke file ") + path + ": " +
+                             TextReader::openErrorText(error)));
+    }
+    reportedOpenFailure_ = true;
+    return kNoTextFile;
+  }
+  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
+  reader->setBeforeRead([this] { lookUpFromWork(); });
+  const TextHandle handle = nextFile_++;
+  files_[handle] = std::move(reader);
+  return handle;
+}
+
+char* PacedHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
+  pieceRead();
+  if (lastReader_ == nullptr || file != lastFile_) {
+    const auto found = files_.find(file);
+    if (found == files_.end()) return nullptr;
+    lastFile_ = file;
+    lastReader_ = found->second.get();
+  }
+  return lastReader_->readLine(buffer, size, kPieceBytes);
+}
+
+int32_t PacedHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                                       bool atLineStart) {
+  const auto found = files_.find(file);
+  if (found == files_.end()) return 0;
+  return found->second->skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
+}
+
+void PacedHost::hostCloseText(TextHandle file) {
+  if (file == lastFile_) lastReader_ = nullptr;
+  files_.erase(file);
+}
+
 void PacedHost::hostSeedRandom(uint16_t seed) { generator_.seed(seed); }
 
 int16_t PacedHost::hostRandom() { return generator_.next(); }
@@ -215,7 +262,11 @@ CallerScreen PacedHost::callerScreen() const {
   reports.terminal = terminalExtent();
   reports.dropFileRows = setup_.pageLength;
   if (const auto report = cursor_.report()) reports.cursorReport = {report->row, report->column};
-  return chooseScreen(reports);
+  return chooseScreen(reports, screenAsked_);
+}
+
+bool PacedHost::asks(ScreenSource source) const {
+  return std::find(screenAsked_.begin(), screenAsked_.end(), source) != screenAsked_.end();
 }
 
 void PacedHost::learnScreen() {
@@ -225,7 +276,7 @@ void PacedHost::learnScreen() {
   const Millis start = nowMs();
   const Millis until = start + kTerminalReportWaitMs;
   const Millis askBy = start + kTerminalReportWaitMs / 2;
-  bool mayAsk = callerCanAnswer();
+  bool mayAsk = asks(ScreenSource::kCursorReport);
   for (;;) {
     const Millis now = nowMs();
     if (mayAsk && !cursorAsked_ && (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {

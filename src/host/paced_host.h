@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/host_services.h"
 #include "door/random.h"
@@ -19,7 +21,9 @@
 #include "host/end_reason.h"
 #include "host/pause_schedule.h"
 #include "host/seen_memory.h"
+#include "host/separator_index.h"
 #include "host/session_recorder.h"
+#include "host/text_reader.h"
 #include "host/sysop_report.h"
 #include "launch/door_setup.h"
 #include "wire/cursor_report.h"
@@ -61,6 +65,13 @@ class PacedHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  /// The joke file, read the same way on every platform: a regular file only, the separators
+  /// a count of the jokes found kept for the read that shows one (separator_index.h).
+  TextHandle hostOpenText(const char* path, const char* mode) override;
+  char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
+  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
+                              bool atLineStart) override;
+  void hostCloseText(TextHandle file) override;
   /// The caller's rows and columns, from the best side that knows them (chooseScreen).
   int16_t hostScreenRows() override { return callerScreen().rows; }
   int16_t hostScreenColumns() override { return callerScreen().columns; }
@@ -109,9 +120,6 @@ class PacedHost : public HostServices {
   virtual bool localScreen() const = 0;
   /// The size of the terminal, pty or console the door writes to; zeros when it is none.
   virtual ScreenExtent terminalExtent() const = 0;
-  /// Whether a terminal at the other end of the channel could answer (a socket, a terminal);
-  /// never a pipe or a file.
-  virtual bool callerCanAnswer() const = 0;
 
   /// Starts the recording to `file` (nullptr: it could not be opened, `error` says why) for a
   /// screen of `rows` rows; false, the sysop told, when it cannot start: the run is refused.
@@ -167,10 +175,23 @@ class PacedHost : public HostServices {
   bool cursorAsked_ = false;
   bool scanningCursor_ = false;  // the report may still come among the caller's keys
   bool cursorHidden_ = false;
+  std::vector<ScreenSource> screenAsked_;  // the plan's questions about the screen, in order
+  /// Whether the plan asks `source` about the caller's screen.
+  bool asks(ScreenSource source) const;
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);
   /// Bytes for the caller, through the telnet codec when there is one.
   void toWire(std::string_view bytes);
+
+  // What a count of the jokes learnt of the file, so the read that shows one starts near it.
+  SeparatorIndex separatorIndex_;
+  std::map<TextHandle, std::unique_ptr<TextReader>> files_;
+  TextHandle nextFile_ = 1;
+  // The file read from last: the door reads a file line after line, and a map lookup per line
+  // took a tenth of the time of reading the file.
+  TextHandle lastFile_ = kNoTextFile;
+  TextReader* lastReader_ = nullptr;
+  bool reportedOpenFailure_ = false;
 
   SysopReport* sysop_ = nullptr;
   SeenMemory* seen_ = nullptr;

@@ -27,6 +27,10 @@ bool hasHighByte(const char* p, std::size_t length) {
 
 }  // namespace
 
+std::string TextReader::openErrorText(int error) {
+  return error == kNotRegularFile ? "not a regular file" : std::strerror(error);
+}
+
 std::unique_ptr<TextReader> TextReader::open(const char* path, int* errnoOut, JokeCharset charset,
                                              SeparatorIndex* index,
                                              const EncoderOptions* caller) {

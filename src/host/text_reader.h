@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "host/separator_index.h"
 #include "wire/joke_charset.h"
@@ -29,6 +30,10 @@ class TextReader {
                                           JokeCharset charset = JokeCharset::kAuto,
                                           SeparatorIndex* index = nullptr,
                                           const EncoderOptions* caller = nullptr);
+
+  /// Why open failed with `error`, in words for the sysop: "not a regular file", "No such file
+  /// or directory".
+  static std::string openErrorText(int error);
 
   /// Next piece through a newline, plus NUL: at most size - 1 columns on the caller's terminal
   /// (CP437's when open was given none) and at most `capacity` - 1 bytes (size - 1 when 0);

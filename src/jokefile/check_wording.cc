@@ -36,30 +36,17 @@ std::string codePoint(const char* pattern, char32_t c) {
 }
 
 // How the door splits a line of `chars` characters into rows.
-std::string rowsOf(uint64_t chars, bool hasNewline) {
-  const uint64_t full = chars / kPieceWidth;
-  const uint64_t rest = chars % kPieceWidth;
-  std::string parts = full == 1 ? "76" : format("%llu x 76", ull(full));
-  if (rest > 0) {
-    parts += format(" + %llu", ull(rest));
-  } else if (hasNewline) {
-    parts += " + an empty row for the line end";
-  }
+std::string rowsOf(uint64_t chars, const LinePieces& pieces) {
   return format("%llu characters: shown on %llu rows (%s); keep lines to 75", ull(chars),
-                ull(rowsTaken(chars, hasNewline)), parts.c_str());
+                ull(pieces.rows()), pieces.widths().c_str());
 }
 
 }  // namespace
 
-uint64_t rowsTaken(uint64_t chars, bool hasNewline) {
-  if (hasNewline) return chars / kPieceWidth + 1;
-  return (chars + kPieceWidth - 1) / kPieceWidth;
-}
-
-std::vector<std::string> lineWarnings(uint64_t chars, bool hasNewline, const LineTally& t,
-                                      bool forcedCp437) {
+std::vector<std::string> lineWarnings(uint64_t chars, const LinePieces& pieces,
+                                      const LineTally& t, bool forcedCp437) {
   std::vector<std::string> out;
-  if (rowsTaken(chars, hasNewline) > 1) out.push_back(rowsOf(chars, hasNewline));
+  if (pieces.rows() > 1) out.push_back(rowsOf(chars, pieces));
   if (t.tabs > 0) {
     out.push_back(firstOf(t.tabs, t.firstTab, "tab", "tabs") +
                   ": centred as one column, but the caller's terminal jumps to its next tab stop");
@@ -160,19 +147,14 @@ std::string summaryLine(uint64_t jokes, JokeCharset charset, uint64_t warnings) 
   const uint64_t counted = jokes < kMostJokes ? jokes : kMostJokes;
   std::string text = format("%llu joke%s", ull(jokes), jokes == 1 ? "" : "s");
   if (jokes > 0) text += format(" (JOKE_COUNT %llu; 0 counts %llu)", ull(counted), ull(counted));
-  switch (charset) {
-    case JokeCharset::kUtf8:
-      text += ", read as UTF-8";
-      break;
-    case JokeCharset::kCp437:
-      text += ", read as CP437";
-      break;
-    case JokeCharset::kAuto:
-      text += ", plain ASCII (reads the same as CP437 or UTF-8)";
-      break;
-    default:
-      text += ", read as " + std::string(jokeCharsetName(charset));
-      break;
+  if (charset == JokeCharset::kUtf8) {
+    text += ", read as UTF-8";
+  } else if (charset == JokeCharset::kCp437) {
+    text += ", read as CP437";
+  } else if (charset == JokeCharset::kAuto) {
+    text += ", plain ASCII (reads the same as CP437 or UTF-8)";
+  } else {
+    text += ", read as " + std::string(jokeCharsetName(charset));
   }
   text += format(", %llu warning%s", ull(warnings), warnings == 1 ? "" : "s");
   return text;
@@ -197,6 +179,23 @@ std::string codePageHint(std::string_view page, uint64_t letters, uint64_t highB
                 ull(letters), ull(highBytes), std::string(page).c_str(),
                 std::string(page).c_str(), forcedCp437 ? " (it was read with --joke-charset cp437)" : "",
                 std::string(page).c_str());
+}
+
+std::string mojibakeHint(std::string_view page, uint64_t letters, uint64_t characters) {
+  const std::string name(page);
+  return format("%llu of the %llu characters beyond ASCII are CP437's box pieces and symbols "
+                "that, as CP437 bytes, read as letters in %s: this looks like a %s file read "
+                "as CP437 on its way here; convert the original with --joke-charset %s",
+                ull(letters), ull(characters), name.c_str(), name.c_str(), name.c_str());
+}
+
+std::string importCodePageNote(std::string_view file, std::string_view page, uint64_t letters,
+                               uint64_t highBytes) {
+  const std::string name(page);
+  return format("%s was read as CP437, but %llu of its %llu bytes above 0x7F read as letters "
+                "in %s: it is likely in %s; import it with --joke-charset %s",
+                std::string(file).c_str(), ull(letters), ull(highBytes), name.c_str(),
+                name.c_str(), name.c_str());
 }
 
 }  // namespace gag::jokes

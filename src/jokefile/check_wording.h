@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jokefile/line_pieces.h"
 #include "jokefile/shown_text.h"
 
 namespace gag::jokes {
@@ -33,13 +34,16 @@ struct LineTally {
   char32_t utf8LookChar = 0;
 };
 
-/// Rows the door gives a line of `chars` characters.
-uint64_t rowsTaken(uint64_t chars, bool hasNewline);
-
-/// The warnings about one shown line of `chars` characters, in the order check prints them;
-/// `forcedCp437` when --joke-charset cp437 made the file CP437.
-std::vector<std::string> lineWarnings(uint64_t chars, bool hasNewline, const LineTally& tally,
-                                      bool forcedCp437);
+/// The warnings about one shown line of `chars` columns cut into `pieces` (ended), in the order
+/// check prints them; `forcedCp437` when --joke-charset cp437 made the file CP437.
+std::vector<std::string> lineWarnings(uint64_t chars, const LinePieces& pieces,
+                                      const LineTally& tally, bool forcedCp437);
+/// The warning for a UTF-8 file whose characters are all CP437's and, as CP437 bytes, read as
+/// text in `page`: a file in `page` read as CP437 somewhere on its way.
+std::string mojibakeHint(std::string_view page, uint64_t letters, uint64_t characters);
+/// The note import gives for a file it read as CP437 whose bytes read as text in `page`.
+std::string importCodePageNote(std::string_view file, std::string_view page, uint64_t letters,
+                               uint64_t highBytes);
 
 /// The note about the heading, lines `first` to `last` (1-based).
 std::string headingNote(uint64_t first, uint64_t last);
@@ -70,5 +74,11 @@ std::string sharesLine(uint64_t beyondAscii, uint64_t cp437Exact, uint64_t utf8E
 /// The warning for a file read as CP437 whose bytes above 0x7F read as text in `page`.
 std::string codePageHint(std::string_view page, uint64_t letters, uint64_t highBytes,
                          bool forcedCp437);
+/// The warning for a UTF-8 file whose characters are all CP437's and, as CP437 bytes, read as
+/// text in `page`: a file in `page` read as CP437 somewhere on its way.
+std::string mojibakeHint(std::string_view page, uint64_t letters, uint64_t characters);
+/// The note import gives for a file it read as CP437 whose bytes read as text in `page`.
+std::string importCodePageNote(std::string_view file, std::string_view page, uint64_t letters,
+                               uint64_t highBytes);
 
 }  // namespace gag::jokes

@@ -44,13 +44,15 @@ void alignedColumns(const TextLine& line, std::vector<std::size_t>& columns) {
   }
 }
 
-// Drawn rather than written: most of what is on the line is neither letter nor digit.
+// Drawn rather than written: most of what is on the line is neither letter nor digit. What
+// the file held counts, not the '?' or look-alike a code page writes for it: Russian prose is
+// prose to a CP437 import too.
 bool isMostlySymbols(const TextLine& line) {
   std::size_t marks = 0, words = 0;
   for (const ShownChar& c : line) {
     if (isBlankChar(c)) continue;
     ++marks;
-    if (isLetterOrDigit(c.codePoint)) ++words;
+    if (isLetterOrDigit(c.source != 0 ? c.source : c.codePoint)) ++words;
   }
   return marks >= 4 && words * 2 < marks;
 }

@@ -96,8 +96,11 @@ void FileChecker::feed(std::string_view bytes) {
       percentOnly_ = false;
       heldCount_ = 0;
       chars_ += run;
+      pieces_.singles(run);
+      if (!separator_ && jokes_ > 0) {
+        guess_.asciiRun(std::string_view(reinterpret_cast<const char*>(p), run));
+      }
       p += run;
-      guess_.ascii(p[-1]);
       // Each printable ASCII character starts a cluster of one column; only the last can grow.
       endCluster();
       cluster_ = p[-1];
@@ -112,7 +115,7 @@ void FileChecker::feed(std::string_view bytes) {
         p += used;
         // A character CP437 has, in the middle of a line, only counts too.
         if (chars_ > 0 && c.exact && !c.malformed && c.cp437 != kTelnetCommand) {
-          chars_ += advance(c);
+          chars_ += place(advance(c));
           visible_ = true;
           percentOnly_ = false;
           if (!separator_ && jokes_ > 0) countBeyondAscii(c);
@@ -155,7 +158,7 @@ void FileChecker::onChar(const ShownChar& c) {
 void FileChecker::onLineChar(const ShownChar& c) {
   // A mark or format character takes no column, but it is the line's first byte to the door: a
   // '_' after it starts no separator.
-  const uint64_t columns = advance(c);
+  const uint64_t columns = place(advance(c));
   const bool dropped = c.dropped;  // no byte of it reaches a CP437 caller
   if (dropped && chars_ == 0) markFirst_ = true;
   if (!dropped) {
@@ -197,6 +200,7 @@ void FileChecker::onLineChar(const ShownChar& c) {
   } else if (c.codePoint < 0x80) {
     guess_.ascii(c.codePoint);
   }
+  if (dropped && decoder_.charset() == JokeCharset::kUtf8) guess_.spoil();
   if (decoder_.charset() == JokeCharset::kCp437 && !dropped) watchForUtf8(c.cp437, column);
   if (c.cp437 == kTelnetCommand) {
     if (tally_.telnetBytes++ == 0) {
@@ -219,13 +223,14 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
     const Utf8Char c = readUtf8(std::string_view(reinterpret_cast<const char*>(held_),
                                                  static_cast<std::size_t>(heldCount_)));
     if (c.status == Utf8Char::Status::kCutShort) return;
+    const int heldCount = heldCount_;
     heldCount_ = 0;
     // Only characters UTF-8 text is full of (accented letters, punctuation, box drawing): CP437
     // art has many byte pairs that are UTF-8 of something else (DB B2, "█▓", is U+06F2).
     const char32_t u = c.codePoint;
     const bool likely =
         (u >= 0xa0 && u <= 0xff) || (u >= 0x2010 && u <= 0x205f) || (u >= 0x2500 && u <= 0x259f);
-    if (c.status == Utf8Char::Status::kChar && likely) sawUtf8_ = true;
+    if (c.status == Utf8Char::Status::kChar && likely) utf8LookBytes_ += heldCount;
     if (c.status == Utf8Char::Status::kChar && likely && tally_.utf8Looks++ == 0) {
       tally_.firstUtf8Look = heldColumn_;
       tally_.utf8LookChar = c.codePoint;
@@ -239,6 +244,8 @@ void FileChecker::watchForUtf8(unsigned char byte, uint64_t column) {
 
 void FileChecker::endLine(bool hasNewline) {
   endCluster();
+  guess_.lineEnd();
+  pieces_.end(hasNewline);
   if (separator_ && continues_) {
     // More of a separator line: never shown, no joke of its own.
   } else if (separator_) {
@@ -258,18 +265,18 @@ void FileChecker::endLine(bool hasNewline) {
     if (percentOnly_ && chars_ == 1) ++percentLines_;
   } else {
     // A last line of marks alone takes no column, but it is a piece, and a row.
-    jokeRows_ += chars_ == 0 && markFirst_ && !hasNewline ? 1 : rowsTaken(chars_, hasNewline);
+    jokeRows_ += chars_ == 0 && markFirst_ && !hasNewline ? 1 : pieces_.rows();
     jokeVisible_ = jokeVisible_ || visible_;
     if (percentOnly_ && chars_ == 1) ++percentLines_;
-    for (std::string& warning : lineWarnings(chars_, hasNewline, tally_, forcedCp437_)) {
+    for (std::string& warning : lineWarnings(chars_, pieces_, tally_, forcedCp437_)) {
       report(lineNo_, true, std::move(warning));
     }
   }
   // The door hands each piece on as a C string and asks whether it ends its line by the byte
   // before its NUL: a NUL in the piece that holds the line end makes the next line a
   // continuation of this one, never a separator of its own.
-  const uint64_t lastPieceFrom = chars_ / kPieceWidth * kPieceWidth;
-  continues_ = hasNewline && chars_ % kPieceWidth != 0 && lastNul_ > lastPieceFrom;
+  continues_ = hasNewline && !pieces_.lineEndAlone() && lastNul_ > pieces_.lastFrom();
+  pieces_.clear();
   ++lineNo_;
   chars_ = 0;
   markFirst_ = false;
@@ -325,7 +332,15 @@ std::string FileChecker::shares() const {
 }
 
 void FileChecker::countBeyondAscii(const ShownChar& c) {
-  if (decoder_.charset() == JokeCharset::kCp437 && c.cp437 >= 0x80) guess_.high(c.cp437);
+  if (decoder_.charset() == JokeCharset::kCp437) {
+    if (c.cp437 >= 0x80) guess_.high(c.cp437);
+  } else if (c.exact && !c.malformed && c.cp437 >= 0x80) {
+    // UTF-8 text made only of what CP437 has may be a file in another page read as CP437 and
+    // written out again: its box pieces and symbols are the other page's letters.
+    guess_.high(c.cp437);
+  } else {
+    guess_.spoil();
+  }
 }
 
 // The columns `c` adds to the line as the door lays it out for the caller the file is for (a
@@ -344,6 +359,7 @@ uint64_t FileChecker::advance(const ShownChar& c) {
     starts = breaks_.before(c.codePoint);
   }
   afterSimple_ = false;
+  startedCluster_ = starts;
   if (starts) {
     endCluster();
     clusterColumns_ = 0;
@@ -370,6 +386,17 @@ uint64_t FileChecker::advance(const ShownChar& c) {
   const uint64_t added = columns > clusterColumns_ ? columns - clusterColumns_ : 0;
   clusterColumns_ = std::max(columns, clusterColumns_);
   return added;
+}
+
+// Lays the `columns` advance() added into the door's pieces of the line: a cluster that starts
+// goes whole into the piece in hand or the next.
+uint64_t FileChecker::place(uint64_t columns) {
+  if (startedCluster_) {
+    pieces_.start(columns);
+  } else if (columns > 0) {
+    pieces_.grow(columns, clusterColumns_);
+  }
+  return columns;
 }
 
 // Counts the cluster just ended in the shares, if it is in a joke and beyond ASCII.
@@ -419,10 +446,15 @@ void FileChecker::endCluster() {
 }
 
 void FileChecker::reportCodePageHint() {
-  // UTF-8 read as CP437 is reported as that.
-  if (sawUtf8_) return;
+  // UTF-8 read as CP437 is reported as that: when half the bytes above 0x7F are UTF-8's, the
+  // rest are not another page's letters (a few pairs in KOI8-U text read as UTF-8 too).
+  if (utf8LookBytes_ * 2 >= guess_.highBytes()) return;
   if (const std::optional<CodePageGuess::Guess> guess = guess_.best()) {
-    report(1, true, codePageHint(guess->page, guess->letters, guess->highBytes, forcedCp437_));
+    if (decoder_.charset() == JokeCharset::kUtf8) {
+      report(1, true, mojibakeHint(guess->page, guess->letters, guess->highBytes));
+    } else {
+      report(1, true, codePageHint(guess->page, guess->letters, guess->highBytes, forcedCp437_));
+    }
   }
 }
 

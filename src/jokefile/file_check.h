@@ -60,6 +60,7 @@ class FileChecker {
   void report(uint64_t line, bool warning, std::string message);
   void countBeyondAscii(const ShownChar& c);
   uint64_t advance(const ShownChar& c);
+  uint64_t place(uint64_t columns);
   void endCluster();
   void startLineClusters();
   void reportCodePageHint();
@@ -84,7 +85,7 @@ class FileChecker {
   uint64_t cp437Exact_ = 0;   // of them, those CP437 has
   uint64_t utf8Exact_ = 0;    // of them, those a UTF-8 caller gets as written
   CodePageGuess guess_;   // which code page the jokes' high bytes read best in
-  bool sawUtf8_ = false;  // UTF-8 characters in a file read as CP437
+  uint64_t utf8LookBytes_ = 0;  // bytes of UTF-8 characters in a file read as CP437
 
   // The line in hand.
   uint64_t chars_ = 0;  // columns as the door counts them for its caller (a lone CR included)
@@ -92,6 +93,8 @@ class FileChecker {
   std::u32string cluster_;  // whether one was a byte that is no UTF-8
   std::u32string nfc_;      // room for its NFC form
   uint64_t clusterColumns_ = 0;
+  bool startedCluster_ = false;  // the last advance() started a cluster
+  LinePieces pieces_;            // how the door cuts the line into rows
   bool clusterMalformed_ = false;
   bool afterSimple_ = false;  // breaks_ has not been given the last character, a simple one
   bool separator_ = false;

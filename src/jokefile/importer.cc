@@ -38,6 +38,8 @@ void JokeImporter::writeHeading(const std::vector<std::string>& names) {
 
 void JokeImporter::startFile() {
   decoder_ = ShownTextDecoder(settings_.charset);
+  guess_ = CodePageGuess();
+  fileGuess_.reset();
   ended_ = false;
   line_.clear();
   endParagraph();
@@ -53,6 +55,17 @@ void JokeImporter::feed(std::string_view bytes) {
 }
 
 void JokeImporter::onChar(const ShownChar& c) {
+  // A file the automatic charset reads as CP437 may be in another page: its bytes are weighed
+  // as check weighs them.
+  if (settings_.charset == JokeCharset::kAuto && decoder_.charset() != JokeCharset::kUtf8) {
+    if (c.codePoint == '\n') {
+      guess_.lineEnd();
+    } else if (c.codePoint < 0x80) {
+      guess_.ascii(c.codePoint);
+    } else {
+      guess_.high(c.cp437);
+    }
+  }
   if (c.codePoint == '\n') {
     // CR LF reads as LF; a CR anywhere else goes with the other control bytes.
     if (!line_.empty() && line_.back().codePoint == '\r') line_.pop_back();
@@ -85,12 +98,15 @@ void JokeImporter::endLine() {
   uint64_t dropped = 0;
   TextLine cleaned = cleanLine(settings_.utf8Output ? inColumns(line_, tails_)
                                                     : inCodePage(line_, CodePage::kCp437, dropped));
+  const bool rawBlank = std::all_of(line_.begin(), line_.end(), [](const ShownChar& c) {
+    return c.codePoint == ' ' || c.codePoint == '\t';
+  });
+  // A cookie of blank lines is an empty one, left out without a word; one of escape sequences
+  // and controls is counted when it shows nothing.
+  if (!rawBlank && !delimiter) rawInk_ = true;
   if (settings_.from == ImportSource::kParagraphs) {
     // A paragraph is the author's: lines between blank ones. One whose every line cleaning
     // empties (escape sequences, controls) is counted as one showing nothing.
-    const bool rawBlank = std::all_of(line_.begin(), line_.end(), [](const ShownChar& c) {
-      return c.codePoint == ' ' || c.codePoint == '\t';
-    });
     if (rawBlank) {
       endParagraph();
     } else if (!inParagraph_) {
@@ -154,6 +170,9 @@ void JokeImporter::endFile() {
   }
   if (!line_.empty()) endLine();
   endParagraph();
+  if (decoder_.charset() == JokeCharset::kCp437 && settings_.charset == JokeCharset::kAuto) {
+    fileGuess_ = guess_.best();
+  }
   if (!out_.empty()) write_(out_);
   out_.clear();
 }
@@ -199,12 +218,12 @@ void JokeImporter::endJoke() {
     } else if (first == rows.end() && !inJoke_) {
       // Only blanks are left of it (escape sequences, controls and marks are taken out): the
       // door would draw an empty screen for it.
-      ++nothingToShow_;
+      if (rawInk_) ++nothingToShow_;
     } else {
       for (const TextLine& row : rows) addLine(row);
       noteDropped();
     }
-  } else if (wroteHeld_ && !inJoke_) {
+  } else if (wroteHeld_ && !inJoke_ && rawInk_) {
     ++nothingToShow_;  // thousands of lines, and none of them showed anything
   }
   held_.clear();
@@ -212,6 +231,7 @@ void JokeImporter::endJoke() {
   heldDropped_ = 0;
   dropping_ = false;
   wroteHeld_ = false;
+  rawInk_ = false;
   inJoke_ = false;
   heldBlanks_ = 0;
   jokeReplaced_ = false;

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "jokefile/code_page_guess.h"
 #include "jokefile/cookie_shape.h"
 #include "jokefile/joke_lines.h"
 #include "jokefile/shown_text.h"
@@ -53,6 +55,10 @@ class JokeImporter {
   /// controls and marks taken out, blanks alone left).
   uint64_t nothingToShow() const { return nothingToShow_; }
 
+  /// After endFile(), for a file the automatic charset read as CP437: the code page its bytes
+  /// read clearly better in, if any (as check names it).
+  std::optional<CodePageGuess::Guess> codePageGuess() const { return fileGuess_; }
+
   /// What CP437 output had to write in place of characters CP437 lacks.
   struct Replaced {
     uint64_t nearest = 0;  ///< Written as their base letter or a look-alike.
@@ -82,6 +88,8 @@ class JokeImporter {
   ImportSettings settings_;
   Writer write_;
   ShownTextDecoder decoder_;
+  CodePageGuess guess_;  // of the file in hand, while it may be CP437
+  std::optional<CodePageGuess::Guess> fileGuess_;
   bool ended_ = false;  // a ^Z ended the file in hand
   TextLine line_;
   std::vector<TextLine> held_;  // the lines of the joke in hand, laid out when it ends
@@ -91,6 +99,7 @@ class JokeImporter {
   uint64_t tooWide_ = 0;
   uint64_t nothingToShow_ = 0;
   bool wroteHeld_ = false;      // lines of the joke in hand went out before its end
+  bool rawInk_ = false;         // a line of it held more than blanks before cleaning
   bool inParagraph_ = false;      // --from paragraphs: a line with text came since a blank one
   bool paragraphHidden_ = false;  // a line of it had only what cleaning takes out
   uint64_t paragraphFrom_ = 0;    // leftOrWritten() when it started

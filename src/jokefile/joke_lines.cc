@@ -71,7 +71,9 @@ TextLine inCodePage(const TextLine& raw, CodePage page, uint64_t& dropped) {
     const bool unknown = !exact && bytes == "?";
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto b = static_cast<unsigned char>(bytes[i]);
-      out.push_back({shown[i], b, exact || i > 0, false, false, unknown && i == 0});
+      ShownChar shownByte{shown[i], b, exact || i > 0, false, false, unknown && i == 0};
+      if (i == 0) shownByte.source = nfc[0];
+      out.push_back(shownByte);
     }
   });
   return out;

@@ -23,6 +23,7 @@ struct ShownChar {
   bool unknown = false;     ///< With exact false: the '?' the door sends for a whole cluster.
   bool continuation = false;  ///< The second column of a wide character laid out: no text.
   std::uint32_t tail = 0;     ///< Laid out: 1 + the index of the rest of its cluster; 0: none.
+  char32_t source = 0;  ///< In a code page's bytes: what the file held, for the cluster's first.
 };
 
 /// Decodes a joke file byte by byte, as the door's reader does.

@@ -1,7 +1,9 @@
 #include "launch/door_setup.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "launch/dropfile_formats.h"
 #include "launch/dropfile_quirks.h"
 #include "launch/sysop_message.h"
 
@@ -21,6 +23,35 @@ bool boardSocketDespiteType(const HostOptions& options, const std::optional<Drop
   return quirk != nullptr && quirk->localTypeWithSocket && around.isSocket(drop->handleAsWritten);
 }
 
+// The sides asked for the caller's rows, in the order the host asks them. One whose answer is
+// known now ends the questions: nothing after it could tell the rows.
+std::vector<ScreenQuestion> screenQuestionsFor(const DoorSetup& s, const Surroundings& around) {
+  std::vector<ScreenQuestion> questions;
+  if (s.askTerminal) questions.push_back({ScreenSource::kTelnet, 0});
+  const auto known = [&] { return !questions.empty() && questions.back().rows > 0; };
+  if (!s.socket && around.stdoutIsTerminal) {
+    questions.push_back({ScreenSource::kTerminal, std::max(around.terminalRows, 0)});
+  }
+  if (!known() && s.pageLength > 0) questions.push_back({ScreenSource::kDropFile, s.pageLength});
+  // Only a terminal or a socket has anybody on it to answer a position report.
+  const bool canAnswer = s.socket || (around.stdinIsTerminal && around.stdoutIsTerminal &&
+                                      around.terminalAnswersCursor);
+  if (!known() && canAnswer) questions.push_back({ScreenSource::kCursorReport, 0});
+  if (!known()) questions.push_back({ScreenSource::kFallback, 0});
+  return questions;
+}
+
+void takeDropFile(const DropFile& drop, DoorSetup& s) {
+  const DropFormatRow& row = dropFormatRow(drop.format);
+  s.dropFormat = row.name;
+  s.node = s.dropFileNode = drop.node;
+  s.nodeFrom = drop.nodeFrom;
+  s.caller = drop.caller;
+  s.boardName = drop.board;
+  s.boardQuirks = !drop.board.empty() && door32Quirk(drop.board) != nullptr;
+  s.callerTakesAnsi = drop.ansi;
+}
+
 }  // namespace
 
 std::string ambiguousSocketWarning(int handle, std::string_view standardInput) {
@@ -38,9 +69,15 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.directory = directoryPrefix(options.directory);
   s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
+  if (drop) takeDropFile(*drop, s);
   s.nodeFromOption = options.node.has_value();
-  s.node = options.node ? options.node : drop ? drop->node : std::nullopt;
+  if (options.node) s.node = options.node;
+  s.seenPath = options.seenPath;
+  s.seenKeep = options.seenKeep;
+  // A one-door board names nobody: without --seen-caller there is no one to remember for.
+  s.seenCaller = !options.seenCaller.empty() ? options.seenCaller : s.caller;
   s.socket = around.stdinIsSocket;
+  if (s.socket) s.channelFrom = ChannelFrom::kStandardSocket;
   if (s.board && drop->pageLength) s.pageLength = *drop->pageLength;
 
   // Boards fill the comm type and handle loosely: type 0 always means
@@ -51,6 +88,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     // The board waits for the door to dial it; the drop file still says who the caller is.
     s.inFd = s.outFd = around.connectedFd;
     s.socket = true;
+    s.channelFrom = ChannelFrom::kConnect;
   } else if (s.board && drop->commType == 2 && drop->handle >= 0) {
     if (around.isSocket == nullptr || !around.isSocket(drop->handle)) {
       result.error = sysopMessage("the drop file names socket " + std::to_string(drop->handle) +
@@ -60,6 +98,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     }
     s.inFd = s.outFd = drop->handle;
     s.socket = true;
+    s.channelFrom = ChannelFrom::kDropFile;
     // A board that runs its doors on a pty or a pipe of its own may still name its socket
     // here (Magicka does, and keeps reading the socket to feed the pty): the door follows
     // the file, and the sysop hears why the caller's keys might go astray.
@@ -70,6 +109,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   } else if (boardSocketDespiteType(options, drop, around)) {
     s.inFd = s.outFd = drop->handleAsWritten;
     s.socket = true;
+    s.channelFrom = ChannelFrom::kBoardQuirk;
   } else if (around.stdinIsSocket != around.stdoutIsSocket) {
     // Half a connection: the door would read the caller from one place and draw to another,
     // and with standard output a socket and input not, it ends at once, drawing nothing.
@@ -93,22 +133,27 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
 
   // Boards translate character sets for their callers, so a board gets the
   // door's own CP437; a local terminal gets UTF-8 when its locale is UTF-8.
+  // Without a board in between, only the caller's client knows its terminal.
+  s.askTerminal = s.telnet && !s.board;
   switch (options.charset) {
-    case Charset::kCp437:
+    case Charset::kCodePage:
       s.encoding.utf8 = false;
       s.encoding.codePage = options.codePage;
+      s.charsetFrom = CharsetFrom::kOption;
       break;
     case Charset::kUtf8:
       s.encoding.utf8 = true;
+      s.charsetFrom = CharsetFrom::kOption;
       break;
     case Charset::kAuto:
       s.encoding.utf8 = !s.board && around.stdoutIsTerminal && around.utf8Locale;
+      s.charsetFrom = s.askTerminal      ? CharsetFrom::kTerminalName
+                      : s.board          ? CharsetFrom::kBoard
+                      : s.encoding.utf8  ? CharsetFrom::kLocale
+                                         : CharsetFrom::kNoUtf8;
   }
   // A caller's terminal wants CR LF and a real clear; a local pipe or file
   // gets the door's bytes as they are.
-  // Without a board in between, only the caller's client knows its terminal.
-  s.askTerminal = s.telnet && !s.board;
-  s.charsetFromTerminal = s.askTerminal && options.charset == Charset::kAuto;
   s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
   s.encoding.clearOnFormFeed = s.encoding.crlf;
   // The sysop's own terminal is named by its TERM, as a caller's is by its telnet client.
@@ -117,15 +162,22 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // A caller on a socket is a remote caller even without a drop file (a
   // one-door board under inetd): an idle one must not hold the door forever.
   if (options.idleLimitSeconds) {
-    if (*options.idleLimitSeconds > 0) s.idleLimitSeconds = options.idleLimitSeconds;
+    if (*options.idleLimitSeconds > 0) {
+      s.idleLimitSeconds = options.idleLimitSeconds;
+      s.idleLimitFrom = LimitFrom::kOption;
+    }
   } else if (s.board || s.socket) {
     s.idleLimitSeconds = kDefaultBoardIdleSeconds;
+    s.idleLimitFrom = LimitFrom::kRemoteDefault;
   }
   if (options.timeLimitMinutes) {
     s.timeLimitMinutes = options.timeLimitMinutes;
-  } else if (s.board) {
+    s.timeLimitFrom = LimitFrom::kOption;
+  } else if (s.board && drop->minutesLeft) {
     s.timeLimitMinutes = drop->minutesLeft;
+    s.timeLimitFrom = LimitFrom::kDropFile;
   }
+  s.screenQuestions = screenQuestionsFor(s, around);
   return result;
 }
 

@@ -1,7 +1,9 @@
-// How a run talks to its caller, decided once before anything is drawn: from
-// the options, the board's drop file and what the descriptors really are.
+// The run's plan, decided once before anything is drawn: from the options, the
+// board's drop file and what the descriptors really are. The run executes it
+// and --explain prints it; neither decides anything of it again.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "launch/dropfile.h"
 #include "launch/options.h"
+#include "launch/screen_source.h"
 #include "wire/output_encoder.h"
 
 namespace gag {
@@ -32,28 +35,87 @@ struct Surroundings {
   int connectedFd = -1;
   /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.
   bool (*isSocket)(int fd) = nullptr;
+  /// A terminal on standard input and output answers a cursor position report; a Windows
+  /// console does not.
+  bool terminalAnswersCursor = true;
 };
 
-/// The channel and the rules of one run.
+/// Where the run's channel to its caller comes from.
+enum class ChannelFrom : std::uint8_t {
+  kStandardIo,      ///< Standard input and output, whatever they are.
+  kStandardSocket,  ///< The socket on standard input and output: a one-door board.
+  kDropFile,        ///< The socket the drop file names.
+  kBoardQuirk,      ///< DOOR32.SYS line 2's socket, beside the comm type 0 the board writes.
+  kConnect,         ///< The connection --connect dials to the board.
+};
+
+/// Why the caller gets the character set it gets.
+enum class CharsetFrom : std::uint8_t {
+  kOption,        ///< --charset.
+  kTerminalName,  ///< The terminal type the caller's client names, once it does.
+  kBoard,         ///< A board translates the door's own CP437 for its callers.
+  kLocale,        ///< A local terminal whose locale is UTF-8.
+  kNoUtf8,        ///< No UTF-8 terminal: a pipe, a file, or a locale that is not UTF-8.
+};
+
+/// Where a limit comes from.
+enum class LimitFrom : std::uint8_t {
+  kNone,           ///< No limit.
+  kOption,         ///< --idle-limit or --time-limit.
+  kDropFile,       ///< The time left the drop file grants.
+  kRemoteDefault,  ///< kDefaultBoardIdleSeconds, for a caller who is not at the keyboard.
+};
+
+/// One side the run asks for the caller's screen rows, in the order it asks.
+struct ScreenQuestion {
+  ScreenSource source = ScreenSource::kFallback;
+  int rows = 0;  ///< The answer already known while planning; 0: only the run will learn it.
+  bool operator==(const ScreenQuestion&) const = default;
+};
+
+/// The run's plan: its channel and the rules it keeps, and what the sysop is told of them.
 struct DoorSetup {
   int inFd = 0;
   int outFd = 1;
+  ChannelFrom channelFrom = ChannelFrom::kStandardIo;
   bool socket = false;  ///< The channel is a socket: sent to and received from as one.
   bool board = false;   ///< A board launched the door; otherwise a local run.
   bool telnet = false;  ///< The channel carries the caller's own telnet session.
   /// A one-door board (telnet, no board): ask the client for its window size and terminal type.
   bool askTerminal = false;
-  /// The terminal type the client names picks the character set (no --charset given).
-  bool charsetFromTerminal = false;
+  /// Why `encoding` has its charset; kTerminalName: the type the client names picks it.
+  CharsetFrom charsetFrom = CharsetFrom::kNoUtf8;
   EncoderOptions encoding;
   JokeCharset jokeCharset = JokeCharset::kAuto;  ///< How the joke file's bytes are read.
   std::string directory;                ///< The prefix the joke file's name is appended to.
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
+  LimitFrom idleLimitFrom = LimitFrom::kNone;
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
+  LimitFrom timeLimitFrom = LimitFrom::kNone;
   std::string recordPath;
   int pageLength = 0;  ///< The caller's rows as the board's drop file gives them; 0: not given.
-  std::optional<int> node;  ///< The board's node; nullopt when nothing gives one.
+  /// The sides asked for the caller's screen rows, most trusted first, ending in kFallback;
+  /// a side whose answer is known while planning is the last asked before kFallback.
+  std::vector<ScreenQuestion> screenQuestions;
+
+  // The board and its caller, as the drop file names them (empty or nullopt without one).
+  std::string_view dropFormat;  ///< The format's name, "DOOR32.SYS".
+  std::optional<int> node;      ///< The board's node; nullopt when nothing gives one.
   bool nodeFromOption = false;  ///< `node` is --node's, not the drop file's.
+  std::optional<int> dropFileNode;  ///< The node the drop file gives, --node or not.
+  std::string nodeFrom;  ///< Where in the drop file its node comes from, or why it has none.
+  std::string caller;           ///< The caller's name.
+  std::string boardName;        ///< The board's name (DOOR32.SYS line 4).
+  bool boardQuirks = false;     ///< The board is one the door reads with its quirks.
+  /// Whether the caller's terminal takes ANSI, as the drop file says; nullopt: nobody said.
+  /// The door draws with ANSI either way.
+  std::optional<bool> callerTakesAnsi;
+
+  // The caller's memory (--seen): empty `seenPath`, or no caller, remembers nothing.
+  std::string seenPath;
+  int seenKeep = kDefaultSeenKeep;
+  std::string seenCaller;  ///< --seen-caller, else the drop file's caller.
+
   /// A local run on a terminal: the name its TERM gives it; empty otherwise.
   std::string localTerminal;
   /// Lines for the sysop (never the caller) about a setup that may not be what the board

@@ -23,7 +23,7 @@ bool parseCharset(std::string_view text, HostOptions& options) {
   const auto charset = parseJokeCharset(text);
   if (!charset || *charset == JokeCharset::kAuto) return false;
   const auto page = codePageOf(*charset);
-  options.charset = page ? Charset::kCp437 : Charset::kUtf8;
+  options.charset = page ? Charset::kCodePage : Charset::kUtf8;
   options.codePage = page.value_or(CodePage::kCp437);
   return true;
 }

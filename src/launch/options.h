@@ -21,16 +21,16 @@ inline constexpr int kMaxSeenKeep = 100;
 /// The highest node --node takes.
 inline constexpr int kMaxNode = 65535;
 
-/// The character set asked for with --charset; kAuto leaves the choice to the host, kCp437
-/// stands for any 8-bit code page (HostOptions::codePage).
-enum class Charset { kAuto, kCp437, kUtf8 };
+/// The character set asked for with --charset; kAuto leaves the choice to the host, kCodePage
+/// is the 8-bit code page HostOptions::codePage names.
+enum class Charset { kAuto, kCodePage, kUtf8 };
 
 /// Everything the command line asked of the host.
 struct HostOptions {
   std::string dropFile;                  ///< -D / --dropfile; empty when not given.
   std::optional<std::string> directory;  ///< --dir, as written.
   Charset charset = Charset::kAuto;      ///< --charset.
-  CodePage codePage = CodePage::kCp437;  ///< --charset's code page, when charset is kCp437.
+  CodePage codePage = CodePage::kCp437;  ///< --charset's code page, when charset is kCodePage.
   bool telnet = false;                   ///< --telnet.
   bool local = false;                    ///< --local.
   std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.

@@ -53,7 +53,7 @@ std::optional<bool> terminalTakesUtf8(std::string_view terminalType) {
 
 EncoderOptions encodingForTerminal(const DoorSetup& setup, std::string_view terminalType) {
   EncoderOptions encoding = setup.encoding;
-  if (setup.charsetFromTerminal) {
+  if (setup.charsetFrom == CharsetFrom::kTerminalName) {
     encoding.utf8 = terminalTakesUtf8(terminalType).value_or(encoding.utf8);
   }
   return encoding;

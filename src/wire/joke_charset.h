@@ -15,23 +15,40 @@
 
 namespace gag {
 
-/// How a joke file's bytes are read; kAuto decides from the file's first non-ASCII bytes. Values
-/// from kCp437 on are the code pages, in code_page.h's order.
-enum class JokeCharset : std::uint8_t { kAuto = 0, kUtf8 = 1, kCp437 = 2 };
+/// How a joke file's bytes are read: decided by its first non-ASCII bytes (kAuto), as UTF-8, or
+/// as one code page.
+class JokeCharset {
+ public:
+  enum class Kind : std::uint8_t { kAuto, kUtf8, kCodePage };
+
+  /// kAuto.
+  constexpr JokeCharset() = default;
+  /// The charset that reads a file as `page`.
+  static constexpr JokeCharset of(CodePage page) { return {Kind::kCodePage, page}; }
+  static const JokeCharset kAuto, kUtf8, kCp437;
+
+  constexpr Kind kind() const { return kind_; }
+  /// The code page it reads with; nullopt for kAuto and kUtf8.
+  constexpr std::optional<CodePage> codePage() const {
+    return kind_ == Kind::kCodePage ? std::optional<CodePage>(page_) : std::nullopt;
+  }
+  constexpr bool operator==(const JokeCharset&) const = default;
+
+ private:
+  constexpr JokeCharset(Kind kind, CodePage page) : kind_(kind), page_(page) {}
+  Kind kind_ = Kind::kAuto;
+  CodePage page_ = CodePage::kCp437;  // only with kCodePage
+};
+
+inline constexpr JokeCharset JokeCharset::kAuto{};
+inline constexpr JokeCharset JokeCharset::kUtf8{Kind::kUtf8, CodePage::kCp437};
+inline constexpr JokeCharset JokeCharset::kCp437 = JokeCharset::of(CodePage::kCp437);
 
 /// The charset that reads a file as `page`.
-inline JokeCharset jokeCharsetOf(CodePage page) {
-  return static_cast<JokeCharset>(static_cast<std::uint8_t>(JokeCharset::kCp437) +
-                                  static_cast<std::uint8_t>(page));
-}
+constexpr JokeCharset jokeCharsetOf(CodePage page) { return JokeCharset::of(page); }
 
 /// The code page `charset` reads with; nullopt for kAuto and kUtf8.
-inline std::optional<CodePage> codePageOf(JokeCharset charset) {
-  const auto value = static_cast<std::uint8_t>(charset);
-  const auto first = static_cast<std::uint8_t>(JokeCharset::kCp437);
-  if (value < first) return std::nullopt;
-  return static_cast<CodePage>(value - first);
-}
+constexpr std::optional<CodePage> codePageOf(JokeCharset charset) { return charset.codePage(); }
 
 /// "auto", "utf-8" ("utf8" too) or any code page name parseCodePage knows, any case; nullopt
 /// for any other name.

@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "door_process.h"
 #include "drop_file_text.h"
 #include "loopback.h"
@@ -132,22 +135,116 @@ struct DryCase {
   std::vector<std::string> args;  // after --explain
   int status;
   std::vector<std::string> shown;  // in order
+  std::optional<std::string> jokeFile = std::nullopt;  // instead of kJokeFile
 };
 
 void PrintTo(const DryCase& c, std::ostream* os) { *os << c.name; }
 
-class ExplainDropFiles : public Explain, public ::testing::WithParamInterface<DryCase> {};
+class ExplainDropFiles : public Explain, public ::testing::WithParamInterface<DryCase> {
+ protected:
+  void SetUp() override {
+    Explain::SetUp();
+    const DryCase& c = GetParam();
+    if (c.jokeFile) dir_.write("zrb-joke.txt", *c.jokeFile);
+    dir_.write("node3/DORINFO3.DEF", kMagickaDorinfo.text());
+    dir_.write("wwiv/chain.txt", kWwivChainTxt.text());
+    dir_.write("node1/door32.sys", kMysticDoor32.text({{2, std::to_string(kHandle)}}));
+  }
+
+  // The dry run's text, with stdin /dev/null and the output captured.
+  std::string explained() {
+    auto door = DoorProcess::start(spawn(GetParam().args), UniqueFd());
+    endsWithoutARun(*door, door->stdoutText(), GetParam().status);
+    EXPECT_EQ(door->stderrText(), "");
+    return door->stdoutText();
+  }
+};
 
 // With stdin /dev/null and the output captured, as a sysop's script might run it.
 TEST_P(ExplainDropFiles, SaysWhatTheRunWouldDoOrTheLineItWouldRefuseWith) {
-  const DryCase& c = GetParam();
-  dir_.write("node3/DORINFO3.DEF", kMagickaDorinfo.text());
-  dir_.write("wwiv/chain.txt", kWwivChainTxt.text());
-  dir_.write("node1/door32.sys", kMysticDoor32.text({{2, std::to_string(kHandle)}}));
-  auto door = DoorProcess::start(spawn(c.args), UniqueFd());
-  endsWithoutARun(*door, door->stdoutText(), c.status);
-  EXPECT_EQ(missingInOrder(door->stdoutText(), c.shown), "") << door->stdoutText();
-  EXPECT_EQ(door->stderrText(), "");
+  const std::string out = explained();
+  EXPECT_EQ(missingInOrder(out, GetParam().shown), "") << out;
+}
+
+// The value after "  label:" in the dry run's text; empty when there is no such line.
+std::string explainedValue(const std::string& out, const std::string& label) {
+  const std::size_t at = out.find("\n  " + label + ":");
+  if (at == std::string::npos) return "";
+  const std::size_t start = out.find_first_not_of(' ', at + label.size() + 4);
+  return out.substr(start, out.find('\n', start) - start);
+}
+
+// The value of `field=` in a log line, a quoted one with its quotes; "" when it is absent.
+std::string logField(const std::string& line, const std::string& field) {
+  const std::size_t at = line.find(" " + field + "=");
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + field.size() + 2;
+  const std::size_t end =
+      line[start] == '"' ? line.find('"', start + 1) + 1 : line.find_first_of(" \n", start);
+  return line.substr(start, end - start);
+}
+
+// The log's name for where the rows came from, after the dry run's words for it.
+std::string screenSourceIn(const std::string& why) {
+  if (why == "(nothing told)") return "none";
+  if (why == "(the drop file's page length)") return "dropfile";
+  if (why == "(the terminal's window)") return "terminal";
+  return "?" + why;
+}
+
+// The run itself, as the sysop's script would start it without --explain: its log line says
+// what the dry run said of the node, the caller, the screen and the end.
+TEST_P(ExplainDropFiles, TheRunDoesWhatItsDryRunSaid) {
+  const std::string out = explained();
+  std::vector<std::string> args = GetParam().args;
+  DoorSpawn s = spawn(args);
+  s.args.erase(s.args.begin());  // --explain
+  auto door = DoorProcess::start(std::move(s), UniqueFd());
+  ASSERT_TRUE(door->waitExit());
+  const std::string line = slurp(log());
+  ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+
+  const std::string node = explainedValue(out, "node");
+  const bool nodeOption = node.find("(--node") != std::string::npos;
+  EXPECT_EQ(logField(line, "node"), node.empty() || node.starts_with("none")
+                                        ? "-"
+                                        : node.substr(0, node.find(' ')) +
+                                              (nodeOption ? "/option" : ""))
+      << out;
+  const std::string caller = explainedValue(out, "caller");
+  EXPECT_EQ(logField(line, "caller"),
+            caller.empty() || caller == "(not named)" ? "-" : "\"" + caller + "\"")
+      << out;
+  if (GetParam().status != 0) {
+    EXPECT_EQ(logField(line, "end"), "refused") << line;
+    const std::string refusal = out.substr(out.rfind("\n  ") + 3);
+    const std::string said = refusal.substr(refusal.find(": ") + 2);
+    EXPECT_NE(line.find(said.substr(0, said.size() - 1)), std::string::npos)
+        << "the dry run said: " << refusal << "the run logged: " << line;
+    return;
+  }
+  EXPECT_NE(logField(line, "end"), "refused") << line;
+  // Nothing answers on /dev/null: the rows are the last way the dry run names.
+  const std::string rows = explainedValue(out, "screen rows");
+  const std::string last = rows.substr(rows.rfind(", else ") == std::string::npos
+                                           ? 0
+                                           : rows.rfind(", else ") + 7);
+  std::string screen = logField(line, "screen");
+  screen = screen.substr(screen.find('x') + 1);  // the rows, and where they came from
+  if (const std::size_t split = screen.find("/rows:"); split != std::string::npos) {
+    screen = screen.substr(0, split + 1) + screen.substr(split + 6, screen.find(',') - split - 6);
+  }
+  EXPECT_EQ(screen,
+            last.substr(0, last.find(' ')) + "/" + screenSourceIn(last.substr(last.find(' ') + 1)))
+      << out << line;
+  // Whatever the run told the sysop, the dry run warned of.
+  std::string problems = logField(line, "problem");
+  if (!problems.empty()) problems = problems.substr(1, problems.size() - 2);
+  for (std::size_t at = 0; at < problems.size();) {
+    const std::size_t end = std::min(problems.find("; ", at), problems.size());
+    EXPECT_NE(out.find(problems.substr(at, end - at)), std::string::npos) << out << line;
+    at = end + 2;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,6 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"wwiv/chain.txt (CHAIN.TXT)", "caller:       SYSOP",
                  "time limit:   5 minutes (--time-limit)",
                  "screen rows:  25 (the drop file's page length)", kRuns}},
+        DryCase{"NodeOption",
+                {"-D", "wwiv", "--node", "4", "0", "300", "80"},
+                0,
+                {"node:         4 (--node; the drop file has none: ", kRuns}},
         DryCase{"MissingDropFile",
                 {"-D", "node9/door32.sys", "0", "300", "80"},
                 2,
@@ -191,7 +292,44 @@ INSTANTIATE_TEST_SUITE_P(
                 0,
                 {"joke file:    nowhere/zrb-joke.txt: cannot be read (No such file or "
                  "directory)",
-                 kRuns}}),
+                 kRuns}},
+        // The numbers as the door reads them, in 16 bits.
+        DryCase{"CountPast16Bits",
+                {"70000", "300", "80"},
+                0,
+                {"numbers:      JOKE_COUNT 4464 (typed 70000, read in 16 bits), LINE_DELAY 300 ms",
+                 "warning:      gagspinner: JOKE_COUNT 4464 is more than the 3 jokes in "
+                 "zrb-joke.txt: a draw of 4 to 4464 (4461 in 4464) shows no joke",
+                 kRuns}},
+        DryCase{"CountThatWrapsToZero",
+                {"65536", "300", "80"},
+                0,
+                {"JOKE_COUNT 0 (typed 65536, read in 16 bits; count the jokes)", kRuns}},
+        DryCase{"NegativeCountAndDelay",
+                {"-1", "-300", "80"},
+                0,
+                {"JOKE_COUNT -1 (count the jokes), LINE_DELAY -300 ms (no pause), FRAME_DELAY 80 "
+                 "ms",
+                 kRuns}},
+        DryCase{"CountAboveTheFiles",
+                {"-D", "node3/DORINFO3.DEF", "5", "300", "80"},
+                0,
+                {"joke file:    zrb-joke.txt, 3 jokes",
+                 "warning:      gagspinner: JOKE_COUNT 5 is more than the 3 jokes in "
+                 "zrb-joke.txt: a draw of 4 to 5 (2 in 5) shows no joke; 0 counts them",
+                 kRuns}},
+        DryCase{"FileWithoutJokes",
+                {"0", "300", "80"},
+                0,
+                {"joke file:    zrb-joke.txt, 0 jokes",
+                 "warning:      gagspinner: zrb-joke.txt holds no joke (no line starts with '_')",
+                 kRuns},
+                ""},
+        DryCase{"CodePageByItsName",
+                {"--charset", "cp866", "--joke-charset", "koi8-r", "0", "300", "80"},
+                0,
+                {"charset:      CP866, as --charset says",
+                 "joke file:    zrb-joke.txt, 3 jokes, read as koi8-r", kRuns}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -10,30 +10,48 @@ namespace {
 
 using jokes::LineTally;
 
-// How a long line's rows are counted and told: whole pieces, the rest, and the empty row a
-// line end after a full piece costs.
+// How a long line's rows are counted and told, as the door cuts it: pieces of 76 columns, the
+// empty row a line end after a full piece costs, and a wide character that does not fit the
+// piece in hand starting the next.
 TEST(CheckWording, LongLinesNameTheirRows) {
   struct Case {
-    uint64_t chars;
+    std::string line;  // 'x' a cluster of one column, 'W' one of two
     bool newline;
     uint64_t rows;
     const char* says;  // empty: no warning
   };
+  const std::string x75(75, 'x');
   const Case cases[] = {
-      {75, true, 1, ""},
-      {76, false, 1, ""},
-      {76, true, 2, "76 characters: shown on 2 rows (76 + an empty row for the line end)"},
-      {100, true, 2, "100 characters: shown on 2 rows (76 + 24)"},
-      {152, false, 2, "152 characters: shown on 2 rows (2 x 76)"},
-      {153, true, 3, "153 characters: shown on 3 rows (2 x 76 + 1)"},
+      {x75, true, 1, ""},
+      {x75 + "x", false, 1, ""},
+      {x75 + "x", true, 2, "76 characters: shown on 2 rows (76 + an empty row for the line end)"},
+      {std::string(100, 'x'), true, 2, "100 characters: shown on 2 rows (76 + 24)"},
+      {std::string(152, 'x'), false, 2, "152 characters: shown on 2 rows (2 x 76)"},
+      {std::string(153, 'x'), true, 3, "153 characters: shown on 3 rows (2 x 76 + 1)"},
+      {x75 + "WW", true, 2, "79 characters: shown on 2 rows (75 + 4)"},
+      {std::string(74, 'x') + "W", true, 2,
+       "76 characters: shown on 2 rows (76 + an empty row for the line end)"},
+      {std::string(38, 'W') + "x" + std::string(38, 'W'), false, 3,
+       "153 characters: shown on 3 rows (76 + 75 + 2)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(jokes::rowsTaken(c.chars, c.newline), c.rows) << c.chars;
-    const std::vector<std::string> warnings = jokes::lineWarnings(c.chars, c.newline, {}, false);
+    jokes::LinePieces pieces;
+    for (const char k : c.line) {
+      if (k == 'W') {
+        pieces.start(2);
+      } else {
+        pieces.singles(1);
+      }
+    }
+    pieces.end(c.newline);
+    uint64_t chars = 0;
+    for (const char k : c.line) chars += k == 'W' ? 2 : 1;
+    EXPECT_EQ(pieces.rows(), c.rows) << c.line;
+    const std::vector<std::string> warnings = jokes::lineWarnings(chars, pieces, {}, false);
     if (*c.says == '\0') {
-      EXPECT_TRUE(warnings.empty()) << c.chars;
+      EXPECT_TRUE(warnings.empty()) << c.line;
     } else {
-      ASSERT_EQ(warnings.size(), 1u) << c.chars;
+      ASSERT_EQ(warnings.size(), 1u) << c.line;
       EXPECT_EQ(warnings[0], std::string(c.says) + "; keep lines to 75");
     }
   }
@@ -47,10 +65,13 @@ TEST(CheckWording, OneOrManyOfAKind) {
   one.controlByte = 0x1b;
   LineTally many = one;
   many.controls = 3;
-  EXPECT_EQ(jokes::lineWarnings(10, true, one, false),
+  jokes::LinePieces ten;
+  ten.singles(10);
+  ten.end(true);
+  EXPECT_EQ(jokes::lineWarnings(10, ten, one, false),
             std::vector<std::string>{"control byte 0x1B (ESC) at column 4: sent to the caller's "
                                      "terminal as it is, and counted in the centring"});
-  EXPECT_EQ(jokes::lineWarnings(10, true, many, false),
+  EXPECT_EQ(jokes::lineWarnings(10, ten, many, false),
             std::vector<std::string>{"3 control bytes, the first at column 4: sent to the "
                                      "caller's terminal as it is, and counted in the centring"});
 }

@@ -112,6 +112,7 @@ TEST(DoorAgreement, CountsSplitsAndHeightsMatchTheDoorsReader) {
                                            std::string(76, 'y'),
                                            "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
                                            "\xe4\xb8\xad",
+                                           std::string(75, 'z') + "\xe7\x8c\xab\xe7\x8c\xab",
                                            "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",
                                            "c\xc5\x93ur\xe2\x80\xa6"};
   std::mt19937 random(9);

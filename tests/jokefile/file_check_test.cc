@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "2 rows (76 + 24)"},
         WarningCase{"LineOf152NoNewline", kSep + std::string(152, 'x'), "2: warning: 152 ",
                     "2 rows (2 x 76)"},
+        // A wide character that does not fit the piece in hand starts the next, as the door
+        // cuts it: 75 columns, then 4.
+        WarningCase{"WideCharacterAtTheCut",
+                    kSep + std::string(75, 'x') + "\xe7\x8c\xab\xe7\x8c\xab\n", "2: warning: 79 ",
+                    "2 rows (75 + 4)"},
         WarningCase{"Tab", kSep + "a\tb\tc\n", "2: warning: 2 tabs, the first at column 2",
                     "centred as one column"},
         WarningCase{"Escape", kSep + "\x1b[31mred\n",
@@ -225,7 +230,7 @@ TEST(FileCheck, HighBytesOfAnotherCodePageAreNamed) {
       {"koi8-r", koi8 + koi8, "koi8-r"},
       {"cp866", cp866 + cp866, "cp866"},
       {"windows-1251", cp1251 + cp1251, "windows-1251"},
-      {"latin-1", std::string("Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Gr\xfc\xdf" "e, \xe9t\xe9 \xe0 Qu\xe9" "bec, na\xefve fa\xe7" "ade, \xfc" "ber M\xfcnchen.\n") + "Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Gr\xfc\xdf" "e, \xe9t\xe9 \xe0 Qu\xe9" "bec, na\xefve fa\xe7" "ade, \xfc" "ber M\xfcnchen.\n", "iso-8859-1"},
+      {"latin-1", std::string("Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Gr\xfc\xdf" "e, \xe9t\xe9 \xe0 Qu\xe9" "bec, na\xefve fa\xe7" "ade, \xfc" "ber M\xfcnchen.\n") + "Gr\xfc\xdf" "e aus K\xf6ln, sch\xf6ne Gr\xfc\xdf" "e, \xe9t\xe9 \xe0 Qu\xe9" "bec, na\xefve fa\xe7" "ade, \xfc" "ber M\xfcnchen.\n", "windows-1252"},
       {"CP437 accents", "Gr\x81\xe1" "e aus K\x94ln, sch\x94ne Gr\x81\xe1" "e, \x82t\x82 \x85 Qu\x82" "bec, na\x8bve fa\x87" "ade, \x81" "ber M\x81nchen.\n", ""},
       {"CP437 box art", std::string("\xc9") + std::string(30, '\xcd') + "\xbb\n\xba  \xdb\xb2\xb1\xb0"
                         "  \xba\n\xc8" + std::string(30, '\xcd') + "\xbc\n", ""},

@@ -159,6 +159,40 @@ TEST(Import, Cp437OutputIsWhatTheDoorSends) {
   }
 }
 
+// Whether a cookie is a drawing is judged on what it holds, not on the '?'s CP437 writes for it:
+// Russian or Chinese prose with a long line is wrapped and kept, as a UTF-8 import keeps it.
+TEST(Import, Cp437OutputJudgesShapeByTheText) {
+  std::string russian, chinese;
+  for (int i = 0; i < 8; ++i) {
+    russian += "\xd0\x9a\xd0\xbe\xd1\x82 \xd1\x81\xd0\xbf\xd0\xb8\xd1\x82 \xd0\xbd\xd0\xb0 "
+               "\xd0\xb4\xd0\xb8\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xb5. ";  // Кот спит на диване.
+    chinese += "\xe7\x8c\xab\xe5\x9c\xa8\xe7\x9d\xa1\xe8\xa7\x89\xe3\x80\x82 ";  // 猫在睡觉。
+  }
+  struct Case {
+    const char* name;
+    std::string input;
+    uint64_t jokes, tooWide;
+  } const cases[] = {
+      {"Russian prose", russian + "\n", 1, 0},
+      {"Chinese prose", chinese + "\n", 1, 0},
+      {"a drawing of symbols is still one", std::string(90, '#') + "\n" + std::string(90, '?') + "\n",
+       0, 1},
+  };
+  for (const bool utf8 : {false, true}) {
+    for (const Case& c : cases) {
+      ImportSettings settings;
+      settings.utf8Output = utf8;
+      std::string out;
+      JokeImporter importer(settings, [&](std::string_view bytes) { out += bytes; });
+      importer.startFile();
+      importer.feed(c.input);
+      importer.endFile();
+      EXPECT_EQ(importer.jokes(), c.jokes) << c.name << " utf8 " << utf8;
+      EXPECT_EQ(importer.tooWide(), c.tooWide) << c.name << " utf8 " << utf8;
+    }
+  }
+}
+
 // UTF-8 output is wrapped by the columns a terminal gives it: a wide character takes two and is
 // never cut in half, a mark or joiner none.
 TEST(Import, Utf8OutputWrapsAtColumns) {
@@ -231,11 +265,12 @@ TEST(Import, WhatShowsNothingIsLeftOutAndCounted) {
        ImportSource::kFortune, JokeCharset::kUtf8, false, 20, 1, 1},
       {"zero-width characters and marks, UTF-8 out", "\xe2\x80\x8b\xcc\x81\n\nx\n",
        ImportSource::kParagraphs, JokeCharset::kUtf8, true, 20, 1, 1},
+      // No-break spaces are blanks: a cookie of them is an empty one.
       {"no-break spaces", "\xc2\xa0\xc2\xa0\n%\nx\n", ImportSource::kFortune, JokeCharset::kAuto,
-       true, 76, 1, 1},
-      // Two "%" lines in a row hold no cookie at all: nothing is counted.
-      {"an empty cookie is none", "x\n%\n%\ny\n", ImportSource::kFortune, JokeCharset::kAuto, false,
-       76, 2, 0},
+       true, 76, 1, 0},
+      // Two "%" lines in a row, or with blank lines between them, hold no cookie at all.
+      {"an empty cookie is none", "x\n%\n%\n\n \t\n%\ny\n", ImportSource::kFortune,
+       JokeCharset::kAuto, false, 76, 2, 0},
   };
   for (const Case& c : cases) {
     ImportSettings settings;

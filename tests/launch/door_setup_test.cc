@@ -128,7 +128,7 @@ TEST(DoorSetup, CharsetAndLineEnds) {
        true},
       {"board on a pipe still gets CR LF", Charset::kAuto, door32(0, -1), pipe(), false, true},
       {"asked for UTF-8", Charset::kUtf8, door32(2, 5), pipe(), true, true},
-      {"asked for CP437", Charset::kCp437, std::nullopt, terminal(true), false, true},
+      {"asked for CP437", Charset::kCodePage, std::nullopt, terminal(true), false, true},
   };
   for (const Case& c : cases) {
     HostOptions options;
@@ -153,7 +153,7 @@ TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
   const std::vector<Case> cases = {
       {"telnet, no board: asks, and the answer picks the charset", true, Charset::kAuto,
        std::nullopt, true, true},
-      {"--charset still decides", true, Charset::kCp437, std::nullopt, true, false},
+      {"--charset still decides", true, Charset::kCodePage, std::nullopt, true, false},
       {"a board passing telnet through has asked already", true, Charset::kAuto, door32(0, -1),
        false, false},
       {"no telnet: nothing to ask", false, Charset::kAuto, std::nullopt, false, false},
@@ -165,7 +165,7 @@ TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
     const DoorSetupResult r = decideSetup(options, c.drop, inetd);
     ASSERT_EQ(r.error, "") << c.name;
     EXPECT_EQ(r.setup.askTerminal, c.ask) << c.name;
-    EXPECT_EQ(r.setup.charsetFromTerminal, c.charsetFromTerminal) << c.name;
+    EXPECT_EQ(r.setup.charsetFrom == CharsetFrom::kTerminalName, c.charsetFromTerminal) << c.name;
     EXPECT_FALSE(r.setup.encoding.utf8) << c.name << ": CP437 until the client says otherwise";
   }
 }
@@ -204,15 +204,20 @@ TEST(DoorSetup, Limits) {
     std::optional<int> idleOption, timeOption;
     std::optional<DropFile> drop;
     std::optional<int> idle, time;
+    LimitFrom idleFrom, timeFrom;
   };
+  using enum LimitFrom;
   const std::vector<Case> cases = {
-      {"local run: none", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"local run: none", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+       kNone, kNone},
       {"board: idle default, time from the drop file", std::nullopt, std::nullopt,
-       door32(0, -1, 45), 300, 45},
-      {"board without time left", std::nullopt, std::nullopt, door32(0, -1), 300, std::nullopt},
-      {"idle 0 turns it off", 0, std::nullopt, door32(0, -1, 45), std::nullopt, 45},
-      {"options win", 20, 5, door32(0, -1, 45), 20, 5},
-      {"local run with options", 1, 2, std::nullopt, 1, 2},
+       door32(0, -1, 45), 300, 45, kRemoteDefault, kDropFile},
+      {"board without time left", std::nullopt, std::nullopt, door32(0, -1), 300, std::nullopt,
+       kRemoteDefault, kNone},
+      {"idle 0 turns it off", 0, std::nullopt, door32(0, -1, 45), std::nullopt, 45, kNone,
+       kDropFile},
+      {"options win", 20, 5, door32(0, -1, 45), 20, 5, kOption, kOption},
+      {"local run with options", 1, 2, std::nullopt, 1, 2, kOption, kOption},
   };
   for (const Case& c : cases) {
     HostOptions options;
@@ -221,6 +226,8 @@ TEST(DoorSetup, Limits) {
     const DoorSetupResult r = decideSetup(options, c.drop, pipe());
     EXPECT_EQ(r.setup.idleLimitSeconds, c.idle) << c.name;
     EXPECT_EQ(r.setup.timeLimitMinutes, c.time) << c.name;
+    EXPECT_EQ(r.setup.idleLimitFrom, c.idleFrom) << c.name;
+    EXPECT_EQ(r.setup.timeLimitFrom, c.timeFrom) << c.name;
   }
   Surroundings inetd = pipe();
   inetd.stdinIsSocket = inetd.stdoutIsSocket = true;
@@ -314,6 +321,132 @@ TEST(DoorSetup, DirectoryGetsItsSeparator) {
   EXPECT_EQ(decideSetup(options, std::nullopt, pipe()).setup.directory, "/bbs/doors/gag/");
   options.directory = "/bbs/doors/gag/";
   EXPECT_EQ(decideSetup(options, std::nullopt, pipe()).setup.directory, "/bbs/doors/gag/");
+}
+
+// The sides the run asks for the caller's rows, in order: one that answers while planning is the
+// last asked, and only a socket or a terminal that answers reports is asked for the cursor.
+TEST(DoorSetup, ScreenQuestionsInTheOrderTheRunAsks) {
+  using enum ScreenSource;
+  Surroundings inetd = pipe();
+  inetd.stdinIsSocket = inetd.stdoutIsSocket = true;
+  Surroundings sized = terminal(false);
+  sized.stdinIsTerminal = true;
+  sized.terminalRows = 40;
+  Surroundings unsized = sized;
+  unsized.terminalRows = 0;
+  Surroundings console = unsized;
+  console.terminalAnswersCursor = false;
+  Surroundings outputOnly = unsized;  // standard input a pipe: nobody could type the answer
+  outputOnly.stdinIsTerminal = false;
+  DropFile paged = door32(2, 5);
+  paged.pageLength = 25;
+  DropFile pagedOnStdio = door32(0, -1);
+  pagedOnStdio.pageLength = 30;
+  struct Case {
+    const char* name;
+    bool telnet;
+    std::optional<DropFile> drop;
+    Surroundings around;
+    std::vector<ScreenQuestion> asked;
+  };
+  const std::vector<Case> cases = {
+      {"pipe: nothing to ask", false, std::nullopt, pipe(), {{kFallback, 0}}},
+      {"one-door board: the client, then its cursor", true, std::nullopt, inetd,
+       {{kTelnet, 0}, {kCursorReport, 0}, {kFallback, 0}}},
+      {"a terminal whose size is known", false, std::nullopt, sized, {{kTerminal, 40}}},
+      {"a terminal that does not say yet", false, std::nullopt, unsized,
+       {{kTerminal, 0}, {kCursorReport, 0}, {kFallback, 0}}},
+      {"a console that answers no report", false, std::nullopt, console,
+       {{kTerminal, 0}, {kFallback, 0}}},
+      {"output to a terminal, input from a pipe", false, std::nullopt, outputOnly,
+       {{kTerminal, 0}, {kFallback, 0}}},
+      {"a board's socket with a page length", false, paged, pipe(), {{kDropFile, 25}}},
+      {"a board's pty: its window before the page length", false, pagedOnStdio, sized,
+       {{kTerminal, 40}}},
+      {"a board's pty without a size", false, pagedOnStdio, unsized,
+       {{kTerminal, 0}, {kDropFile, 30}}},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.telnet = c.telnet;
+    const DoorSetupResult r = decideSetup(options, c.drop, c.around);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.screenQuestions, c.asked) << c.name;
+  }
+}
+
+// What --explain says of each choice comes from the plan: where the channel and the charset
+// came from.
+TEST(DoorSetup, SaysWhereTheChannelAndTheCharsetCameFrom) {
+  Surroundings inetd = pipe();
+  inetd.stdinIsSocket = inetd.stdoutIsSocket = true;
+  Surroundings connected = pipe();
+  connected.connectedFd = 9;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<DropFile> drop;
+    Surroundings around;
+    ChannelFrom channel;
+    CharsetFrom charset;
+  };
+  const std::vector<Case> cases = {
+      {"local pipe", {}, std::nullopt, pipe(), ChannelFrom::kStandardIo, CharsetFrom::kNoUtf8},
+      {"local UTF-8 terminal", {}, std::nullopt, terminal(true), ChannelFrom::kStandardIo,
+       CharsetFrom::kLocale},
+      {"one-door board with telnet", {"--telnet"}, std::nullopt, inetd,
+       ChannelFrom::kStandardSocket, CharsetFrom::kTerminalName},
+      {"one-door board without telnet", {}, std::nullopt, inetd, ChannelFrom::kStandardSocket,
+       CharsetFrom::kNoUtf8},
+      {"the drop file's socket", {}, door32(2, 5), pipe(), ChannelFrom::kDropFile,
+       CharsetFrom::kBoard},
+      {"a board's quirk", {}, door32From(0, 5, "WWIV 5.9.0"), pipe(), ChannelFrom::kBoardQuirk,
+       CharsetFrom::kBoard},
+      {"--connect", {"--connect", "127.0.0.1:2323"}, door32(0, -1), connected,
+       ChannelFrom::kConnect, CharsetFrom::kBoard},
+      {"--charset on a board", {"--charset", "cp866"}, door32(2, 5), pipe(),
+       ChannelFrom::kDropFile, CharsetFrom::kOption},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"gagspinner"};
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+    const OptionsResult parsed = parseOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(parsed.error, "") << c.name;
+    const DoorSetupResult r = decideSetup(parsed.options, c.drop, c.around);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.channelFrom, c.channel) << c.name;
+    EXPECT_EQ(r.setup.charsetFrom, c.charset) << c.name;
+  }
+}
+
+TEST(DoorSetup, TheBoardAndTheCallersMemoryComeFromTheDropFileUnlessTheOptionsSay) {
+  DropFile drop = door32From(0, -1, "Mystic BBS");
+  drop.node = 4;
+  drop.nodeFrom = "line 11";
+  drop.caller = "jane";
+  drop.ansi = false;
+  HostOptions options;
+  options.seenPath = "seen.txt";
+  options.seenKeep = 9;
+  DoorSetup s = decideSetup(options, drop, pipe()).setup;
+  EXPECT_EQ(s.node, 4);
+  EXPECT_EQ(s.dropFormat, "DOOR32.SYS");
+  EXPECT_EQ(s.nodeFrom, "line 11");
+  EXPECT_EQ(s.caller, "jane");
+  EXPECT_EQ(s.boardName, "Mystic BBS");
+  EXPECT_EQ(s.callerTakesAnsi, false);
+  EXPECT_EQ(s.seenPath, "seen.txt");
+  EXPECT_EQ(s.seenKeep, 9);
+  EXPECT_EQ(s.seenCaller, "jane");
+  options.seenCaller = "bob";
+  options.node = 7;
+  s = decideSetup(options, drop, pipe()).setup;
+  EXPECT_EQ(s.seenCaller, "bob");
+  EXPECT_EQ(s.node, 7);
+  EXPECT_TRUE(s.nodeFromOption);
+  EXPECT_EQ(s.dropFileNode, 4) << "what the drop file said is kept for the sysop";
+  EXPECT_EQ(decideSetup(HostOptions{}, std::nullopt, pipe()).setup.seenCaller, "")
+      << "a one-door board names nobody to remember for";
 }
 
 }  // namespace

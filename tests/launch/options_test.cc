@@ -204,7 +204,7 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   ASSERT_EQ(b.error, "");
   EXPECT_EQ(b.options.dropFile, "/bbs/door.sys");
   EXPECT_EQ(b.options.directory, "gag");
-  EXPECT_EQ(b.options.charset, Charset::kCp437);
+  EXPECT_EQ(b.options.charset, Charset::kCodePage);
   EXPECT_EQ(b.options.jokeCharset, JokeCharset::kCp437);
   EXPECT_EQ(b.options.idleLimitSeconds, 120);
   EXPECT_EQ(b.options.timeLimitMinutes, 0);

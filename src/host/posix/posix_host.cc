@@ -103,49 +103,6 @@ void PosixHost::holdNotice() {
   }
 }
 
-TextHandle PosixHost::hostOpenText(const char* path, const char* /*mode*/) {
-  int error = 0;
-  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_,
-                                 &encoder_.options());
-  if (!reader) {
-    if (!reportedOpenFailure_) {
-      tellSysop(sysopMessage(
-          std::string("cannot read the joke file ") + path + ": " +
-          (error == TextReader::kNotRegularFile ? "not a regular file" : std::strerror(error))));
-    }
-    reportedOpenFailure_ = true;
-    return kNoTextFile;
-  }
-  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
-  reader->setBeforeRead([this] { lookUpFromWork(); });
-  const TextHandle handle = nextFile_++;
-  files_[handle] = std::move(reader);
-  return handle;
-}
-
-char* PosixHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
-  pieceRead();
-  if (lastReader_ == nullptr || file != lastFile_) {
-    const auto found = files_.find(file);
-    if (found == files_.end()) return nullptr;
-    lastFile_ = file;
-    lastReader_ = found->second.get();
-  }
-  return lastReader_->readLine(buffer, size, kPieceBytes);
-}
-
-int32_t PosixHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
-                                       bool atLineStart) {
-  const auto found = files_.find(file);
-  if (found == files_.end()) return 0;
-  return found->second->skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
-}
-
-void PosixHost::hostCloseText(TextHandle file) {
-  if (file == lastFile_) lastReader_ = nullptr;
-  files_.erase(file);
-}
-
 void PosixHost::checkStops() {
   if (const int signal = caughtStopSignal(); signal != 0) {
     if (signal == SIGHUP) callerGone_ = true;
@@ -195,10 +152,6 @@ bool PosixHost::writeUntil(Millis until) {
 }
 
 PosixHost::Millis PosixHost::nowMs() const { return monotonicMs(); }
-
-bool PosixHost::callerCanAnswer() const {
-  return setup_.socket || (isTerminal(setup_.inFd) && isTerminal(setup_.outFd));
-}
 
 void PosixHost::cursorHidingChanged(bool hidden) { rememberCursorHidden(hidden); }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +15,6 @@
 #include "host/posix/screen_size.h"
 #include "host/posix/stop_clock.h"
 #include "host/posix/terminal_mode.h"
-#include "host/text_reader.h"
 #include "launch/door_setup.h"
 #include "wire/output_encoder.h"
 #include "wire/telnet_codec.h"
@@ -33,12 +31,6 @@ class PosixHost : public PacedHost {
 
   int run(const Door& door, const EndWork& atEnd = nullptr) override;
 
-  TextHandle hostOpenText(const char* path, const char* mode) override;
-  char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
-  int32_t hostSkipToSeparator(char* buffer, int16_t size, TextHandle file, int32_t limit,
-                              bool atLineStart) override;
-  void hostCloseText(TextHandle file) override;
-
  private:
   Millis nowMs() const override;
   bool writeUntil(Millis until) override;
@@ -47,7 +39,6 @@ class PosixHost : public PacedHost {
   void holdNotice() override;
   bool localScreen() const override;
   ScreenExtent terminalExtent() const override { return screen_.extent(); }
-  bool callerCanAnswer() const override;
   void cursorHidingChanged(bool hidden) override;
 
   CallerChannel channel_{setup_.inFd, setup_.outFd, setup_.socket};
@@ -55,16 +46,7 @@ class PosixHost : public PacedHost {
   RawTerminal terminal_;
   bool inputOpen_ = true;
   ScreenSize screen_;
-  // What a count of the jokes learnt of the file, so the read that shows one starts near it.
-  SeparatorIndex separatorIndex_;
   bool ownsStopSignals_ = false;  // installed them, so puts them back at the end
-  std::map<TextHandle, std::unique_ptr<TextReader>> files_;
-  TextHandle nextFile_ = 1;
-  // The file read from last: the door reads a file line after line, and a map lookup per line
-  // took a tenth of the time of reading the file.
-  TextHandle lastFile_ = kNoTextFile;
-  TextReader* lastReader_ = nullptr;
-  bool reportedOpenFailure_ = false;
   StopSignalClock stopClock_;
 };
 

@@ -29,6 +29,8 @@ Surroundings probeSurroundings() {
     if (const char* name = std::getenv("TERM")) around.terminalName = name;
   }
   around.isSocket = isCallerSocket;
+  // The console takes the position request as text and answers nothing.
+  around.terminalAnswersCursor = false;
   return around;
 }
 

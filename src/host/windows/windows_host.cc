@@ -123,35 +123,6 @@ ScreenExtent WindowsHost::terminalExtent() const {
   return {info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
 }
 
-bool WindowsHost::callerCanAnswer() const { return setup_.socket; }
-
-TextHandle WindowsHost::hostOpenText(const char* path, const char* /*mode*/) {
-  int error = 0;
-  auto reader = TextReader::open(path, &error, setup_.jokeCharset, nullptr, &encoder_.options());
-  if (!reader) {
-    // The sysop's sink keeps it off a local caller's console until the console is restored.
-    if (!reportedOpenFailure_) {
-      tellSysop(std::string("gagspinner: cannot read the joke file ") + path + ": " +
-                std::strerror(error == 0 ? EISDIR : error));
-    }
-    reportedOpenFailure_ = true;
-    return kNoTextFile;
-  }
-  // A file of gigabytes takes seconds to read through, with no pause to let the world in.
-  reader->setBeforeRead([this] { lookUpFromWork(); });
-  const TextHandle handle = nextFile_++;
-  files_[handle] = std::move(reader);
-  return handle;
-}
-
-char* WindowsHost::hostReadLine(char* buffer, int16_t size, TextHandle file) {
-  pieceRead();
-  const auto found = files_.find(file);
-  return found == files_.end() ? nullptr : found->second->readLine(buffer, size, kPieceBytes);
-}
-
-void WindowsHost::hostCloseText(TextHandle file) { files_.erase(file); }
-
 void WindowsHost::checkStops() {
   switch (caughtConsoleStop()) {
     case ConsoleStop::kInterrupt:

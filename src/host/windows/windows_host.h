@@ -9,13 +9,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "host/end_reason.h"
 #include "host/paced_host.h"
-#include "host/text_reader.h"
 #include "host/windows/caller_socket.h"
 #include "host/windows/console_mode.h"
 #include "host/windows/pipe_reader.h"
@@ -37,9 +35,6 @@ class WindowsHost : public PacedHost {
 
   int run(const Door& door, const EndWork& atEnd = nullptr) override;
 
-  TextHandle hostOpenText(const char* path, const char* mode) override;
-  char* hostReadLine(char* buffer, int16_t size, TextHandle file) override;
-  void hostCloseText(TextHandle file) override;
 
  private:
   enum class Input { kNone, kSocket, kConsole, kPipe };
@@ -54,7 +49,6 @@ class WindowsHost : public PacedHost {
   void holdNotice() override;
   bool localScreen() const override;
   ScreenExtent terminalExtent() const override;
-  bool callerCanAnswer() const override;
 
   bool refused_ = false;  // the run cannot start (the sysop has been told)
   ConsoleStopClock stopClock_;
@@ -67,9 +61,6 @@ class WindowsHost : public PacedHost {
   std::unique_ptr<PipeWriter> writer_;  // standard output is a pipe
   RawConsole console_;
   bool inputOpen_ = true;
-  std::map<TextHandle, std::unique_ptr<TextReader>> files_;
-  TextHandle nextFile_ = 1;
-  bool reportedOpenFailure_ = false;
 };
 
 }  // namespace gag

@@ -1,0 +1,59 @@
+// The one set-up decision of a run: what the options, the drop file and the
+// probe of the descriptors make of it. The run executes the plan and --explain
+// prints it, so the two cannot tell different stories.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door/door_state.h"
+#include "launch/door_setup.h"
+#include "launch/dropfile.h"
+#include "launch/options.h"
+
+namespace gag {
+
+/// One of the door's three numbers: as typed, and as the door reads it.
+struct DoorNumber {
+  std::string typed;
+  int16_t read = 0;  ///< After the door's 16-bit reading (door/settings.h).
+  /// Whether the reading changed the number: digits past 16 bits wrap, and what is no number
+  /// reads as 0.
+  bool changed() const { return typed != std::to_string(read); }
+};
+
+/// The door's three numbers; nullopt in a plan when fewer were given (the usage notice).
+struct DoorNumbers {
+  DoorNumber jokeCount, lineDelay, frameDelay;
+  /// The JOKE_COUNT the door counts the jokes in the file for (0 or less).
+  bool countsJokes() const;
+};
+
+/// The run's plan, or the line the run is refused with.
+struct RunPlan {
+  DoorSetup setup;  ///< Channel, charset, screen questions, limits, board, caller, memory, warnings.
+  std::optional<DoorNumbers> numbers;
+  /// The drop file as read: the file (the one -D DIR picked, and why), what its folder
+  /// holds, and its warnings; empty without -D.
+  DropFileResult dropFile;
+  std::string error;       ///< Non-empty: the run is refused, the sysop told this line.
+};
+
+/// Plans the run of `options` with the drop file as `read` (empty without -D) on `around`.
+RunPlan planRun(const HostOptions& options, const DropFileResult& read, const Surroundings& around);
+
+/// What a look at the joke file tells before the run: how many jokes it holds, or why it cannot
+/// be read, and what that means for the draw.
+struct JokeFileSurvey {
+  std::string path;
+  int openError = 0;  ///< errno from opening it; 0 when it was read.
+  int32_t jokes = 0;  ///< Lines that start a joke ('_' at a line's start).
+  std::vector<std::string> warnings;  ///< For the sysop, each starting "gagspinner: ".
+};
+
+/// Reads through the joke file `plan` names, as the door's count of its jokes does.
+JokeFileSurvey surveyJokeFile(const RunPlan& plan);
+
+}  // namespace gag
