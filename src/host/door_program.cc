@@ -66,6 +66,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     }
   }
   const RunPlan plan = planRun(options, read, around);
+  if (plan.logTaken) report.dropLog();
   if (!plan.error.empty()) return refuse(report, platform, plan.error);
   const DoorSetup& setup = plan.setup;
   report.sink().setChannel(setup);

@@ -39,6 +39,8 @@ struct RunPlan {
   /// holds, and its warnings; empty without -D.
   DropFileResult dropFile;
   std::string error;       ///< Non-empty: the run is refused, the sysop told this line.
+  /// --log names a file with another job (the joke file, the memory): no line goes there.
+  bool logTaken = false;
 };
 
 /// Plans the run of `options` with the drop file as `read` (empty without -D) on `around`.
@@ -55,5 +57,17 @@ struct JokeFileSurvey {
 
 /// Reads through the joke file `plan` names, as the door's count of its jokes does.
 JokeFileSurvey surveyJokeFile(const RunPlan& plan);
+
+/// What the caller memory (--seen) holds now, for the caller the plan names.
+struct SeenSurvey {
+  std::string callerKey;  ///< The caller as the memory keys them; empty: nobody to remember.
+  bool exists = false;    ///< Whether the file is there yet.
+  int callers = 0;        ///< Callers it remembers, for any joke file.
+  int remembered = 0;     ///< Jokes it remembers for this caller and this joke file.
+  std::string problem;    ///< Why it cannot be read or trusted; empty when it can.
+};
+
+/// Reads the memory `plan` names (without its lock: it is only ever replaced whole).
+SeenSurvey surveySeenMemory(const RunPlan& plan);
 
 }  // namespace gag

@@ -236,6 +236,58 @@ TEST_F(HostileFilesTest, TheLockAndTheMemoryAreTheGroupsAndNeverOpenToOthers) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
 }
 
+// One file given two jobs by a slip of the sysop's is refused before anything is drawn: the
+// memory would have replaced the joke file, a recording emptied it, the log been set aside.
+TEST_F(HostileFilesTest, OneFileGivenTwoJobsIsRefusedBeforeAnythingIsDrawn) {
+  const std::string jokes = dir_.path() / "zrb-joke.txt";
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--seen", jokes, "--seen-caller", "Jane"}, "--seen and the joke file name one file, " + jokes},
+      {{"--record", "zrb-joke.txt"}, "--record and the joke file name one file, zrb-joke.txt"},
+      {{"--log", jokes}, "--log and the joke file name one file, " + jokes},
+      {{"--seen", memory_.string(), "--seen-caller", "Jane", "--log", memory_.string()},
+       "--log and --seen name one file, " + memory_.string()},
+      {{"--seen", memory_.string(), "--seen-caller", "Jane", "--record", memory_.string() + ".lock"},
+       "--record and --seen's lock name one file, " + memory_.string() + ".lock"},
+  };
+  const std::string before = slurp(jokes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = c.args;
+    s.args.insert(s.args.end(), {"10", "0", "20"});
+    auto door = DoorProcess::onSocketPair(s);
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 2);
+    EXPECT_EQ(door->output(), "") << "drawn before the refusal";
+    EXPECT_EQ(door->stderrText(), "gagspinner: " + c.said + ": give each a file of its own\n");
+    EXPECT_EQ(slurp(jokes), before);
+    EXPECT_FALSE(fs::exists(jokes + ".bad"));
+  }
+}
+
+// A one-door board names no caller: --seen there remembers nothing, and says so once.
+TEST_F(HostileFilesTest, AMemoryWithNobodyToRememberSaysSoOnce) {
+  DoorSpawn s;
+  s.workDir = dir_.path();
+  s.args = {"--seen", memory_.string(), "10", "0", "20"};
+  auto door = DoorProcess::onSocketPair(s);
+  ASSERT_TRUE(door->readUntil(kFrameAt));
+  door->send("\r");
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(door->stderrText(), "gagspinner: --seen " + memory_.string() +
+                                    " remembers nothing: no caller is named (a one-door board "
+                                    "names none; give --seen-caller NAME)\n");
+  EXPECT_FALSE(fs::exists(memory_));
+}
+
 // Nodes that run as different users of one group share one memory in a folder of that group.
 TEST(SharedMemoryTest, NodesRunningAsDifferentUsersOfOneGroupShareTheMemory) {
   DoorSpawn probe;
