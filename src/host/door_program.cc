@@ -47,6 +47,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
   if (!parsed.notice.empty()) report.report(parsed.notice);
+  for (const std::string& warning : parsed.warnings) report.report(warning);
   if (options.node) report.setNodeOption(*options.node);
 
   DropFileResult read;

@@ -264,6 +264,7 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
   if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
+  for (const std::string& warning : parsed.warnings) lines.add("warning", warning);
   for (const std::string& warning : plan.dropFile.warnings) {
     lines.add("warning", sysopMessage(warning));
   }

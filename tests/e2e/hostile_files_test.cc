@@ -271,6 +271,43 @@ TEST_F(HostileFilesTest, OneFileGivenTwoJobsIsRefusedBeforeAnythingIsDrawn) {
   }
 }
 
+// A response file's slips: a "--" in it would have turned the command line's own options into
+// the door's numbers, and an option it gives again on the command line is used the second time.
+TEST_F(HostileFilesTest, AResponseFilesSlipsAreToldNotObeyed) {
+  dir_.write("dashes.opts", "--seen-keep 3\n--\n");
+  dir_.write("log.opts", "--log first.log\n");
+  {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"@dashes.opts", "--explain", "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    const auto end = door->waitExit(Ms{3000 * kSlowdown});
+    if (!end) ::kill(door->pid(), SIGKILL);
+    ASSERT_TRUE(end) << "the door ran with --explain as its JOKE_COUNT";
+    EXPECT_EQ(end->code, 2);
+    EXPECT_EQ(door->output(), "");
+    EXPECT_EQ(door->stdoutText(), "");
+    EXPECT_EQ(door->stderrText(),
+              "gagspinner: @dashes.opts: '--' ends the options of the whole command line, not of "
+              "the file; leave it out (the file's numbers need none)\n");
+  }
+  {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"@log.opts", "--log", "second.log", "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    ASSERT_TRUE(door->readUntil(kFrameAt));
+    door->send("\r");
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(door->stderrText(), "gagspinner: --log is given twice, 'first.log' and then "
+                                  "'second.log': the last is used\n");
+    EXPECT_FALSE(fs::exists(dir_.path() / "first.log"));
+    EXPECT_NE(slurp(dir_.path() / "second.log").find(" end=enter"), std::string::npos);
+  }
+}
+
 // A one-door board names no caller: --seen there remembers nothing, and says so once.
 TEST_F(HostileFilesTest, AMemoryWithNobodyToRememberSaysSoOnce) {
   DoorSpawn s;
