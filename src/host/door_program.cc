@@ -37,7 +37,7 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
                 const char* program, const char* version) {
   const HostOptions& options = parsed.options;
   if (options.explain) {
-    const DryRun dry = explainRun(parsed, platform.probeSurroundings());
+    const DryRun dry = explainRun(parsed, platform.probeSurroundings(), &platform.stopClock());
     // The dry run names what the drop file, the options and the files say: shown on the
     // sysop's terminal by the log line's rule, so none of it acts as a control there.
     const std::string shown = plainText(dry.text);

@@ -216,6 +216,11 @@ void describeJokeFile(const DoorSetup& s, const JokeFileSurvey& survey, Lines& l
                                "): the door would show its banner and end");
     return;
   }
+  if (survey.stopped) {
+    lines.add("joke file", survey.path + ": not counted to its end, a stop signal came first" +
+                               readAs);
+    return;
+  }
   lines.add("joke file", survey.path + ", " + std::to_string(survey.jokes) +
                              (survey.jokes == 1 ? " joke" : " jokes") + readAs);
 }
@@ -242,7 +247,7 @@ void describeMemory(const RunPlan& plan, Lines& lines) {
 
 }  // namespace
 
-DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
+DryRun explainRun(const OptionsResult& parsed, const Surroundings& around, StopClock* stops) {
   Lines lines;
   if (!parsed.error.empty()) return lines.end(2, parsed.error);
   const HostOptions& options = parsed.options;
@@ -258,7 +263,7 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   lines.add("time limit", limitText(s.timeLimitMinutes, s.timeLimitFrom, "minutes", "--time-limit"));
   lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
   describeScreen(s, lines);
-  const JokeFileSurvey survey = surveyJokeFile(plan);
+  const JokeFileSurvey survey = surveyJokeFile(plan, stops);
   describeJokeFile(s, survey, lines);
   describeMemory(plan, lines);
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");

@@ -154,7 +154,7 @@ SeenSurvey surveySeenMemory(const RunPlan& plan) {
   return survey;
 }
 
-JokeFileSurvey surveyJokeFile(const RunPlan& plan) {
+JokeFileSurvey surveyJokeFile(const RunPlan& plan, StopClock* stops) {
   JokeFileSurvey survey;
   survey.path = plan.setup.directory + kJokeFileName;
   const std::unique_ptr<TextReader> reader =
@@ -165,8 +165,22 @@ JokeFileSurvey surveyJokeFile(const RunPlan& plan) {
                                            TextReader::openErrorText(survey.openError)));
     return survey;
   }
+  // A file of gigabytes takes seconds to count: the stops are let in at every read, as the
+  // run lets them in while it reads.
+  struct Stopped {};
+  if (stops != nullptr) {
+    reader->setBeforeRead([stops] {
+      stops->pause(0);
+      if (stops->stopCame()) throw Stopped{};
+    });
+  }
   char piece[kPieceBytes];
-  survey.jokes = reader->skipToSeparator(piece, kLineBufferSize, INT32_MAX, true);
+  try {
+    survey.jokes = reader->skipToSeparator(piece, kLineBufferSize, INT32_MAX, true);
+  } catch (const Stopped&) {
+    survey.stopped = true;
+    return survey;
+  }
   if (plan.numbers) warnOfTheDraw(*plan.numbers, survey);
   return survey;
 }

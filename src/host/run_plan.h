@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/door_state.h"
+#include "host/end_budget.h"
 #include "launch/door_setup.h"
 #include "launch/dropfile.h"
 #include "launch/options.h"
@@ -52,11 +53,13 @@ struct JokeFileSurvey {
   std::string path;
   int openError = 0;  ///< errno from opening it; 0 when it was read.
   int32_t jokes = 0;  ///< Lines that start a joke ('_' at a line's start).
+  bool stopped = false;  ///< A stop came before the count reached the file's end.
   std::vector<std::string> warnings;  ///< For the sysop, each starting "gagspinner: ".
 };
 
-/// Reads through the joke file `plan` names, as the door's count of its jokes does.
-JokeFileSurvey surveyJokeFile(const RunPlan& plan);
+/// Reads through the joke file `plan` names, as the door's count of its jokes does; a stop
+/// that `stops` (if given) lets in ends the count at once.
+JokeFileSurvey surveyJokeFile(const RunPlan& plan, StopClock* stops = nullptr);
 
 /// What the caller memory (--seen) holds now, for the caller the plan names.
 struct SeenSurvey {
