@@ -28,7 +28,12 @@ function(gag_lay_out_program target)
   file(STRINGS ${list} names REGEX "^[A-Za-z0-9_.$]+$")
   # A complete-object constructor or destructor (C1, D1) shares its section with the base-object
   # one (C2, D2) that the compiler emits as its body.
-  set(sections "")
+  # Start-up code runs in every run: the static constructors and main, and from libgcc the
+  # processor check and the bit count, which are not split into a section per function.
+  set(sections "    *(.text.startup .text.startup.*)\n")
+  foreach(member cpuinfo.o _popcountdi2.o _popcountsi2.o)
+    string(APPEND sections "    *libgcc.a:${member}(.text .text.*)\n")
+  endforeach()
   foreach(name IN LISTS names)
     string(APPEND sections "    *(.text.${name})\n")
     foreach(pair "C1E;C2E" "D1E;D2E")
@@ -42,9 +47,18 @@ function(gag_lay_out_program target)
     endforeach()
   endforeach()
   set(script ${CMAKE_BINARY_DIR}/${target}-layout.ld)
+  # The tables every run reads go first in the read-only data, beside what the start-up reads
+  # anyway: plain text's character properties and the code pages (a run reads its own page's
+  # 2 KiB), away from the big Unicode tables only other scripts need.
+  set(data "")
+  foreach(name _ZN3gag7unicode11kAsciiPropsE _ZN3gag15kCodePageTablesE _ZN3gag14kCodePageNamesE)
+    string(APPEND data "    *(.rodata.${name})\n")
+  endforeach()
   file(WRITE ${script}.tmp
        "/* Written by cmake/hot-functions.cmake from cmake/hot-functions.txt. */\n"
-       "SECTIONS\n{\n  .text.often :\n  {\n${sections}  }\n}\nINSERT BEFORE .text;\n")
+       "SECTIONS\n{\n  .text.often :\n  {\n${sections}  }\n}\nINSERT BEFORE .text;\n"
+       "SECTIONS\n{\n  . = ALIGN(CONSTANT(MAXPAGESIZE));\n  .rodata.often :\n  {\n${data}  }\n}\n"
+       "INSERT BEFORE .rodata;\n")
   file(COPY_FILE ${script}.tmp ${script} ONLY_IF_DIFFERENT)
   file(REMOVE ${script}.tmp)
   target_link_options(${target} PRIVATE -Wl,--gc-sections)

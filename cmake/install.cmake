@@ -8,8 +8,7 @@ install(FILES jokes/zrb-joke.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/gagspinner
 # Manual pages, the changelog and the guides go out compressed, as man and Debian expect;
 # -n keeps the file's name and time out, so the same page gives the same bytes.
 set(gag_compressed)
-foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog docs/SYSOP.md
-            README.md)
+foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog)
   get_filename_component(name ${doc} NAME)
   set(out ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
   add_custom_command(OUTPUT ${out}
@@ -18,12 +17,28 @@ foreach(doc docs/gagspinner.1 docs/gagspinner-jokes.1 packaging/deb/changelog do
     DEPENDS ${doc} VERBATIM)
   list(APPEND gag_compressed ${out})
 endforeach()
+# The README and the guides as installed: their links lead to the files the package holds, by
+# the names they have there, and what only the source tree has is left out (tools/installed-doc).
+foreach(doc README.md docs/SYSOP.md docs/RELIABILITY.md)
+  get_filename_component(name ${doc} NAME)
+  set(out ${CMAKE_BINARY_DIR}/compressed/${name}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/installed-docs
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/compressed
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/installed-doc ${doc}
+            ${CMAKE_BINARY_DIR}/installed-docs/${name}
+    COMMAND gzip -9n < ${CMAKE_BINARY_DIR}/installed-docs/${name} > ${out}
+    DEPENDS ${doc} tools/installed-doc VERBATIM)
+  list(APPEND gag_compressed ${out})
+endforeach()
 add_custom_target(gag_compressed_docs ALL DEPENDS ${gag_compressed})
 install(FILES ${CMAKE_BINARY_DIR}/compressed/gagspinner.1.gz
               ${CMAKE_BINARY_DIR}/compressed/gagspinner-jokes.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/deb/copyright ${CMAKE_BINARY_DIR}/compressed/changelog.gz
               ${CMAKE_BINARY_DIR}/compressed/SYSOP.md.gz ${CMAKE_BINARY_DIR}/compressed/README.md.gz
+              ${CMAKE_BINARY_DIR}/compressed/RELIABILITY.md.gz
+              docs/screenshot.png docs/preview.gif
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # A one-door board's service files, each working as it is copied (see their heads).
 install(FILES packaging/examples/inetd.conf packaging/examples/gagspinner.xinetd
@@ -56,17 +71,31 @@ endif()
 # lintian's overrides, each with its reason, and on 32-bit targets one more: the
 # binaries' code uses 64-bit file offsets (_FILE_OFFSET_BITS=64), but the
 # static C++ runtime's std::random_device opens /dev/urandom with plain open(),
-# which is never a large file.
+# which is never a large file. Only gagspinner-jokes draws from it now; the door
+# seeds from the clock, so an override for it would be one lintian finds unused.
 file(READ packaging/deb/lintian-overrides gag_overrides)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   string(APPEND gag_overrides
     "# random_device in the static C++ runtime opens /dev/urandom with open(); our code is LFS.\n"
-    "gagspinner: binary-file-built-without-LFS-support [usr/bin/gagspinner]\n"
     "gagspinner: binary-file-built-without-LFS-support [usr/bin/gagspinner-jokes]\n")
 endif()
 file(WRITE ${CMAKE_BINARY_DIR}/lintian-overrides "${gag_overrides}")
 install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME gagspinner)
+
+# What only the Debian package holds, beside what `cmake --install` puts under its prefix: the
+# log folder's rotation (a conffile), and the scripts that make the door's user and log folder
+# at install and take them away at purge.
+set(GAG_DEB_PACKAGE OFF CACHE BOOL "Build the Debian package's own files too (tools/package)")
+if(GAG_DEB_PACKAGE)
+  install(FILES packaging/deb/logrotate DESTINATION /etc/logrotate.d RENAME gagspinner)
+  file(WRITE ${CMAKE_BINARY_DIR}/conffiles "/etc/logrotate.d/gagspinner\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/deb/postinst
+      ${CMAKE_SOURCE_DIR}/packaging/deb/postrm ${CMAKE_BINARY_DIR}/conffiles)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # postinst makes the user with adduser; the C library comes from dpkg-shlibdeps.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+endif()
 
 # The package: tools/package sets the build flags and strips; see there.
 set(CPACK_GENERATOR DEB)

@@ -25,7 +25,10 @@ target_link_libraries(gag_host_windows PUBLIC gag_host ws2_32)
 target_compile_definitions(gag_host_windows PUBLIC _WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX)
 
 add_executable(gagspinner src/main_windows.cc)
-target_compile_definitions(gagspinner PRIVATE GAG_VERSION="${PROJECT_VERSION}")
+target_compile_definitions(gagspinner PRIVATE GAG_VERSION="${PROJECT_VERSION}"
+                           GAG_PLATFORM="${gag_platform}")
+target_include_directories(gagspinner PRIVATE ${CMAKE_BINARY_DIR}/generated)
+add_dependencies(gagspinner gag_build_id)
 # One file for the sysop to copy: no mingw runtime DLLs beside it.
 target_link_options(gagspinner PRIVATE -static)
 target_link_libraries(gagspinner PRIVATE gag_host_windows)

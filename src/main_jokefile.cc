@@ -19,6 +19,7 @@
 #include "jokefile/fortune_dir.h"
 #include "jokefile/importer.h"
 #include "jokefile/log_stats.h"
+#include "build_id.h"
 #include "jokefile/tool_options.h"
 #include "wire/log_text.h"
 
@@ -296,7 +297,10 @@ int run(int argc, char** argv) {
     case Command::kHelp:
       return std::printf("%s", gag::jokes::toolUsage().c_str()) < 0 ? 2 : 0;
     case Command::kVersion:
-      return std::printf("gagspinner-jokes %s\n", GAG_VERSION) < 0 ? 2 : 0;
+      return std::printf("gagspinner-jokes %s (commit %s, built for %s)\n", GAG_VERSION, GAG_COMMIT,
+                         GAG_PLATFORM) < 0
+                 ? 2
+                 : 0;
     case Command::kCheck:
       return check(parsed.options);
     case Command::kImport:

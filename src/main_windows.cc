@@ -2,7 +2,12 @@
 #include "host/door_program.h"
 #include "host/windows/windows_platform.h"
 
+#include "build_id.h"
+
+// The release, the commit it was built from and what for: what a sysop quotes in a report.
+constexpr char kVersion[] = GAG_VERSION " (commit " GAG_COMMIT ", built for " GAG_PLATFORM ")";
+
 int main(int argc, char** argv) {
   gag::WindowsPlatform platform;
-  return gag::runDoorProgram(argc, argv, platform, GAG_VERSION);
+  return gag::runDoorProgram(argc, argv, platform, kVersion);
 }

@@ -1,9 +1,9 @@
 #include "host/door_program.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -13,6 +13,7 @@
 #include "host/dropfile_reader.h"
 #include "host/explain.h"
 #include "host/run_plan.h"
+#include "host/seen_memory.h"
 #include "launch/dropfile.h"
 #include "launch/options.h"
 #include "launch/response_file.h"
@@ -71,13 +72,12 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
   if (!plan.error.empty()) return refuse(report, platform, plan.error);
   const DoorSetup& setup = plan.setup;
   report.sink().setChannel(setup);
-  // The peer is asked as soon as the channel is known: a connection the caller reset no longer
-  // names its peer by the end. A connection the door dialled leads to the board, not the caller.
-  const std::string peer = platform.callerAddress(setup);
-  if (options.connect) {
-    report.setBoardAddress(!peer.empty() ? peer : options.connect->text());
+  // A connection the door dialled leads to the board, not to the caller.
+  if (setup.channelFrom == ChannelFrom::kConnect) {
+    report.setBoardAddress(!setup.peerAddress.empty() ? setup.peerAddress
+                                                      : options.connect->text());
   } else {
-    report.setCallerAddress(peer);
+    report.setCallerAddress(setup.peerAddress);
   }
   for (const std::string& warning : setup.warnings) report.report(warning);
 
@@ -122,24 +122,9 @@ int failRun(SysopReport& report, const std::string& why) {
 
 // A response file as the sysop left it; only a regular file, so a FIFO cannot hold the door.
 std::optional<std::string> readResponseFile(const std::string& path, std::string& error) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec) {
-    error = ec.message();
-    return std::nullopt;
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    error = "not a regular file";
-    return std::nullopt;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string text(kMaxResponseFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad() || (!in && !in.eof())) {
-    error = "read error";
-    return std::nullopt;
-  }
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::string why;
+  std::optional<std::string> text = readSmallFile(path, kMaxResponseFileBytes, &why);
+  if (!text) error = why.empty() ? std::strerror(ENOENT) : why;
   return text;
 }
 

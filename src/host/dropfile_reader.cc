@@ -147,9 +147,12 @@ DropFileResult readDropFile(const std::string& path) {
     const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
     std::error_code ignored;
     seen = listDropFiles(dir, ignored);
+    // Its own name, else the same name in another case (Windows finds DOOR32.SYS as door32.sys).
     const std::string name = file.filename().string();
     for (std::size_t i = 0; i < seen.size(); ++i) {
-      if (seen[i].name == name) chosen = i;
+      if (seen[i].name == name || (!chosen && upperAscii(seen[i].name) == upperAscii(name))) {
+        chosen = i;
+      }
     }
   }
   time_t written = 0;

@@ -116,6 +116,8 @@ void describeDropFile(const HostOptions& options, const RunPlan& plan, Lines& li
   }
   lines.add("node", nodeInWords(s));
   lines.add("caller", s.caller.empty() ? "(not named)" : s.caller);
+  // Said by the drop file's lines, so that a refusal further on does not hide them.
+  for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
   if (s.callerTakesAnsi) {
     lines.add("graphics", *s.callerTakesAnsi
                               ? "ANSI, as the drop file says"
@@ -127,7 +129,7 @@ std::string channelText(const HostOptions& options, const DoorSetup& s) {
   switch (s.channelFrom) {
     case ChannelFrom::kConnect:
       return "a connection to " + (options.connect ? options.connect->text() : std::string()) +
-             ", dialled at start-up (not now)";
+             ", dialled at start-up (not now); the log names it board=, not the caller";
     case ChannelFrom::kDropFile:
       return "socket " + std::to_string(s.inFd) + ", as the drop file says";
     case ChannelFrom::kBoardQuirk:
@@ -144,6 +146,9 @@ std::string channelText(const HostOptions& options, const DoorSetup& s) {
 void describeChannel(const HostOptions& options, const DoorSetup& s, const Surroundings& around,
                      Lines& lines) {
   lines.add("channel", channelText(options, s));
+  if (!s.peerAddress.empty() && s.channelFrom != ChannelFrom::kConnect) {
+    lines.add("from", s.peerAddress + " (the caller's address, logged as from=)");
+  }
   lines.add("stdin", standardInput(around));
   lines.add("telnet", s.telnet ? "yes: the door negotiates with the caller's client itself"
                                : "no: whatever is on the other end speaks telnet, if anyone");
@@ -206,6 +211,19 @@ void describeScreen(const DoorSetup& s, Lines& lines) {
   lines.add("screen rows", rows);
 }
 
+void describeColumns(const DoorSetup& s, Lines& lines) {
+  const bool mayBeUtf8 = s.encoding.utf8 || s.charsetFrom == CharsetFrom::kTerminalName;
+  if (!mayBeUtf8) {
+    lines.add("columns", "one for each character sent (" + charsetName(s.encoding) + ")");
+  } else if (s.askClusterColumns) {
+    lines.add("columns", "as most terminals count them, each character's own; a UTF-8 "
+                         "terminal is asked how it draws the joke's signs and emoji sequences "
+                         "when it holds some");
+  } else {
+    lines.add("columns", "as most terminals count them, each character's own");
+  }
+}
+
 void describeJokeFile(const DoorSetup& s, const JokeFileSurvey& survey, Lines& lines) {
   const std::string readAs = s.jokeCharset == JokeCharset::kAuto
                                  ? ""
@@ -263,6 +281,7 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around, StopC
   lines.add("time limit", limitText(s.timeLimitMinutes, s.timeLimitFrom, "minutes", "--time-limit"));
   lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
   describeScreen(s, lines);
+  describeColumns(s, lines);
   const JokeFileSurvey survey = surveyJokeFile(plan, stops);
   describeJokeFile(s, survey, lines);
   describeMemory(plan, lines);
@@ -270,9 +289,6 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around, StopC
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
   if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
   for (const std::string& warning : parsed.warnings) lines.add("warning", warning);
-  for (const std::string& warning : plan.dropFile.warnings) {
-    lines.add("warning", sysopMessage(warning));
-  }
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
   for (const std::string& warning : survey.warnings) lines.add("warning", warning);
   return lines.end(0, "");

@@ -71,9 +71,14 @@ std::string formatRunLine(const LogRecord& record) {
   if (record.node && record.nodeFromOption) line += "/option";
   line +=
       " caller=" + (record.caller.empty() ? std::string("-") : quoted(record.caller, kMaxCaller));
-  line += " joke=" + (record.jokeNumber > 0 ? std::to_string(record.jokeNumber) + "/" +
-                                                  std::to_string(record.jokeCount)
-                                            : std::string("-"));
+  // A joke file that was read but holds no joke has nothing to show: none of 0.
+  std::string joke = "-";
+  if (record.jokeNumber > 0 && record.jokeCount < 1) {
+    joke = "-/0";
+  } else if (record.jokeNumber > 0) {
+    joke = std::to_string(record.jokeNumber) + "/" + std::to_string(record.jokeCount);
+  }
+  line += " joke=" + joke;
   line += std::string(" end=") + endName(record.end);
   // After the fields every line has, so that what reads them by place reads these lines too.
   if (!record.from.empty()) line += " from=" + logFieldText(record.from, kMaxAddress);

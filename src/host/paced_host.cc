@@ -13,6 +13,7 @@
 #include "launch/sysop_message.h"
 #include "launch/terminal_type.h"
 #include "wire/charset.h"
+#include "wire/joke_piece.h"
 #include "wire/code_page.h"
 
 namespace gag {
@@ -60,6 +61,7 @@ void PacedHost::toWire(std::string_view bytes) {
 }
 
 bool PacedHost::flushUntil(Millis until) {
+  clearAt_ = kNoClear;  // the clear may be on its way now: nothing goes before it any more
   if (recorder_) recordUntil(until);
   return writeUntil(until);
 }
@@ -108,6 +110,9 @@ void PacedHost::hostPrint(const char* format, const char* argument) {
     }
     own.clear();
     appendCp437AsUtf8(own, piece);
+    // The screen is cleared once, by the banner: a question about the joke's clusters may be
+    // written just before it, where it will not be seen for long.
+    if (!probed_ && clearAt_ == kNoClear && piece.find('\f') != piece.npos) clearAt_ = wire_.size();
     emit(own);
   });
 }
@@ -154,9 +159,16 @@ void PacedHost::lookUpFromWork() {
 
 void PacedHost::takeKeys(std::string_view keys) {
   std::string scanned;
-  if (scanningCursor_) {
+  if (scanningCursor_ || probing_) {
     scanned.assign(keys);
-    cursor_.scan(scanned);
+    if (scanningCursor_) cursor_.scan(scanned);
+    if (probing_) {
+      probe_.scan(scanned);
+      if (probe_.answered()) {
+        probing_ = false;
+        scanned += probe_.release();
+      }
+    }
     keys = scanned;
   }
   if (keys.empty()) return;
@@ -238,7 +250,7 @@ int32_t PacedHost::hostSkipToSeparator(char* buffer, int16_t size, TextHandle fi
                                        bool atLineStart) {
   const auto found = files_.find(file);
   if (found == files_.end()) return 0;
-  return found->second->skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
+  return skipToJoke(*found->second, buffer, size, limit, atLineStart);
 }
 
 void PacedHost::hostCloseText(TextHandle file) {
@@ -276,7 +288,8 @@ void PacedHost::learnScreen() {
   const Millis start = nowMs();
   const Millis until = start + kTerminalReportWaitMs;
   const Millis askBy = start + kTerminalReportWaitMs / 2;
-  bool mayAsk = asks(ScreenSource::kCursorReport);
+  const bool mayAnswer = asks(ScreenSource::kCursorReport);
+  bool mayAsk = mayAnswer;
   for (;;) {
     const Millis now = nowMs();
     if (mayAsk && !cursorAsked_ && (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {
@@ -299,6 +312,10 @@ void PacedHost::learnScreen() {
     scanningCursor_ = false;
     takeKeys(cursor_.release());
   }
+  // A terminal asked where its cursor is that never said is not asked again; any other that can
+  // answer may be, within what is left of this wait.
+  const bool silent = cursorAsked_ && !cursor_.report();
+  reportWaitLeftMs_ = silent || !mayAnswer ? 0 : std::max<Millis>(until - nowMs(), 0);
   const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
   const EncoderOptions encoding = encodingForTerminal(setup_, terminalType);
   if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
@@ -316,6 +333,56 @@ void PacedHost::learnScreen() {
     emit(kHideCursor);
     cursorHidden_ = true;
   }
+}
+
+int32_t PacedHost::skipToJoke(TextReader& reader, char* buffer, int16_t size, int32_t limit,
+                              bool atLineStart) {
+  const int32_t found = reader.skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
+  if (found != limit || limit == INT32_MAX || probed_) return found;
+  // The joke's first rows are in the reader's buffer already; a joke longer than what the last
+  // read brought is looked at as far as it goes.
+  std::string_view ahead = reader.ahead().substr(0, kProbeLookBytes);
+  if (!HostServices::endsLine(buffer)) {  // the rest of the separator's line first
+    const std::size_t end = ahead.find('\n');
+    ahead.remove_prefix(end == ahead.npos ? ahead.size() : end + 1);
+  }
+  const JokeCharset charset = reader.charset();
+  learnClusterCounting(decodeJokeText(charset, ahead));
+  return found;
+}
+
+void PacedHost::learnClusterCounting(const std::string& joke) {
+  probed_ = true;
+  // Only the client's own terminal, reached through no board that might draw it its own way,
+  // and only while the clear that will wipe the question is still to be sent.
+  if (!setup_.askClusterColumns || !encoder_.options().utf8 || clearAt_ == kNoClear ||
+      reportWaitLeftMs_ <= 0) {
+    return;
+  }
+  for (std::size_t at = 0; at < joke.size();) {
+    std::size_t end = joke.find('\n', at);
+    if (end == joke.npos) end = joke.size();
+    if (joke[at] == '_') break;  // the next joke's separator
+    probe_.look(std::string_view(joke).substr(at, end - at));
+    at = end + 1;
+  }
+  if (!probe_.wanted()) return;
+  // Through the telnet codec like any other bytes, then moved in front of the clear.
+  const std::size_t before = wire_.size();
+  toWire(probe_.request());
+  std::rotate(wire_.begin() + static_cast<std::ptrdiff_t>(clearAt_),
+              wire_.begin() + static_cast<std::ptrdiff_t>(before), wire_.end());
+  probing_ = true;
+  const Millis until = nowMs() + reportWaitLeftMs_;
+  reportWaitLeftMs_ = 0;
+  flushUntil(until);
+  while (probing_ && nowMs() < until) {
+    checkStops();
+    pumpInput(std::max<Millis>(until - nowMs(), 0));
+    if (!wire_.empty()) flushUntil(until);
+  }
+  // Answers that come later are still taken out of the keys, but the layout is settled now.
+  encoder_.setCounting(probe_.learnt(encoder_.options().counting));
 }
 
 void PacedHost::showCursor() {

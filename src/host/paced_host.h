@@ -25,7 +25,9 @@
 #include "host/session_recorder.h"
 #include "host/text_reader.h"
 #include "host/sysop_report.h"
+#include "host/text_reader.h"
 #include "launch/door_setup.h"
+#include "wire/cluster_probe.h"
 #include "wire/cursor_report.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
@@ -156,6 +158,8 @@ class PacedHost : public HostServices {
   /// How long a run waits for the client's window size and terminal type and for the cursor's
   /// report, together.
   static constexpr Millis kTerminalReportWaitMs = 500;
+  /// How much of the chosen joke's file bytes the question about its clusters looks at.
+  static constexpr std::size_t kProbeLookBytes = 16 * 1024;
 
   DoorSetup setup_;
   OutputEncoder encoder_;
@@ -171,7 +175,23 @@ class PacedHost : public HostServices {
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
 
  private:
+  /// Passes over lines of the joke file `reader` as hostSkipToSeparator does; once the chosen
+  /// joke is found (the `limit`-th separator, short of all of them) and holds a cluster that
+  /// terminals give different columns, asks a UTF-8 caller's own terminal how it draws that, in
+  /// what is left of learnScreen's wait, and counts columns as it does from then on.
+  int32_t skipToJoke(TextReader& reader, char* buffer, int16_t size, int32_t limit,
+                     bool atLineStart);
+  /// Asks the caller's terminal how it draws the disputed clusters of `joke` (UTF-8, from the
+  /// chosen joke's first line on), once a run, where the screen is about to be cleared.
+  void learnClusterCounting(const std::string& joke);
+
   CursorReportScanner cursor_;
+  ClusterProbe probe_;
+  bool probed_ = false;     // the joke was looked at; never twice a run
+  bool probing_ = false;    // answers to the probe may still come among the caller's keys
+  Millis reportWaitLeftMs_ = 0;  // what learnScreen's wait left, for a terminal that may answer
+  static constexpr std::size_t kNoClear = SIZE_MAX;
+  std::size_t clearAt_ = kNoClear;  // where in wire_ the door's first clear of the screen waits
   bool cursorAsked_ = false;
   bool scanningCursor_ = false;  // the report may still come among the caller's keys
   bool cursorHidden_ = false;

@@ -33,9 +33,6 @@ class Platform {
   virtual StopClock& stopClock() = 0;
   /// The lock and the whole-file writes --seen keeps its memory with.
   virtual SeenStore& seenStore() = 0;
-  /// Where the caller of `setup` called from, as "address:port" ("[address]:port" for IPv6),
-  /// when the channel is a network socket; else empty.
-  virtual std::string callerAddress(const DoorSetup& setup) = 0;
 };
 
 }  // namespace gag

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/separator_index.h"
 #include "wire/joke_charset.h"
@@ -51,6 +52,10 @@ class TextReader {
   /// Calls `check` before every read from the file (reads are at most kBufferSize bytes), so a
   /// long pass lets its caller look up; when it throws, the reader is as it was before the read.
   void setBeforeRead(std::function<void()> check) { beforeRead_ = std::move(check); }
+
+  /// The file's bytes already read and not yet handed out, from the reading position: a look
+  /// ahead at what comes next, as much as the last read brought (up to kBufferSize).
+  std::string_view ahead() const { return std::string_view(buffer_ + begin_, end_ - begin_); }
 
   /// The charset the file is read as so far; kAuto while only ASCII has come.
   JokeCharset charset() const { return decoder_.charset(); }

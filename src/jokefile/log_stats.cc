@@ -92,7 +92,8 @@ void LogStats::takeLine(std::string_view line) {
     if (ok) line.remove_prefix(blank + 1);
   }
   ok = ok && takeField(line, "joke=", &joke) && takeField(line, "end=", &end);
-  if (ok && joke != "-") {
+  // "-": no joke was drawn; "-/0": the joke file held none.
+  if (ok && joke != "-" && joke != "-/0") {
     const size_t slash = joke.find('/');
     const auto number = parseWholeNumber(joke.substr(0, slash), 1, 32767);
     const auto count = slash == std::string_view::npos

@@ -23,6 +23,19 @@ bool boardSocketDespiteType(const HostOptions& options, const std::optional<Drop
   return quirk != nullptr && quirk->localTypeWithSocket && around.isSocket(drop->handleAsWritten);
 }
 
+// The words for a run whose caller can only be on standard input and output while nobody is
+// there: what the board was set to, and the two ways out.
+std::string nobodyOnStdio(const DropFile& drop) {
+  const std::string format(dropFormatName(drop.format));
+  const bool canNameSocket = drop.format == DropFormat::kDoor32 || drop.format == DropFormat::kDoorSys;
+  return sysopMessage(
+      "standard input is /dev/null or closed, and " +
+      (canNameSocket ? format + " names no socket" : format + " cannot name a socket") +
+      ": the caller could only be on standard input and output, where nobody is. Run the door "
+      "with standard I/O (Synchronet: I/O method Standard), or give it a DOOR32.SYS that names "
+      "the caller's socket");
+}
+
 // The sides asked for the caller's rows, in the order the host asks them. One whose answer is
 // known now ends the questions: nothing after it could tell the rows.
 std::vector<ScreenQuestion> screenQuestionsFor(const DoorSetup& s, const Surroundings& around) {
@@ -121,6 +134,14 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
               "must be both");
     return result;
   }
+  // A board that runs its doors on a socket of its own gives a door of a format that cannot name
+  // that socket /dev/null for standard input: the run would draw for nobody and end as a
+  // hang-up, so it is refused with what to set instead.
+  if (s.board && !s.socket && !options.connect && around.stdinIsNobody) {
+    result.error = nobodyOnStdio(*drop);
+    return result;
+  }
+  if (s.socket && around.peerOf != nullptr) s.peerAddress = around.peerOf(s.inFd);
   // Telnet on a sysop's own terminal or a pipe shows the negotiation as stray characters and
   // swallows the Enter after a typed 0xFF. A board's pty may carry its caller's telnet stream
   // untouched, so with a drop file it is the sysop's call.
@@ -135,6 +156,9 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // door's own CP437; a local terminal gets UTF-8 when its locale is UTF-8.
   // Without a board in between, only the caller's client knows its terminal.
   s.askTerminal = s.telnet && !s.board;
+  // A board's pty or pipe may run the door's bytes through a screen of its own; only a socket
+  // reaches the client's terminal itself.
+  s.askClusterColumns = s.socket;
   switch (options.charset) {
     case Charset::kCodePage:
       s.encoding.utf8 = false;

@@ -26,6 +26,8 @@ struct Surroundings {
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
   bool stdinIsTerminal = false;   ///< Standard input is a terminal or a pty.
   bool stdinIsPipe = false;       ///< Standard input is a pipe or FIFO.
+  /// Standard input is closed, or /dev/null (NUL): a device no caller can be on.
+  bool stdinIsNobody = false;
   bool utf8Locale = false;
   /// The rows of the terminal standard output is, 0 when it is none or will not say.
   int terminalRows = 0;
@@ -35,6 +37,9 @@ struct Surroundings {
   int connectedFd = -1;
   /// Whether descriptor `fd` is an open socket; asked only for a handle from the drop file.
   bool (*isSocket)(int fd) = nullptr;
+  /// The network address and port at the other end of socket `fd` ("192.0.2.7:40112",
+  /// "[2001:db8::7]:40112"), or empty; asked once the channel is chosen.
+  std::string (*peerOf)(int fd) = nullptr;
   /// A terminal on standard input and output answers a cursor position report; a Windows
   /// console does not.
   bool terminalAnswersCursor = true;
@@ -83,6 +88,9 @@ struct DoorSetup {
   bool telnet = false;  ///< The channel carries the caller's own telnet session.
   /// A one-door board (telnet, no board): ask the client for its window size and terminal type.
   bool askTerminal = false;
+  /// The caller's own terminal is at the channel's end (a socket, no board's screen between):
+  /// a UTF-8 one may be asked how it draws the clusters terminals disagree on.
+  bool askClusterColumns = false;
   /// Why `encoding` has its charset; kTerminalName: the type the client names picks it.
   CharsetFrom charsetFrom = CharsetFrom::kNoUtf8;
   EncoderOptions encoding;
@@ -115,6 +123,11 @@ struct DoorSetup {
   std::string seenPath;
   int seenKeep = kDefaultSeenKeep;
   std::string seenCaller;  ///< --seen-caller, else the drop file's caller.
+
+  /// Where the channel's socket leads, learnt as it is chosen (a connection the caller resets
+  /// no longer names its peer by the end): the caller's address, or with --connect the
+  /// board's; empty when the channel is no network socket.
+  std::string peerAddress;
 
   /// A local run on a terminal: the name its TERM gives it; empty otherwise.
   std::string localTerminal;

@@ -24,7 +24,7 @@ struct EncoderOptions {
 
 class OutputEncoder {
  public:
-  /// An empty encoder with `options` fixed for its lifetime.
+  /// An empty encoder with `options` fixed for its lifetime, but for the counting.
   explicit OutputEncoder(EncoderOptions options);
 
   /// Encodes UTF-8 `text` onto pending(); a CR ending one call still pairs with a LF starting
@@ -34,8 +34,10 @@ class OutputEncoder {
   std::string& pending() { return pending_; }
   /// Drops everything pending; what was appended before still counts for CR LF pairing.
   void clear() { pending_.clear(); }
-  /// The options this encoder was made with.
+  /// The options this encoder was made with, and the counting learnt since.
   const EncoderOptions& options() const { return options_; }
+  /// How the caller's terminal turned out to count disputed clusters, learnt after the start.
+  void setCounting(ClusterCounting counting) { options_.counting = counting; }
 
  private:
   /// Encodes the clusters from `text`'s front up to the next ASCII byte that starts one;

@@ -1,26 +1,13 @@
 #include "wire/terminal_text.h"
 
+#include <optional>
+
 namespace gag {
 namespace {
 
-// The code page's bytes for `cluster`; false when its first code point draws nothing there.
-bool encodeInPage(CodePage page, std::u32string_view cluster, std::string& out) {
-  const char32_t c = cluster[0];
-  if (const auto own = unicodeToCodePage(page, c)) {
-    out += static_cast<char>(*own);
-    // CR LF is one cluster and two bytes; other marks after a character the page has are
-    // dropped (NFC has already joined those it can).
-    if (c == '\r' && cluster.size() > 1 && cluster[1] == '\n') out += '\n';
-    return true;
-  }
-  const CharInfo info = charInfo(c);
-  if (info.width == 0 && !info.pictographic) return false;  // a mark or format character
-  if (const auto base = unicodeToCodePage(page, canonicalBase(c))) {
-    out += static_cast<char>(*base);
-    return true;
-  }
-  // The first stand-in the page has every character of.
-  const bool stoodIn = forEachFallback(c, [&](std::u32string_view text) {
+// The first stand-in for `c` the page has every character of, appended; whether there was one.
+bool standIn(CodePage page, char32_t c, std::string& out) {
+  return forEachFallback(c, [&](std::u32string_view text) {
     std::string bytes;
     for (const char32_t t : text) {
       const auto own = unicodeToCodePage(page, t);
@@ -30,7 +17,107 @@ bool encodeInPage(CodePage page, std::u32string_view cluster, std::string& out) 
     out += bytes;
     return true;
   });
-  if (stoodIn) return true;
+}
+
+// The page's character nearest `cluster`: its base letter with as many of its marks as the page
+// has together, none it lacks (ế gives ê where the page has ê and é but not ế); the marks nearer
+// the letter win a tie. Nullopt when no character of the page keeps a mark.
+std::optional<unsigned char> nearestInPage(CodePage page, std::u32string_view cluster) {
+  std::u32string wanted;
+  for (const char32_t c : cluster) appendDecomposition(c, wanted);
+  if (wanted.size() < 2) return std::nullopt;
+  std::optional<unsigned char> best;
+  std::u32string bestAt, decomposed, at;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    const char32_t u = codePageToUnicode(page, static_cast<unsigned char>(byte));
+    if (u == 0xFFFD || u < 0xC0) continue;  // no letter with marks below U+00C0
+    decomposed.clear();
+    appendDecomposition(u, decomposed);
+    if (decomposed.size() < 2 || decomposed[0] != wanted[0]) continue;
+    // Its marks, in canonical order, must be among the cluster's, in the same order.
+    at.clear();
+    std::size_t next = 1;
+    for (std::size_t i = 1; i < decomposed.size(); ++i) {
+      while (next < wanted.size() && wanted[next] != decomposed[i]) ++next;
+      if (next == wanted.size()) break;
+      at += static_cast<char32_t>(next++);
+    }
+    if (at.size() + 1 != decomposed.size()) continue;
+    if (!best || at.size() > bestAt.size() || (at.size() == bestAt.size() && at < bestAt)) {
+      best = static_cast<unsigned char>(byte);
+      bestAt = at;
+    }
+  }
+  return best;
+}
+
+// Whether a code point of `cluster` changes what the rest of it means (a stroke through it, a
+// circle round it): then neither its base letter nor the nearest character says what it says.
+bool changesMeaning(std::u32string_view cluster) {
+  for (const char32_t c : cluster) {
+    if (c >= 0x300 && charInfo(c).changesMeaning) return true;
+  }
+  return false;
+}
+
+bool encodeInPage(CodePage page, std::u32string_view cluster, std::string& out);
+
+// A cluster whose marks change its meaning, which the page has not as it is: "not" and what is
+// left where every such mark negates ("≰" is "!≤" where the page has "≤", else "!<="), else a
+// stand-in for the whole, else '?'. Never the base alone: "≠" is never "=".
+void encodeMeaning(CodePage page, std::u32string_view cluster, std::string& out) {
+  std::u32string decomposed, rest, nfc;
+  for (const char32_t c : cluster) appendDecomposition(c, decomposed);
+  bool negated = false, other = false;
+  for (const char32_t c : decomposed) {
+    const CharInfo info = charInfo(c);
+    if (!info.changesMeaning) {
+      rest += c;
+    } else if (info.negates) {
+      negated = true;
+    } else {
+      other = true;
+    }
+  }
+  if (negated && !other && !rest.empty() && charInfo(rest[0]).width > 0) {
+    appendNfc(rest, nfc);
+    std::string said;
+    if (encodeInPage(page, nfc, said) && said != "?") {
+      out += '!';
+      out += said;
+      return;
+    }
+  }
+  if (cluster.size() == 1 && standIn(page, cluster[0], out)) return;
+  out += '?';
+}
+
+// The code page's bytes for `cluster`; false when its first code point draws nothing there.
+bool encodeInPage(CodePage page, std::u32string_view cluster, std::string& out) {
+  const char32_t c = cluster[0];
+  const auto own = unicodeToCodePage(page, c);
+  const CharInfo info = charInfo(c);
+  if (!own && info.width == 0 && !info.pictographic) return false;  // a mark or format character
+  if (changesMeaning(cluster) && !(own && cluster.size() == 1)) {
+    encodeMeaning(page, cluster, out);
+    return true;
+  }
+  if (own) {
+    out += static_cast<char>(*own);
+    // CR LF is one cluster and two bytes; other marks after a character the page has are
+    // dropped (NFC has already joined those it can).
+    if (c == '\r' && cluster.size() > 1 && cluster[1] == '\n') out += '\n';
+    return true;
+  }
+  if (const auto nearest = nearestInPage(page, cluster)) {
+    out += static_cast<char>(*nearest);
+    return true;
+  }
+  if (const auto base = unicodeToCodePage(page, canonicalBase(c))) {
+    out += static_cast<char>(*base);
+    return true;
+  }
+  if (standIn(page, c, out)) return true;
   out += '?';  // one for the whole cluster: an emoji sequence is one thing to the reader
   return true;
 }

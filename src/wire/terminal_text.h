@@ -19,9 +19,11 @@ struct TerminalCharset {
 };
 
 /// Appends what `charset` gets for `cluster`, one grapheme cluster in NFC. UTF-8 gets it as
-/// written, less bidirectional controls. A code page gets its own character, else the base
-/// letter of its canonical decomposition, else a short fallback, else one '?' for the cluster;
-/// marks and format characters the page lacks give nothing.
+/// written, less bidirectional controls. A code page gets its own character, else the one that
+/// keeps the most of its marks, else the base letter of its canonical decomposition, else a
+/// short fallback, else one '?' for the cluster; marks and format characters the page lacks give
+/// nothing. A cluster that a mark changes the meaning of (U+0338 in "≠", an enclosing circle)
+/// gets the page's own character, a fallback that says the same ("!="), or '?', never its base.
 void encodeCluster(const TerminalCharset& charset, std::u32string_view cluster, std::string& out);
 
 /// The columns `cluster` takes on a terminal of `charset` once encoded.

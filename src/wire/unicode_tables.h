@@ -27,6 +27,8 @@ inline constexpr std::uint32_t kNfcMaybeBit = 1u << 15;      ///< NFC_Quick_Chec
 /// An overlay or enclosing mark, or a character whose decomposition holds one.
 inline constexpr std::uint32_t kChangesMeaningBit = 1u << 16;
 inline constexpr std::uint32_t kEmojiModifierBit = 1u << 17;  ///< Emoji_Modifier: a skin tone
+/// A mark that negates what it stands on, as U+0338 does ("≠" is "!=").
+inline constexpr std::uint32_t kNegatesBit = 1u << 18;
 
 /// The full canonical decomposition of a code point: `length` code points of
 /// kDecompositionData from `at`. Hangul syllables are decomposed by rule, not here.
@@ -53,6 +55,9 @@ struct Fallback {
 
 inline constexpr char kFallbackSeparator = '\x1f';
 
+/// The properties of U+0000 to U+007F, as kCharRanges has them: a run of plain text looks
+/// nothing up in the big tables, so their pages stay on disk.
+extern const std::uint32_t kAsciiProps[128];
 extern const CharRange kCharRanges[];
 extern const std::size_t kCharRangeCount;
 extern const char32_t kDecompositionData[];

@@ -18,6 +18,7 @@ constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28, kNCount = kVCount *
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 std::uint32_t propsOf(char32_t c) {
+  if (c < 0x80) return unicode::kAsciiProps[c];
   const unicode::CharRange* begin = unicode::kCharRanges;
   const unicode::CharRange* end = begin + unicode::kCharRangeCount;
   const auto* found = std::upper_bound(
@@ -129,7 +130,7 @@ CharInfo charInfo(char32_t c) {
           static_cast<G>(p >> unicode::kGraphemeShift & 0xF), (p & unicode::kPictographicBit) != 0,
           static_cast<std::uint8_t>(p >> unicode::kWidthShift & 3),
           (p & unicode::kNfcMaybeBit) != 0, (p & unicode::kChangesMeaningBit) != 0,
-          (p & unicode::kEmojiModifierBit) != 0};
+          (p & unicode::kEmojiModifierBit) != 0, (p & unicode::kNegatesBit) != 0};
 }
 
 bool ClusterBreaks::before(char32_t next) {

@@ -45,6 +45,7 @@ struct CharInfo {
   /// what it stands on, alone, means something else.
   bool changesMeaning;
   bool emojiModifier;  ///< A skin tone (U+1F3FB to U+1F3FF).
+  bool negates;        ///< A mark that says "not" what it stands on (U+0338).
 };
 
 /// The properties of `codePoint`.

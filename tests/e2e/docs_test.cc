@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door_process.h"
+#include "jokes_tool_run.h"
 #include "needed_tools.h"
 #include "test_support.h"
 
@@ -67,20 +68,30 @@ TEST(Docs, TheSysopPageHoldsEveryChapterOfTheGuide) {
             std::string::npos);
 }
 
-// The places in `doc` where an option has an entry of its own: the first cell of each table row
-// in Markdown, each bold macro line (.B, .BI, .BR) in a manual page, its \- read as -.
+// The places in `doc` where an option has an entry of its own: in Markdown the first cell of
+// each row of the options table (the one whose heading starts "| option |", any case: a row that
+// another table took in, as when a table stands inside it, is no entry), in a manual page each
+// bold macro line (.B, .BI, .BR), its \- read as -.
 std::string optionEntries(const std::string& doc) {
   const std::string text = slurp(kDocs + doc);
   const bool manPage = doc.ends_with(".1");
   std::string entries;
   std::size_t at = 0;
+  bool inTable = false, optionTable = false;
   while (at < text.size()) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
     const std::string line = text.substr(at, end - at);
     if (manPage && line.starts_with(".B")) {
       entries += std::regex_replace(line, std::regex(R"(\\-)"), "-") + "\n";
-    } else if (!manPage && line.starts_with("| ")) {
-      entries += line.substr(0, line.find(" | ")) + "\n";
+    } else if (!manPage) {
+      const bool row = line.starts_with("|");
+      if (row && !inTable) {
+        std::string heading = line.substr(0, line.find(" | "));
+        for (char& c : heading) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        optionTable = heading == "| option";
+      }
+      inTable = row;
+      if (row && optionTable) entries += line.substr(0, line.find(" | ")) + "\n";
     }
     at = end + 1;
   }
@@ -103,6 +114,32 @@ TEST(Docs, EveryOptionOfTheHelpHasAnEntryInEachDoc) {
     const std::string entries = optionEntries(doc);
     for (const std::string& name : options) {
       EXPECT_NE(entries.find(name), std::string::npos) << name << " has no entry in " << doc;
+    }
+  }
+}
+
+// --version is what a sysop quotes in a report: the release, the commit the binaries were built
+// from (this tree's, not one an old build left behind) and what they were built for.
+TEST(Docs, VersionNamesTheReleaseTheCommitAndThePlatform) {
+  DoorSpawn spawn;
+  spawn.args = {"--version"};
+  auto door = DoorProcess::start(spawn, UniqueFd());
+  ASSERT_TRUE(door->waitExit());
+  const ToolRun tool = runTool({"--version"}, kDocs);
+  std::string commit = outputOf("git -C " + kDocs + " rev-parse --short=12 HEAD");
+  const bool inGit = commit.size() == 13;
+  commit = inGit ? commit.substr(0, 12) : "unknown";
+  for (const auto& [program, said] :
+       {std::pair{"gagspinner", door->stdoutText()}, std::pair{"gagspinner-jokes", tool.out}}) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(
+        said, parts,
+        std::regex(std::string(program) +
+                   R"( [0-9]+\.[0-9]+\.[0-9]+ \(commit ([0-9a-f]{12}|unknown)(\+changes)?, )"
+                   R"(built for (linux|windows)-[a-z0-9_]+\)\n)")))
+        << said;
+    if (inGit) {
+      EXPECT_EQ(parts[1], commit) << said;
     }
   }
 }

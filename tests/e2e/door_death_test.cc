@@ -83,6 +83,24 @@ TEST_F(DoorDeathTest, FatalSignalPutsTheTerminalBackAndEndsByThatSignal) {
   }
 }
 
+// What the door's parent set to be ignored stays ignored, a real-time signal too; one it left to
+// its default action ends the door as above.
+TEST_F(DoorDeathTest, SignalsTheParentIgnoredStayIgnored) {
+  DoorSpawn s = spawn({});
+  s.ignored = {SIGUSR1, SIGPROF, SIGRTMIN + 2};
+  auto door = DoorProcess::onPty(s);
+  ASSERT_TRUE(door->readUntil(kPark, kHangGuard, kAnimating)) << printable(door->output());
+  for (const int signal : s.ignored) door->kill(signal);
+  ASSERT_TRUE(door->readUntil(kPark, kHangGuard, kAnimating + 5)) << printable(door->output());
+  door->kill(SIGUSR2);
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->signal, SIGUSR2);
+  if (!GAG_SANITIZED) {
+    EXPECT_EQ(door->stderrText(), "gagspinner: ended by SIGUSR2\n");
+  }
+}
+
 // A board's pty handed over as standard error too: the caller's screen is no place for the line.
 TEST_F(DoorDeathTest, FatalSignalSaysNothingOnTheCallersScreen) {
   DoorSpawn s = spawn({"-D", dir_.write("door32.sys", door32For(0, -1)).string()});

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <optional>
 
 #include "door_process.h"
@@ -66,6 +68,7 @@ TEST_F(Explain, LocalRunOnAPipe) {
                       "drop file:    none: a local run", "channel:      standard input and output",
                       "stdin:        a pipe", "charset:      CP437", "time limit:   none",
                       "idle limit:   none", "screen rows:  24 (nothing told)",
+                      "columns:      one for each character sent (CP437)",
                       "joke file:    zrb-joke.txt, 3 jokes", kRuns}),
             "")
       << out;
@@ -92,6 +95,8 @@ TEST_F(Explain, BoardsPtyAndTheSocketItNamesGiveTheWarning) {
   EXPECT_EQ(missingInOrder(out, {"door32.sys (DOOR32.SYS)", "board:        Magicka 0.13",
                                  "node:         1 (from line 11)", "caller:       jane",
                                  "channel:      socket 5, as the drop file says",
+                                 "from:         127.0.0.1:",
+                                 " (the caller's address, logged as from=)",
                                  "stdin:        a terminal or pty", "time limit:   45 minutes",
                                  "idle limit:   300 seconds",
                                  "screen rows:  where the caller's cursor stops when asked (a "
@@ -124,6 +129,9 @@ TEST_F(Explain, OneDoorBoardOnASocket) {
                       "screen rows:  the window the caller's client reports (NAWS), else where "
                       "the caller's cursor stops when asked (a position report), else 24 "
                       "(nothing told)",
+                      "columns:      as most terminals count them, each character's own; a "
+                      "UTF-8 terminal is asked how it draws the joke's signs and emoji "
+                      "sequences when it holds some",
                       kRuns}),
             "")
       << printable(out);
@@ -136,6 +144,7 @@ struct DryCase {
   int status;
   std::vector<std::string> shown;  // in order
   std::optional<std::string> jokeFile = std::nullopt;  // instead of kJokeFile
+  bool stdinNobody = false;  // stdin /dev/null, as a board's socket I/O leaves it; else a pipe
 };
 
 void PrintTo(const DryCase& c, std::ostream* os) { *os << c.name; }
@@ -148,12 +157,29 @@ class ExplainDropFiles : public Explain, public ::testing::WithParamInterface<Dr
     if (c.jokeFile) dir_.write("zrb-joke.txt", *c.jokeFile);
     dir_.write("node3/DORINFO3.DEF", kMagickaDorinfo.text());
     dir_.write("wwiv/chain.txt", kWwivChainTxt.text());
+    dir_.write("wwiv/callinfo.bbs", kSynchronetCallinfo.withEol("\n").text({}, 31));
     dir_.write("node1/door32.sys", kMysticDoor32.text({{2, std::to_string(kHandle)}}));
+    // Synchronet's node 16 after a DORINFO door, with a DOOR32 door's file of three hours ago.
+    std::filesystem::create_directory(dir_.path() / "node16");
+    dir_.write("node16/DORINFO10.DEF", kSynchronetDorinfo.text());
+    dir_.write("node16/EXITINFO.BBS", exitinfoBbs(903, "JANE CALLER", 38400, true, 240));
+    const auto old = dir_.write("node16/DOOR32.SYS", kMysticDoor32.text({{1, "0"}, {11, "16"}}));
+    std::filesystem::last_write_time(
+        old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
   }
 
-  // The dry run's text, with stdin /dev/null and the output captured.
+  // Started with stdin a board's pipe at its end (the caller hangs up at once), or /dev/null.
+  std::unique_ptr<DoorProcess> start(DoorSpawn s) const {
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC) != 0) return nullptr;
+    UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+    if (!GetParam().stdinNobody) s.fds[0] = readEnd.get();
+    return DoorProcess::start(std::move(s), UniqueFd());
+  }
+
+  // The dry run's text, with the output captured.
   std::string explained() {
-    auto door = DoorProcess::start(spawn(GetParam().args), UniqueFd());
+    auto door = start(spawn(GetParam().args));
     endsWithoutARun(*door, door->stdoutText(), GetParam().status);
     EXPECT_EQ(door->stderrText(), "");
     return door->stdoutText();
@@ -199,7 +225,7 @@ TEST_P(ExplainDropFiles, TheRunDoesWhatItsDryRunSaid) {
   std::vector<std::string> args = GetParam().args;
   DoorSpawn s = spawn(args);
   s.args.erase(s.args.begin());  // --explain
-  auto door = DoorProcess::start(std::move(s), UniqueFd());
+  auto door = start(std::move(s));
   ASSERT_TRUE(door->waitExit());
   const std::string line = slurp(log());
   ASSERT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
@@ -267,7 +293,46 @@ INSTANTIATE_TEST_SUITE_P(
         DryCase{"NodeOption",
                 {"-D", "wwiv", "--node", "4", "0", "300", "80"},
                 0,
-                {"node:         4 (--node; the drop file has none: ", kRuns}},
+                {"node:         4 (--node; the drop file has none: CHAIN.TXT has no node line)",
+                 kRuns}},
+        DryCase{"SynchronetNodeFolder",
+                {"-D", "node16", "0", "300", "80"},
+                0,
+                {"found:        DORINFO10.DEF, 0 s old: chosen, the newest, with 1 other "
+                 "written together; DORINFOx.DEF comes first of those",
+                 "found:        EXITINFO.BBS, 0 s old", "found:        DOOR32.SYS, 3 h old",
+                 "drop file:    node16/DORINFO10.DEF (DORINFOx.DEF)",
+                 "node:         16 (from the file name DORINFO10.DEF, in hexadecimal as "
+                 "Synchronet writes it beside an EXITINFO.BBS)",
+                 "caller:       JANE CALLER", "time limit:   93 minutes (the drop file)", kRuns}},
+        DryCase{"OlderFileNamedBesideAFreshOne",
+                {"-D", "node16/DOOR32.SYS", "0", "300", "80"},
+                0,
+                {"found:        DOOR32.SYS, 3 h old: the one named", "node:         16 (from line 11)",
+                 "warning:      gagspinner: drop file DOOR32.SYS is 3 h older than",
+                 " beside it: the board may have written that one for this run", kRuns}},
+        DryCase{"NodeOptionOverTheFiles",
+                {"--node=2", "-D", "node3/DORINFO3.DEF", "0", "300", "80"},
+                0,
+                {"node:         2 (--node; the drop file says 3, from the file name DORINFO3.DEF)",
+                 kRuns}},
+        DryCase{"WwivCallinfoHasNoNode",
+                {"-D", "wwiv/callinfo.bbs", "0", "300", "80"},
+                0,
+                {"node:         none: this file has no node line (WWIV writes 31 lines); --node N "
+                 "gives it",
+                 kRuns}},
+        // Synchronet's Socket I/O with a format that cannot name the socket.
+        DryCase{"StdioFormatWithNobodyOnStdin",
+                {"-D", "node16/DORINFO10.DEF", "0", "300", "80"},
+                2,
+                {"node:         16", "It would refuse to run (exit status 2)",
+                 "gagspinner: standard input is /dev/null or closed, and DORINFOx.DEF cannot name "
+                 "a socket: the caller could only be on standard input and output, where nobody "
+                 "is. Run the door with standard I/O (Synchronet: I/O method Standard), or give it "
+                 "a DOOR32.SYS that names the caller's socket"},
+                std::nullopt,
+                true},
         DryCase{"MissingDropFile",
                 {"-D", "node9/door32.sys", "0", "300", "80"},
                 2,

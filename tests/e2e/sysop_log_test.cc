@@ -84,6 +84,10 @@ TEST(SysopLog, FiftyDoorsEndingAtOnceAppendFiftyWholeLines) {
         << line;
   }
   EXPECT_EQ(nodes.size(), static_cast<size_t>(kDoors));
+  // The lines name callers and their addresses: not for every user of the machine to read.
+  struct stat made {};
+  ASSERT_EQ(stat(log.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777 & ~0640, 0u) << std::oct << (made.st_mode & 0777);
 }
 
 struct WayOut {
@@ -152,6 +156,36 @@ TEST(SysopLog, OneLineForEveryWayOut) {
         c.exitCode == 2 || c.logged == "usage" || c.logged == "time" || !c.jokeFile;
     const std::string joke = none ? "joke=-" : "joke=1/1";
     EXPECT_NE(lines[0].find(" node=- caller=- " + joke + " end=" + c.logged), std::string::npos)
+        << lines[0];
+  }
+}
+
+// Synchronet with Socket I/O and a DORINFO door: standard input is /dev/null (or closed), and
+// the format cannot name the socket. The run is refused with what to set, not drawn for nobody
+// and logged as a hang-up.
+TEST(SysopLog, AStdioFormatWithNobodyOnStandardInputIsRefused) {
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "stdin closed" : "stdin /dev/null");
+    const TempDir dir;
+    dir.write("zrb-joke.txt", kJokeFile);
+    dir.write("DORINFO10.DEF", test::kSynchronetDorinfo.text());
+    dir.write("EXITINFO.BBS", test::exitinfoBbs(903, "JANE CALLER", 38400, true, 240));
+    const std::filesystem::path log = dir.path() / "door.log";
+    DoorSpawn s;
+    s.workDir = dir.path();
+    s.args = {"--log", log.string(), "-D", dir.path().string(), "1", "0", "20"};
+    if (closed) s.closed = {0};
+    auto door = DoorProcess::start(std::move(s), UniqueFd());
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 2);
+    EXPECT_EQ(door->stdoutText(), "") << "nothing drawn";
+    const std::vector<std::string> lines = logLines(log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" node=16 caller=\"JANE CALLER\" joke=- end=refused "
+                            "problem=\"standard input is /dev/null or closed, and DORINFOx.DEF "
+                            "cannot name a socket: "),
+              std::string::npos)
         << lines[0];
   }
 }

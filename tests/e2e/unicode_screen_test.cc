@@ -188,19 +188,22 @@ TEST(UnicodeScreen, LegacyCodePagesReachAUtf8TerminalAsWritten) {
   }
 }
 
-// A CP437 caller: each line as CP437 shows it (base letters, stand-ins of several characters, one
-// '?' an emoji sequence), centred by the columns it takes once encoded. The screen is fed the
+// A CP437 caller: each line as CP437 shows it (the letter keeping the most marks, else the base
+// letter, stand-ins of several characters, one '?' an emoji sequence), centred by the columns it takes once encoded. The screen is fed the
 // CP437 bytes as a CP437 terminal reads them.
 TEST(UnicodeScreen, ACp437CallerGetsTheNearestCentredAsSent) {
   const std::string file =
       "_\n"
       "\xc5\x93uvre compl\xc3\xa8te\xe2\x80\xa6 \xe2\x80\x9cvoil\xc3\xa0\xe2\x80\x9d\n"  // œuvre complète… “voilà”
       "\xc6\xa1n tr\xc6\xb0\xe1\xbb\x9dng \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 \xd0\x94\xd0\xb0\n"  // ơn trường 👨‍👩 Да
+      "a \xe2\x89\xa0 b, a <\xcc\xb8 b\n"  // a ≠ b, a ≮ b (the second decomposed)
       "_\n";
-  const std::string sent = runOnPty(file, {"--charset", "cp437"}, 2);
+  const std::string sent = runOnPty(file, {"--charset", "cp437"}, 3);
   std::string asUtf8;
   appendCp437AsUtf8(asUtf8, sent);
-  expectRows(asUtf8, {"oeuvre compl\xc3\xa8te... \"voil\xc3\xa0\"", "on truong ? ??"});
+  // ờ is ò there: of its two marks CP437 has the grave, and the horn nowhere.
+  expectRows(asUtf8, {"oeuvre compl\xc3\xa8te... \"voil\xc3\xa0\"", "on tru\xc3\xb2ng ? ??",
+                      "a != b, a !< b"});
 }
 
 }  // namespace

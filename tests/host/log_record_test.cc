@@ -44,6 +44,13 @@ TEST(RunRecordLine, SaysWhenWhereWhoWhichJokeAndHowItEnded) {
   EXPECT_EQ(formatRunLine(sized),
             "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=4/12 end=enter "
             "problem=\"a problem\" screen=80x20/dropfile\n");
+
+  // A joke file that holds no joke: the draw had nothing to pick from, so none of 0 was shown.
+  LogRecord empty = boardRun();
+  empty.jokeNumber = 1;
+  empty.jokeCount = 0;
+  EXPECT_EQ(formatRunLine(empty),
+            "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=-/0 end=enter\n");
 }
 
 // A one-door board has no drop file: the caller's address and terminal say who called, after

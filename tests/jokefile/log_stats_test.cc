@@ -62,6 +62,20 @@ TEST(LogStats, AnEmptyLogSaysSo) {
   EXPECT_EQ(stats.report(), "No runs logged.\n");
 }
 
+// Runs that showed no joke: none drawn ("-"), or a joke file that held none ("-/0").
+TEST(LogStats, RunsWithoutAJokeAreRunsAllTheSame) {
+  LogStats stats;
+  stats.feed(
+      "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=-/0 end=enter\n"
+      "2026-12-22T20:42:05Z node=- caller=- joke=- end=usage\n");
+  stats.finish();
+  EXPECT_EQ(stats.runs(), 2u);
+  EXPECT_EQ(stats.report(),
+            "2 runs, 2026-12-22T20:41:05Z to 2026-12-22T20:42:05Z.\n"
+            "\n"
+            "How the runs ended: enter 1, usage 1\n");
+}
+
 TEST(LogStats, DamagedLinesAreLeftOut) {
   for (const char* line : {
            "2026-12-22T20:41:05Z node=3 caller=\"Zorro joke=4/5 end=enter",  // no closing quote
@@ -69,6 +83,7 @@ TEST(LogStats, DamagedLinesAreLeftOut) {
            "2026-12-22T20:41:05Z node=3 caller=\"Zorro\" joke=4 end=enter",  // no count
            "2026-12-22 20:41:05 node=3 caller=- joke=4/5 end=enter",  // not the door's time
            "2026-12-22T20:41:05Z node=3 caller=-",                      // cut short
+           "2026-12-22T20:41:05Z node=3 caller=- joke=-/5 end=enter",  // none of a count
        }) {
     LogStats stats;
     stats.feed(line);

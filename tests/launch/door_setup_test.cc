@@ -103,6 +103,78 @@ TEST(DoorSetup, ChannelsThatCannotWorkAreRefused) {
   }
 }
 
+// Standard input /dev/null or closed: a caller who can only be on standard I/O is nobody there
+// (Synchronet's Socket I/O with a format other than DOOR32.SYS), unless the channel is a socket.
+TEST(DoorSetup, NobodyOnStandardInputRefusesAStdioRun) {
+  DropFile dorinfo = door32(1, -1);
+  dorinfo.format = DropFormat::kDorinfo;
+  DropFile wwiv = door32(0, -1);
+  wwiv.handleAsWritten = 5;
+  wwiv.board = "WWIV 5.9.0";
+  struct Case {
+    const char* name;
+    std::optional<DropFile> drop;
+    bool local, connect;
+    std::string refusedFor;  // empty: it runs
+  };
+  const std::vector<Case> cases = {
+      {"DORINFO on nobody", dorinfo, false, false, "DORINFOx.DEF cannot name a socket"},
+      {"DOOR32 type 0 on nobody", door32(0, -1), false, false, "DOOR32.SYS names no socket"},
+      {"DOOR32 type 2 with -1 on nobody", door32(2, -1), false, false, "DOOR32.SYS names no"},
+      {"DOOR32's socket", door32(2, 5), false, false, ""},
+      {"WWIV's type 0 beside its socket", wwiv, false, false, ""},
+      {"dialled with --connect", dorinfo, false, true, ""},
+      {"--local", dorinfo, true, false, ""},
+      {"no drop file: a local run's choice", std::nullopt, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    HostOptions options;
+    options.local = c.local;
+    if (c.connect) options.connect = parseConnectTarget("127.0.0.1:2323");
+    Surroundings around = pipe();
+    around.stdinIsNobody = true;
+    around.connectedFd = 9;
+    const std::string error = decideSetup(options, c.drop, around).error;
+    if (c.refusedFor.empty()) {
+      EXPECT_EQ(error, "") << c.name;
+    } else {
+      EXPECT_TRUE(error.starts_with("gagspinner: standard input is /dev/null or closed, and " +
+                                    c.refusedFor))
+          << c.name << ": " << error;
+      EXPECT_NE(error.find("Synchronet: I/O method Standard"), std::string::npos) << c.name;
+    }
+  }
+}
+
+std::string peerOfFive(int fd) { return fd == 5 ? "192.0.2.7:40112" : "nobody"; }
+
+// The peer is asked as the channel is chosen, and only of a socket channel.
+TEST(DoorSetup, ThePeerIsLearntWithASocketChannel) {
+  Surroundings around = pipe();
+  around.peerOf = peerOfFive;
+  EXPECT_EQ(decideSetup(HostOptions{}, door32(2, 5), around).setup.peerAddress, "192.0.2.7:40112");
+  EXPECT_EQ(decideSetup(HostOptions{}, door32(0, -1), around).setup.peerAddress, "");
+  around.stdinIsSocket = around.stdoutIsSocket = true;
+  EXPECT_EQ(decideSetup(HostOptions{}, std::nullopt, around).setup.peerAddress, "nobody")
+      << "a one-door board's socket is standard input";
+}
+
+TEST(DoorSetup, TheNodeOptionOverridesTheDropFile) {
+  DropFile drop = door32(0, -1);
+  drop.node = 1;
+  HostOptions options;
+  DoorSetupResult r = decideSetup(options, drop, pipe());
+  EXPECT_EQ(r.setup.node, 1);
+  EXPECT_FALSE(r.setup.nodeFromOption);
+  options.node = 12;
+  r = decideSetup(options, drop, pipe());
+  EXPECT_EQ(r.setup.node, 12);
+  EXPECT_TRUE(r.setup.nodeFromOption);
+  drop.node.reset();
+  options.node.reset();
+  EXPECT_EQ(decideSetup(options, drop, pipe()).setup.node, std::nullopt);
+}
+
 TEST(DoorSetup, LocalOptionIgnoresTheDropFile) {
   HostOptions options;
   options.local = true;
@@ -167,6 +239,30 @@ TEST(DoorSetup, OneDoorBoardAsksTheClientAboutItsTerminal) {
     EXPECT_EQ(r.setup.askTerminal, c.ask) << c.name;
     EXPECT_EQ(r.setup.charsetFrom == CharsetFrom::kTerminalName, c.charsetFromTerminal) << c.name;
     EXPECT_FALSE(r.setup.encoding.utf8) << c.name << ": CP437 until the client says otherwise";
+  }
+}
+
+// Only a socket reaches the client's own terminal; a board's pty or pipe, or the sysop's own
+// terminal, is not asked how it draws the clusters terminals disagree on.
+TEST(DoorSetup, OnlyTheClientsOwnTerminalIsAskedHowItDrawsClusters) {
+  Surroundings inetd = pipe();
+  inetd.stdinIsSocket = inetd.stdoutIsSocket = true;
+  struct Case {
+    const char* name;
+    std::optional<DropFile> drop;
+    Surroundings around;
+    bool ask;
+  };
+  const Case cases[] = {
+      {"one-door board", std::nullopt, inetd, true},
+      {"DOOR32.SYS socket", door32(2, 5), pipe(), true},
+      {"board's pty", door32(0, -1), terminal(true), false},
+      {"local terminal", std::nullopt, terminal(true), false},
+  };
+  for (const Case& c : cases) {
+    const DoorSetupResult r = decideSetup(HostOptions{}, c.drop, c.around);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.askClusterColumns, c.ask) << c.name;
   }
 }
 

@@ -42,6 +42,8 @@ struct DoorSpawn {
   std::vector<int> closed;           ///< Child descriptors (0-2 too) closed before the exec.
   bool controllingTerminal = false;  ///< Make the child's descriptor 0 its controlling tty.
   bool stderrApart = false;          ///< onPty: stderr goes to a captured pipe, not the pty.
+  /// Signals the child starts with set to be ignored, as a board may leave them.
+  std::vector<int> ignored;
   /// Resource limits set in the child before exec: {RLIMIT_..., soft and hard limit}.
   std::vector<std::pair<int, long>> limits;
   /// Run in a mount namespace of its own with an empty tmpfs over /proc (root only).

@@ -81,6 +81,7 @@ pid_t forkOne() {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+  for (const int s : spawn.ignored) signal(s, SIG_IGN);
   // Park every source above the targets first, so that no dup2 overwrites a
   // source still to be placed, the error pipe included.
   errorPipe = fcntl(errorPipe, F_DUPFD_CLOEXEC, 200);

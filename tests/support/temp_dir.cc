@@ -1,6 +1,7 @@
 #include "temp_dir.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -28,13 +29,37 @@ TempDir::TempDir() {
   throw std::runtime_error("no fresh directory name under " + base.string());
 }
 
+namespace {
+
+// Copies the logs the door wrote in `dir` to the folder GAG_KEEP_DOOR_LOGS names, each under a
+// name of its own, so that one check after every test can read each line any door logged.
+void keepDoorLogs(const std::filesystem::path& dir, const std::set<std::string>& written) {
+  const char* keep = std::getenv("GAG_KEEP_DOOR_LOGS");
+  if (keep == nullptr || *keep == '\0') return;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".log") || written.contains(name)) continue;
+    if (!entry.is_regular_file(error)) continue;
+    const std::string kept = dir.filename().string() + "-" + name;
+    std::filesystem::copy_file(entry.path(), std::filesystem::path(keep) / kept, error);
+  }
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
+  keepDoorLogs(path_, written_);
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
 }
 
 std::filesystem::path TempDir::write(const std::string& name, std::string_view content) const {
   const std::filesystem::path file = path_ / name;
+  {
+    const std::lock_guard<std::mutex> hold(writtenLock_);
+    written_.insert(name);
+  }
   std::ofstream out(file, std::ios::binary);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + file.string());

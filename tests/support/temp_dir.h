@@ -3,12 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace gag::test {
 
-/// A fresh directory under the system's temp dir, removed with everything in it.
+/// A fresh directory under the system's temp dir, removed with everything in it. With
+/// GAG_KEEP_DOOR_LOGS naming a folder, the *.log files in it that the test did not write itself
+/// are copied there first (tests/e2e/logs_read_by_stats reads them all).
 class TempDir {
  public:
   TempDir();
@@ -22,6 +26,9 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+  // The names write() made: the test's files, not the door's. Tests write from many threads.
+  mutable std::mutex writtenLock_;
+  mutable std::set<std::string> written_;
 };
 
 /// The whole of the file at `path`, byte for byte; empty when it cannot be read.

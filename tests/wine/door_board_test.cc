@@ -223,8 +223,9 @@ TEST_F(WindowsBoardTest, ARecordingThatCannotBeMadeRefusesTheRun) {
   const std::string problem = "cannot record to " + cast + ": No such file or directory";
   EXPECT_NE(board->stderrText().find("gagspinner: " + problem), std::string::npos)
       << board->stderrText();
-  EXPECT_NE(slurp(log).find(" end=refused problem=\"" + problem + "\"\n"), std::string::npos)
-      << slurp(log);
+  // The caller's address is learnt with the channel, before the recording is tried.
+  EXPECT_NE(slurp(log).find(" end=refused from=127.0.0.1:"), std::string::npos) << slurp(log);
+  EXPECT_NE(slurp(log).find(" problem=\"" + problem + "\"\n"), std::string::npos) << slurp(log);
 }
 
 // --seen on Windows: its own lock and replace. Five runs of the board's one caller at once

@@ -1,6 +1,8 @@
 // --explain in the Windows door under wine: the same dry run, with a drop file
 // and without, and the line a refused run would log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -19,6 +21,7 @@ struct WineDryCase {
   bool missingDropFile;  // -D names a file that is not there
   int status;
   std::vector<std::string> shown;
+  bool stdinNul = false;  // standard input NUL, as a board's socket I/O leaves it; else a pipe
 };
 void PrintTo(const WineDryCase& c, std::ostream* os) { *os << c.name; }
 
@@ -38,6 +41,10 @@ TEST_P(WindowsExplainTest, SaysWhatTheRunWouldDoAndDrawsNothing) {
   if (c.missingDropFile) spawn.args.insert(spawn.args.end(), {"-D", windowsDir + "DOOR32.SYS"});
   spawn.args.insert(spawn.args.end(), {"0", "300", "80"});
   spawn.env = {"HOME=" + dir.path().string(), "LC_ALL=C.UTF-8"};
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+  if (!c.stdinNul) spawn.fds[0] = readEnd.get();
   auto door = DoorProcess::start(spawn, UniqueFd());
   const auto end = door->waitExit(kWineGuard);
   ASSERT_TRUE(end);
@@ -61,6 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"(DORINFOx.DEF)", "node:         3", "caller:       Jane Caller",
                      "time limit:   45 minutes (the drop file)", "It would run (exit status 0)."}},
+        WineDryCase{"DorinfoWithNobodyOnStandardInput",
+                    true,
+                    false,
+                    2,
+                    {"node:         3", "It would refuse to run (exit status 2)",
+                     "gagspinner: standard input is /dev/null or closed, and DORINFOx.DEF cannot "
+                     "name a socket"},
+                    true},
         WineDryCase{"Refused",
                     false,
                     true,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #endif
 
 #include "wire/terminal_text.h"
+#include "wire/unicode_tables.h"
 
 namespace gag {
 namespace {
@@ -119,6 +121,20 @@ TEST(CharInfo, WidthsAsUtf8procSaveWhereCellsDiffer) {
   EXPECT_GT(compared, 100000);
 }
 #endif
+
+// Plain text is looked up in a table of its own; it must say what the ranges say.
+TEST(CharInfo, AsciiTableAgreesWithTheRanges) {
+  const unicode::CharRange* ranges = unicode::kCharRanges;
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const auto* in =
+        std::upper_bound(ranges, ranges + unicode::kCharRangeCount, c,
+                         [](char32_t w, const unicode::CharRange& r) { return w < r.first; }) -
+        1;
+    ASSERT_LE(in->first, c);
+    ASSERT_GE(in->last, c);
+    EXPECT_EQ(unicode::kAsciiProps[c], in->props) << std::hex << uint32_t(c);
+  }
+}
 
 // Each cluster as the two ways of counting give it: adding up wcwidth for each code point (xterm,
 // konsole, foot, tmux, xterm.js, libvterm) and one glyph a cluster (kitty, mlterm), and as CP437

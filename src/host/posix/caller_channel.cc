@@ -1,11 +1,14 @@
 #include "host/posix/caller_channel.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
@@ -23,7 +26,40 @@ constexpr int kNoSignal = MSG_NOSIGNAL;
 constexpr int kNoSignal = 0;  // SIGPIPE is ignored while the door runs
 #endif
 
+// The terminal or pipe behind `fd` opened again with O_NONBLOCK, a description the board does
+// not share, or -1. A write there never blocks, so it needs neither the slice timer nor a poll
+// before it: one system call a frame. Without /proc (a chroot, a mount namespace) or as a user
+// who may not open the pty or pipe, the board's own blocking descriptor is used as below. A
+// regular file is never opened again: a second description would not share its offset.
+int openOwnDescription(int fd) {
+  struct stat was {};
+  if (fd < 0 || ::fstat(fd, &was) != 0 || !(S_ISCHR(was.st_mode) || S_ISFIFO(was.st_mode))) {
+    return -1;
+  }
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  // O_NONBLOCK here also keeps the open from waiting for a reader or a modem's carrier.
+  const int own = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own < 0) return -1;
+  struct stat is {};
+  if (::fstat(own, &is) != 0 || is.st_dev != was.st_dev || is.st_ino != was.st_ino ||
+      is.st_rdev != was.st_rdev) {
+    ::close(own);
+    return -1;
+  }
+  return own;
+}
+
 }  // namespace
+
+CallerChannel::CallerChannel(int inFd, int outFd, bool socket, OwnDescription own)
+    : inFd_(inFd),
+      outFd_(outFd),
+      socket_(socket),
+      ownOutFd_(socket || own == OwnDescription::kNever ? -1 : openOwnDescription(outFd)) {}
+
+CallerChannel::~CallerChannel() {
+  if (ownOutFd_ >= 0) ::close(ownOutFd_);
+}
 
 ChannelWrite CallerChannel::write(std::string_view bytes, int64_t untilMs) const {
   ChannelWrite result;
@@ -40,25 +76,35 @@ ChannelWrite CallerChannel::write(std::string_view bytes, int64_t untilMs) const
       }
       timeout = static_cast<int>(std::min(untilMs - now, kLongestPollMs));
     }
-    // The one wait: for room, with the stop signals let in.
-    pollfd fd{outFd_, POLLOUT, 0};
-    mayWait = true;
-    if (pollWithStopSignals(&fd, 1, timeout) <= 0) continue;
-    if ((fd.revents & POLLOUT) == 0) {
-      // POLLHUP, POLLERR or POLLNVAL without room: nobody is there to write to.
-      result.end = ChannelEnd::kGone;
-      return result;
+    // The one wait: for room, with the stop signals let in. A write that cannot block goes
+    // first and waits only once it found no room.
+    if (mayWait || !writesWithoutBlocking()) {
+      pollfd fd{ownOutFd_ >= 0 ? ownOutFd_ : outFd_, POLLOUT, 0};
+      mayWait = true;
+      if (pollWithStopSignals(&fd, 1, timeout) <= 0) continue;
+      if ((fd.revents & POLLOUT) == 0) {
+        // POLLHUP, POLLERR or POLLNVAL without room: nobody is there to write to.
+        result.end = ChannelEnd::kGone;
+        return result;
+      }
     }
     const char* data = bytes.data() + result.written;
     const size_t left = bytes.size() - result.written;
     // Room was reported, but a board's pty may take less than `left` without blocking, and
     // another writer may fill a shared pipe first: a blocking write gets the slice timer.
-    const ssize_t n = socket_ ? ::send(outFd_, data, left, MSG_DONTWAIT | kNoSignal)
-                              : writeWithStopSignals(outFd_, data, left);
+    ssize_t n;
+    if (socket_) {
+      n = ::send(outFd_, data, left, MSG_DONTWAIT | kNoSignal);
+    } else if (ownOutFd_ >= 0) {
+      n = ::write(ownOutFd_, data, left);
+    } else {
+      n = writeWithStopSignals(outFd_, data, left);
+    }
     if (n > 0) {
       result.written += static_cast<size_t>(n);
       mayWait = false;
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      mayWait = true;
       continue;
     } else {
       result.end = ChannelEnd::kGone;  // EPIPE, EIO, ECONNRESET: the caller hung up

@@ -1,10 +1,11 @@
 // The caller's channel as the door uses it: a socket, or a terminal, pty or
 // pipe shared with the board. Nothing here waits past a deadline or a stop
 // signal, whoever owns the descriptors and whether /proc is there or not: a
-// socket is sent to without blocking; anything else gets a poll first (the
-// wait, with the stop signals let in) and then a read or write under the
-// slice timer, since the board's descriptor is blocking and its flags are the
-// board's, not ours to change.
+// socket is sent to without blocking; a terminal or pipe is written through a
+// non-blocking description of the door's own when /proc/self/fd gives one;
+// anything else gets a poll first (the wait, with the stop signals let in)
+// and then a read or write under the slice timer, since the board's
+// descriptor is blocking and its flags are the board's, not ours to change.
 #pragma once
 
 #include <cstddef>
@@ -32,10 +33,20 @@ struct ChannelRead {
   long count = 0;
 };
 
+/// Whether a terminal or pipe is written through a description of the door's own.
+enum class OwnDescription {
+  kWhenPossible,  ///< Opened again through /proc/self/fd when that works.
+  kNever,         ///< Always the board's descriptor, as without /proc.
+};
+
 class CallerChannel {
  public:
   /// The channel on `inFd` and `outFd` (the same descriptor for a socket).
-  CallerChannel(int inFd, int outFd, bool socket) : inFd_(inFd), outFd_(outFd), socket_(socket) {}
+  CallerChannel(int inFd, int outFd, bool socket,
+                OwnDescription own = OwnDescription::kWhenPossible);
+  ~CallerChannel();
+  CallerChannel(const CallerChannel&) = delete;
+  CallerChannel& operator=(const CallerChannel&) = delete;
 
   /// Writes `bytes` until all are out, the monotonic clock reaches `untilMs`, a stop signal
   /// comes, or the caller is gone.
@@ -45,11 +56,14 @@ class CallerChannel {
   ChannelRead read(char* buffer, size_t size, int timeoutMs, bool watchInput) const;
 
   int outFd() const { return outFd_; }
+  /// Whether writes go out without blocking: a socket, or a description of the door's own.
+  bool writesWithoutBlocking() const { return socket_ || ownOutFd_ >= 0; }
 
  private:
   int inFd_;
   int outFd_;
   bool socket_;
+  int ownOutFd_ = -1;  ///< outFd_'s terminal or pipe opened again, O_NONBLOCK, or -1
 };
 
 }  // namespace gag

@@ -147,19 +147,28 @@ void installFatalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (int s : kFatalSignals) sigaction(s, &action, nullptr);
-  // A signal the door's parent set to be ignored stays ignored.
-  auto takeOver = [&action](int s) {
-    struct sigaction before {};
-    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_DFL &&
-        (before.sa_flags & SA_SIGINFO) == 0) {
-      sigaction(s, &action, nullptr);
-    }
-  };
-  for (int s : kTerminatingSignals) takeOver(s);
+  sigset_t others;
+  sigemptyset(&others);
+  for (int s : kTerminatingSignals) sigaddset(&others, s);
 #ifdef SIGRTMIN
   // The C library keeps the lowest real-time signals for itself; SIGRTMIN is above them.
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) takeOver(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&others, s);
 #endif
+  // A signal the door's parent set to be ignored stays ignored. One call a signal, at every
+  // start: the handler goes in and the action before it comes back, and an ignored one is put
+  // back at once. They are held meanwhile, so none reaches the handler in between, and putting
+  // SIG_IGN back drops one that came.
+  sigset_t mask;
+  sigprocmask(SIG_BLOCK, &others, &mask);
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&others, s) != 1) continue;
+    struct sigaction before {};
+    if (sigaction(s, &action, &before) == 0 &&
+        (before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO) != 0)) {
+      sigaction(s, &before, nullptr);
+    }
+  }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   std::set_terminate(onTerminate);
 }
 

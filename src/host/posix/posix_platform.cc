@@ -1,7 +1,6 @@
 #include "host/posix/posix_platform.h"
 
 #include "host/posix/board_connection.h"
-#include "host/posix/peer_address.h"
 #include "host/posix/posix_host.h"
 #include "host/posix/surroundings.h"
 #include "host/posix/sysop_log.h"
@@ -16,10 +15,6 @@ std::unique_ptr<SysopSink> PosixPlatform::openSysopSink(bool boardRun) {
 
 std::unique_ptr<PacedHost> PosixPlatform::openHost(const DoorSetup& setup, SysopReport& sysop) {
   return std::make_unique<PosixHost>(setup, &sysop);
-}
-
-std::string PosixPlatform::callerAddress(const DoorSetup& setup) {
-  return setup.socket ? peerAddress(setup.inFd) : std::string();
 }
 
 int PosixPlatform::connectToBoard(const ConnectTarget& target, std::string& error) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/posix/peer_address.h"
+
 namespace gag {
 
 namespace {
@@ -40,7 +42,11 @@ Surroundings probeSurroundings() {
   winsize window{};
   if (around.stdoutIsTerminal && ioctl(1, TIOCGWINSZ, &window) == 0) around.terminalRows = window.ws_row;
   struct stat in {};
-  around.stdinIsPipe = fstat(0, &in) == 0 && S_ISFIFO(in.st_mode);
+  const bool open = fstat(0, &in) == 0;
+  around.stdinIsPipe = open && S_ISFIFO(in.st_mode);
+  // A character device that is no terminal is /dev/null or its like (/dev/zero, /dev/full):
+  // what a board's socket I/O leaves on a door's standard input.
+  around.stdinIsNobody = !open || (S_ISCHR(in.st_mode) && !around.stdinIsTerminal);
   // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
   // tables is a good part of the door's start-up and memory when nothing asks for them.
   if (around.stdoutIsTerminal) {
@@ -53,6 +59,7 @@ Surroundings probeSurroundings() {
     if (const char* name = std::getenv("TERM")) around.terminalName = name;
   }
   around.isSocket = descriptorIsSocket;
+  around.peerOf = peerAddress;
   return around;
 }
 

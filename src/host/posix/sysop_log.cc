@@ -139,8 +139,8 @@ std::string cannotWriteAdvice(const std::string& path, uid_t user) {
   if (folder.filename() != "gagspinner") folder /= "gagspinner";
   const std::string inFolder = (folder / file.filename()).string();
   return "the door runs as user " + name + ", who may not write it: make the file that user's " +
-         "(sudo install -o " + name + " -m 644 /dev/null " + path + "), or give the log a " +
-         "folder of its own (sudo install -d -o " + name + " " + folder.string() +
+         "(sudo install -o " + name + " -g adm -m 640 /dev/null " + path + "), or give the log " +
+         "a folder of its own (sudo install -d -o " + name + " " + folder.string() +
          ", then --log " + inFolder + ")";
 }
 
@@ -152,7 +152,9 @@ bool appendLogLine(const std::string& path, std::string_view line, EndBudget& bu
   // budget and the stop signals end.
   // A link at the path is not followed, and nothing but a file of its own or a FIFO is
   // written: in a folder others may write, either may have been put there for the door.
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOwnedFileFlags, 0644);
+  // 0640: the lines hold callers' names and addresses, for the door's user and its group
+  // (adm, in the package's log folder) alone.
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | kOwnedFileFlags, 0640);
   if (fd >= 0) {
     if (std::string why = refusedForWriting(fd, true); !why.empty()) {
       close(fd);

@@ -20,7 +20,10 @@ Surroundings probeSurroundings() {
   }
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   around.stdinIsTerminal = isConsole(in);
-  around.stdinIsPipe = in != nullptr && in != INVALID_HANDLE_VALUE && GetFileType(in) == FILE_TYPE_PIPE;
+  const bool open = in != nullptr && in != INVALID_HANDLE_VALUE;
+  around.stdinIsPipe = open && GetFileType(in) == FILE_TYPE_PIPE;
+  // The NUL device is a character device that is no console.
+  around.stdinIsNobody = !open || (GetFileType(in) == FILE_TYPE_CHAR && !around.stdinIsTerminal);
   // The console's code page plays the locale's part: 65001 shows UTF-8, anything else gets the
   // door's CP437 with the code page switched to 437 for the run.
   around.utf8Locale = around.stdoutIsTerminal && GetConsoleOutputCP() == CP_UTF8;
@@ -29,6 +32,7 @@ Surroundings probeSurroundings() {
     if (const char* name = std::getenv("TERM")) around.terminalName = name;
   }
   around.isSocket = isCallerSocket;
+  around.peerOf = callerSocketPeer;
   // The console takes the position request as text and answers nothing.
   around.terminalAnswersCursor = false;
   return around;

@@ -1,7 +1,6 @@
 #include "host/windows/windows_platform.h"
 
 #include "host/windows/board_connection.h"
-#include "host/windows/caller_socket.h"
 #include "host/windows/surroundings.h"
 #include "host/windows/sysop_log.h"
 #include "host/windows/windows_host.h"
@@ -19,10 +18,6 @@ std::unique_ptr<SysopSink> WindowsPlatform::openSysopSink(bool /*boardRun*/) {
 std::unique_ptr<PacedHost> WindowsPlatform::openHost(const DoorSetup& setup,
                                                      SysopReport& sysop) {
   return std::make_unique<WindowsHost>(setup, &sysop);
-}
-
-std::string WindowsPlatform::callerAddress(const DoorSetup& setup) {
-  return setup.socket ? callerSocketPeer(setup.inFd) : std::string();
 }
 
 int WindowsPlatform::connectToBoard(const ConnectTarget& target, std::string& error) {

@@ -17,7 +17,6 @@ class WindowsPlatform : public Platform {
   int connectToBoard(const ConnectTarget& target, std::string& error) override;
   StopClock& stopClock() override { return clock_; }
   SeenStore& seenStore() override { return seen_; }
-  std::string callerAddress(const DoorSetup& setup) override;
 
  private:
   WindowsSeenStore seen_;

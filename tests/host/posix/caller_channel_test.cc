@@ -10,14 +10,17 @@
 
 #include "host/posix/monotonic_clock.h"
 #include "host/posix/stop_signals.h"
+#include "temp_dir.h"
 #include "test_support.h"
 
 namespace gag {
 namespace {
 
 // A blocking pipe, as a board hands one over, filled until only `room` bytes are left: a
-// write that reports room (POLLOUT) and still blocks, since it is larger than the room.
-class CallerChannelTest : public ::testing::Test {
+// write that reports room (POLLOUT) and still blocks, since it is larger than the room. Each
+// case runs through a description of the door's own and through the board's descriptor alone
+// (as without /proc, or as a user who may not open the pipe).
+class CallerChannelTest : public ::testing::TestWithParam<OwnDescription> {
  protected:
   void SetUp() override {
     int ends[2];
@@ -29,13 +32,38 @@ class CallerChannelTest : public ::testing::Test {
     ASSERT_EQ(write(writeEnd_.get(), std::string(4096, 'x').data(), 4096), 4096);
     installStopSignals();
   }
-  void TearDown() override { uninstallStopSignals(); }
+  void TearDown() override {
+    // Whatever the channel did, the board's descriptor keeps its own flags.
+    EXPECT_EQ(fcntl(writeEnd_.get(), F_GETFL) & O_NONBLOCK, 0);
+    uninstallStopSignals();
+  }
+
+  CallerChannel channel() const {
+    return CallerChannel(readEnd_.get(), writeEnd_.get(), false, GetParam());
+  }
 
   test::UniqueFd readEnd_, writeEnd_;
 };
 
-TEST_F(CallerChannelTest, WriteLargerThanTheRoomEndsAtTheDeadline) {
-  const CallerChannel channel(readEnd_.get(), writeEnd_.get(), false);
+INSTANTIATE_TEST_SUITE_P(Descriptions, CallerChannelTest,
+                         ::testing::Values(OwnDescription::kWhenPossible, OwnDescription::kNever),
+                         [](const auto& param) {
+                           return param.param == OwnDescription::kNever ? "BoardsOwn" : "OwnToo";
+                         });
+
+TEST_P(CallerChannelTest, OnlyAPipeOrTerminalIsOpenedAgain) {
+  EXPECT_EQ(channel().writesWithoutBlocking(), GetParam() == OwnDescription::kWhenPossible);
+  // A file's second description would write from its start, over what is there.
+  test::TempDir dir;
+  const test::UniqueFd file(
+      open((dir.path() / "out").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  ASSERT_GE(file.get(), 0);
+  EXPECT_FALSE(
+      CallerChannel(readEnd_.get(), file.get(), false, GetParam()).writesWithoutBlocking());
+}
+
+TEST_P(CallerChannelTest, WriteLargerThanTheRoomEndsAtTheDeadline) {
+  const CallerChannel channel = this->channel();
   const std::string bytes(64 * 1024, 'y');
   const int64_t start = monotonicMs();
   const ChannelWrite sent = channel.write(bytes, start + 300);
@@ -46,8 +74,8 @@ TEST_F(CallerChannelTest, WriteLargerThanTheRoomEndsAtTheDeadline) {
   EXPECT_LT(took, 300 + 2 * kBlockingSliceMs + 200);
 }
 
-TEST_F(CallerChannelTest, StopSignalEndsABlockedWrite) {
-  const CallerChannel channel(readEnd_.get(), writeEnd_.get(), false);
+TEST_P(CallerChannelTest, StopSignalEndsABlockedWrite) {
+  const CallerChannel channel = this->channel();
   // Another process sends it, so that it lands while this one is inside the write.
   const pid_t parent = getpid();
   const pid_t sender = fork();
@@ -67,8 +95,8 @@ TEST_F(CallerChannelTest, StopSignalEndsABlockedWrite) {
   EXPECT_LT(took, 200 + 2 * kBlockingSliceMs + 300);
 }
 
-TEST_F(CallerChannelTest, ReaderGoneIsTheCallerGone) {
-  const CallerChannel channel(readEnd_.get(), writeEnd_.get(), false);
+TEST_P(CallerChannelTest, ReaderGoneIsTheCallerGone) {
+  const CallerChannel channel = this->channel();
   readEnd_.reset();
   const ChannelWrite sent = channel.write("after the hang-up", monotonicMs() + 10000);
   EXPECT_EQ(sent.end, ChannelEnd::kGone);

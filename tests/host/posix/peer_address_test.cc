@@ -54,7 +54,7 @@ TEST(PeerAddress, NamesTheOtherEndOfANetworkSocket) {
 TEST(CannotWriteAdvice, NamesTheUserAndAFolderOfTheLogsOwn) {
   const std::string shared = cannotWriteAdvice("/var/log/door.log", 65534);
   EXPECT_NE(shared.find("the door runs as user nobody"), std::string::npos) << shared;
-  EXPECT_NE(shared.find("sudo install -o nobody -m 644 /dev/null /var/log/door.log"),
+  EXPECT_NE(shared.find("sudo install -o nobody -g adm -m 640 /dev/null /var/log/door.log"),
             std::string::npos)
       << shared;
   EXPECT_NE(shared.find("sudo install -d -o nobody /var/log/gagspinner, then --log "
