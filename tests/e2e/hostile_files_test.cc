@@ -360,5 +360,42 @@ TEST(SharedMemoryTest, NodesRunningAsDifferentUsersOfOneGroupShareTheMemory) {
   fs::remove_all(shared, ignored);
 }
 
+// A user outside the door's group cannot open the lock at all, so cannot hold a read lock on
+// it that would keep every run waiting its 2 s and unremembered.
+TEST(SharedMemoryTest, AUserOutsideTheGroupCannotOpenTheLock) {
+  DoorSpawn probe;
+  probe.runAsUser = kNobody;
+  probe.runAsGroup = kNobody - 1;  // in no group of the door's
+  if (const std::string why = cannotSpawn(probe); !why.empty()) GTEST_SKIP() << why;
+  std::string pattern = "/tmp/gag-own-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path own = pattern;
+  ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+  const fs::path memory = own / "seen.txt";
+  const TempDir work;
+  work.write("zrb-joke.txt", numberedJokes(10));
+  DoorSpawn s;
+  s.workDir = work.path();
+  s.args = {"--seen", memory.string(), "--seen-caller", "Jane", "10", "0", "20"};
+  auto door = DoorProcess::onSocketPair(s);
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << door->stderrText();
+  door->send("\r");
+  ASSERT_TRUE(door->waitExit());
+  ASSERT_TRUE(fs::exists(memory.string() + ".lock"));
+  for (const auto& [file, readable] :
+       {std::pair{memory.string(), true}, std::pair{memory.string() + ".lock", false}}) {
+    SCOPED_TRACE(file);
+    DoorSpawn reader = probe;
+    reader.program = "/bin/cat";
+    reader.args = {file};
+    auto cat = DoorProcess::start(reader, UniqueFd());
+    const auto end = cat->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code == 0, readable) << cat->stderrText();
+  }
+  std::error_code ignored;
+  fs::remove_all(own, ignored);
+}
+
 }  // namespace
 }  // namespace gag::test
