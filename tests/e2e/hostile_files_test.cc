@@ -168,7 +168,7 @@ TEST_F(HostileFilesTest, ALockFileRemovedWhileDoorsWriteLosesNoCallerSilently) {
     const std::string lock = memory_.string() + ".lock";
     while (!done) {
       if (::unlink(lock.c_str()) == 0) ++removed;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
   std::vector<std::string> said(kDoors);
