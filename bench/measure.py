@@ -20,6 +20,7 @@ import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -75,6 +76,46 @@ def peak_rss_kib(argv, stdin_bytes=None):
         if status != 0:
             raise RuntimeError(f"{argv} under time ended with {status}")
         return int(report.read().split()[-1])
+
+
+def resident_at_exit_kib(argv, stdin_bytes=None):
+    """The exact resident KiB (smaps_rollup, a page-table walk) of argv as it enters exit_group,
+    where strace holds it for a moment; None without strace. ru_maxrss is read from counters the
+    kernel folds per CPU in batches, and for a run this short it can fall a hundred KiB or more
+    below the truth, by a different amount for each program."""
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    read_end = None
+    if stdin_bytes is not None:
+        read_end, write_end = os.pipe()
+        os.write(write_end, stdin_bytes)
+        os.close(write_end)
+        stdin = read_end
+    else:
+        stdin = subprocess.DEVNULL
+    tracer = subprocess.Popen([strace, "-qq", "-o", os.devnull, "-e", "trace=exit_group",
+                               "-e", "inject=exit_group:delay_enter=200000"] + argv,
+                              stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if read_end is not None:
+        os.close(read_end)
+    found = None
+    deadline = monotonic() + 10
+    while found is None and tracer.poll() is None and monotonic() < deadline:
+        try:
+            with open(f"/proc/{tracer.pid}/task/{tracer.pid}/children") as f:
+                children = f.read().split()
+            for child in children:
+                with open(f"/proc/{child}/syscall") as f:
+                    if f.read().split()[:1] != ["231"]:  # exit_group on x86-64
+                        continue
+                with open(f"/proc/{child}/smaps_rollup") as f:
+                    found = int(re.search(r"^Rss:\s+(\d+)", f.read(), re.M).group(1))
+        except (OSError, AttributeError):
+            pass
+        time.sleep(0.0002)
+    tracer.wait()
+    return found
 
 
 def median_of(runs, measure):
@@ -413,6 +454,100 @@ def many_doors(argv, count, seconds, animated=True):
             d.close()
 
 
+def first_byte_on_pty(argv):
+    """Seconds from the spawn of argv on a new pty (its controlling terminal, its stdio) to the
+    first byte on the master, or to its exit when it writes nothing (/bin/true). The child is
+    started by posix_spawn as in startup(), never a fork of this interpreter."""
+    master, slave = os.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    name = os.ttyname(slave)
+    # A session of its own, so that opening the slave without O_NOCTTY makes it the
+    # controlling terminal, as a board's pty is.
+    actions = [(os.POSIX_SPAWN_OPEN, 0, name, os.O_RDWR, 0),
+               (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
+    start = monotonic()
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions, setsid=True)
+    pidfd = os.pidfd_open(pid)
+    try:
+        poller = select.poll()
+        poller.register(master, select.POLLIN)
+        poller.register(pidfd, select.POLLIN)
+        if not poller.poll(10000):
+            raise RuntimeError(f"{argv[0]} on a pty: nothing in 10 s")
+        return monotonic() - start
+    finally:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        os.waitpid(pid, 0)
+        for fd in (master, slave, pidfd):
+            os.close(fd)
+
+
+def joke_startup(door, small, runs):
+    """A joke run to its first byte on a pty, and /bin/true the same way, interleaved."""
+    argv = [door, "--dir", small, "1", "0", "0"]
+    door_times, true_times = [], []
+    for _ in range(runs):
+        door_times.append(first_byte_on_pty(argv))
+        true_times.append(first_byte_on_pty(["/bin/true"]))
+    return statistics.median(door_times), statistics.median(true_times)
+
+
+# A joke file of Japanese and Chinese text in UTF-8: every character two columns wide, so that
+# the run looks up the width of each.
+CJK_JOKES = ("猫が言った。「ニャー」と。\n犬は黙っていた。\n_\n"
+             "为什么程序员分不清万圣节和圣诞节？\n因为 Oct 31 等于 Dec 25。\n_\n") * 8
+
+
+def cjk_peak_memory(door, directory, runs):
+    """ru_maxrss of a UTF-8 run showing a CJK joke (the Enter waiting) and of `cat` of it."""
+    os.makedirs(directory, exist_ok=True)
+    path = os.path.join(directory, "zrb-joke.txt")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(CJK_JOKES)
+    argv = [door, "--charset", "utf8", "--dir", directory, "1", "0", "0"]
+    with tempfile.NamedTemporaryFile() as out:
+        _, status = spawn_timed(argv, b"\r", out.name)
+        if status != 0 or "程序员".encode() not in open(out.name, "rb").read():
+            raise RuntimeError(f"CJK run: status {status}, or no CJK text shown")
+    door_kib = median_of(runs, lambda: peak_rss_kib(argv, b"\r"))
+    cat_kib = median_of(runs, lambda: peak_rss_kib(["/bin/cat", path]))
+    return door_kib, cat_kib, exact_pair(argv, ["/bin/cat", path], runs)
+
+
+def exact_pair(door_argv, cat_argv, runs):
+    """Medians of the exact resident KiB at exit of the door (the Enter waiting) and of cat,
+    or None where strace is missing or never caught the exit."""
+    door = [resident_at_exit_kib(door_argv, b"\r") for _ in range(runs)]
+    cat = [resident_at_exit_kib(cat_argv) for _ in range(runs)]
+    door, cat = [v for v in door if v], [v for v in cat if v]
+    if not door or not cat:
+        return None
+    return statistics.median(door), statistics.median(cat)
+
+
+def seen_cost(door, small, directory, callers, runs):
+    """Median wall time of a run that remembers its caller in a memory file of `callers`
+    others (--seen), and of the same run without --seen, interleaved."""
+    memory = os.path.join(directory, "seen.txt")
+    base = [door, "--dir", small]
+    for i in range(callers):  # the memory file as that many callers' runs leave it
+        _, status = spawn_timed(base[:1] + ["--seen", memory, "--seen-caller", f"caller{i}"] +
+                                base[1:] + ["0", "0", "0"], b"\r")
+        if status != 0:
+            raise RuntimeError(f"--seen run for caller{i}: status {status}")
+    with_seen = base[:1] + ["--seen", memory, "--seen-caller", f"caller{callers // 2}"] + \
+        base[1:] + ["0", "0", "0"]
+    without = base + ["0", "0", "0"]
+    seen_times, plain_times = [], []
+    for _ in range(runs):
+        seen_times.append(spawn_timed(with_seen, b"\r")[0])
+        plain_times.append(spawn_timed(without, b"\r")[0])
+    return statistics.median(seen_times), statistics.median(plain_times), os.path.getsize(memory)
+
+
 def startup(door, runs):
     # The usage failure: too few numbers, so the door prints its notice and returns.
     with tempfile.NamedTemporaryFile() as out:
@@ -484,9 +619,35 @@ def main():
         f"1 KiB file: {small_kib:.0f} KiB; resident: {exact_small} KiB",
         f"difference {exact_diff:+d} KiB resident (≤ 64 KiB) {met(exact_diff <= 64)}; "
         f"by ru_maxrss {big_kib - small_kib:+.0f} KiB")
-    ratio = big_kib / cat_kib
-    row("peak memory (ru_maxrss)", f"{big_kib:.0f} KiB", f"`cat` of the same file: "
-        f"{cat_kib:.0f} KiB", f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
+    def memory_row(figure, door_kib, cat_kib, exact):
+        # Judged on the exact resident set at exit where strace can take it; ru_maxrss beside.
+        by_rss = door_kib / cat_kib
+        if exact is None:
+            row(figure, f"{door_kib:.0f} KiB (ru_maxrss)", f"`cat` of the same file: "
+                f"{cat_kib:.0f} KiB", f"{by_rss:.2f} × (≤ 1.10 ×) {met(by_rss <= 1.10)}")
+            return
+        ratio = exact[0] / exact[1]
+        row(figure, f"{exact[0]:.0f} KiB resident at exit; ru_maxrss {door_kib:.0f} KiB",
+            f"`cat` of the same file: {exact[1]:.0f} KiB; ru_maxrss {cat_kib:.0f} KiB",
+            f"{ratio:.2f} × (≤ 1.10 ×) {met(ratio <= 1.10)}; by ru_maxrss {by_rss:.2f} ×")
+
+    memory_row("peak memory", big_kib, cat_kib,
+               exact_pair([door, "--dir", args.big, "1", "0", "0"],
+                          ["/bin/cat", os.path.join(args.big, "zrb-joke.txt")], runs))
+
+    log("peak memory of a CJK joke in UTF-8 ...")
+    with tempfile.TemporaryDirectory() as tmp:
+        cjk_kib, cat_kib, exact = cjk_peak_memory(door, os.path.join(tmp, "cjk"), runs)
+    memory_row("peak memory, a CJK joke shown in UTF-8 (`--charset utf8`, Enter waiting)",
+               cjk_kib, cat_kib, exact)
+
+    log("--seen with a memory of 500 callers ...")
+    with tempfile.TemporaryDirectory() as tmp:
+        seen_s, plain_s, seen_bytes = seen_cost(door, args.small, tmp, 500, 9 if quick else 51)
+    row("a run with `--seen` (JOKE_COUNT 0, Enter waiting), the memory holding 500 callers",
+        f"{seen_s * 1000:.2f} ms; the file {seen_bytes / 1024:.0f} KiB",
+        f"the same run without `--seen`: {plain_s * 1000:.2f} ms",
+        f"{seen_s / plain_s:.2f} ×, {(seen_s - plain_s) * 1000:+.2f} ms a run")
 
     seconds = 3 if quick else 10
     log(f"animation CPU over {seconds} s ...")
@@ -535,19 +696,29 @@ def main():
         floor_cpu, floor_wall, _, _, _ = many_doors(
             [os.path.abspath(args.bench), "--frame-floor", "100"], count, seconds, False)
         floor = floor_cpu / floor_wall * 100
+    against_floor = "" if floor is None else \
+        f"{share / floor:.2f} × the floors (≤ 1.15 ×) {met(share / floor <= 1.15)}; "
     row(f"{count} doors at once, each on its own pty, 100 ms frames, {seconds} s",
         f"{cpu * 1000:.0f} ms CPU in all, {frames} frames; Enter to end: median "
         f"{statistics.median(latencies) * 1000:.0f} ms, worst {worst:.0f} ms",
         f"one core: {wall:.2f} s" + ("" if floor is None else
                                      f"; {count} frame floors: {floor:.2f} % of one core"),
-        f"{share:.2f} % of one core (≤ 10 %) {met(share <= 10)}; worst end {worst:.0f} ms "
-        f"(≤ 150 ms) {met(worst <= 150)}; exit statuses {sorted(statuses)}")
+        f"{share:.2f} % of one core (≤ 10 %) {met(share <= 10)}; {against_floor}"
+        f"worst end {worst:.0f} ms (≤ 150 ms) {met(worst <= 150)}; "
+        f"exit statuses {sorted(statuses)}")
 
     log("start-up ...")
     door_s, true_s = startup(door, 50 if quick else 300)
     ratio = door_s / true_s
     row("start-up to the usage failure (no arguments)", f"{door_s * 1e6:.0f} µs",
-        f"`/bin/true`: {true_s * 1e6:.0f} µs", f"{ratio:.2f} × (≤ 2 ×) {met(ratio <= 2)}")
+        f"`/bin/true`: {true_s * 1e6:.0f} µs", f"{ratio:.2f} × (≤ 1.15 ×) {met(ratio <= 1.15)}")
+
+    log("start-up of a joke run on a pty ...")
+    door_s, true_s = joke_startup(door, args.small, 50 if quick else 300)
+    ratio = door_s / true_s
+    row("start-up of a joke run to its first byte on a pty (its controlling terminal)",
+        f"{door_s * 1e6:.0f} µs", f"`/bin/true` on a pty, to its end: {true_s * 1e6:.0f} µs",
+        f"{ratio:.2f} × (≤ 1.15 ×) {met(ratio <= 1.15)}")
 
     print("| figure | measured | peer or limit, same run | result |")
     print("|---|---|---|---|")

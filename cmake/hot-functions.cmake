@@ -47,11 +47,13 @@ function(gag_lay_out_program target)
     endforeach()
   endforeach()
   set(script ${CMAKE_BINARY_DIR}/${target}-layout.ld)
-  # The tables every run reads go first in the read-only data, beside what the start-up reads
-  # anyway: plain text's character properties and the code pages (a run reads its own page's
-  # 2 KiB), away from the big Unicode tables only other scripts need.
+  # The tables every run reads go first in the read-only data: plain text's character
+  # properties, the code pages (a run reads its own page's 2 KiB), then the properties of every
+  # other code point, which any text beyond ASCII looks up. The decompositions and fallbacks
+  # that only some scripts need stay with the rest.
   set(data "")
-  foreach(name _ZN3gag7unicode11kAsciiPropsE _ZN3gag15kCodePageTablesE _ZN3gag14kCodePageNamesE)
+  foreach(name _ZN3gag7unicode11kAsciiPropsE _ZN3gag14kCodePageNamesE _ZN3gag15kCodePageTablesE
+               _ZN3gag7unicode11kCharRangesE)
     string(APPEND data "    *(.rodata.${name})\n")
   endforeach()
   file(WRITE ${script}.tmp

@@ -46,7 +46,7 @@ class CodePageGuess {
   /// CP437 and every page the door reads.
   static constexpr std::size_t kPages = 16;
 
-  /// The word in hand in one page's reading.
+  /// The word in hand in one page's reading, as the guess keeps it.
   struct Word {
     char32_t last = 0;      // its last letter, lower-cased
     uint32_t languages = ~0u;  // the languages that write all its letters

@@ -95,7 +95,9 @@ TextLine inColumns(const TextLine& raw, std::vector<std::u32string>& tails) {
     const int columns = cluster.size() == 1 && isControl(cluster[0]) ? 1 : clusterWidth(nfc);
     if (columns == 0 && !out.empty()) {
       // A mark or joiner alone takes no column: it goes with what stands before it.
-      join(out.back().continuation ? out[out.size() - 2] : out.back(), cluster);
+      std::size_t owner = out.size() - 1;
+      while (owner > 0 && out[owner].continuation) --owner;
+      join(out[owner], cluster);
       return;
     }
     out.push_back(first);
@@ -124,16 +126,16 @@ TextLine cleanLine(const TextLine& raw) {
   std::size_t at = 0;  // the column the next character lands on, as on a printing terminal
   // An escape sequence goes whole: ESC [ parameters final, ESC and one more, or CSI (0x9B).
   enum class Escape { kNone, kAfterEsc, kInCsi } escape = Escape::kNone;
-  // Puts `c` in the column `at`. A wide character is two elements, itself then its continuation:
-  // one half overstruck takes the other with it, so no half is left to stand alone.
+  // Puts `c` in the column `at`. A wide character is itself then its continuations, one a
+  // column: one column of it overstruck takes the rest with it, so no part stands alone.
   auto place = [&](const ShownChar& c) {
     if (at < out.size()) {
-      ShownChar& old = out[at];
-      if (old.continuation && at > 0 && !out[at - 1].continuation) out[at - 1] = blank();
-      if (!old.continuation && at + 1 < out.size() && out[at + 1].continuation) {
-        out[at + 1] = blank();
-      }
-      old = c;
+      std::size_t from = at;
+      while (from > 0 && out[from].continuation) --from;
+      std::size_t to = from + 1;
+      while (to < out.size() && out[to].continuation) ++to;
+      if (to - from > 1) std::fill(out.begin() + from, out.begin() + to, blank());
+      out[at] = c;
     } else {
       out.push_back(c);
     }

@@ -47,6 +47,8 @@ std::string_view codePageName(CodePage page) { return nameOf(static_cast<std::si
 
 unsigned windowsCodePage(CodePage page) { return table(page).windows; }
 
+std::size_t codePageCount() { return kCodePageCount; }
+
 std::string codePageNames() {
   std::string out;
   for (std::size_t i = 0; i < kCodePageCount; ++i) {

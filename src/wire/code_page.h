@@ -3,6 +3,7 @@
 // at build time from iconv (code_page_tables.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ std::string_view codePageName(CodePage page);
 
 /// The number Windows gives `page` (437, 866, 1251, 20866 for KOI8-R), for its console.
 unsigned windowsCodePage(CodePage page);
+
+/// How many code pages there are; CodePage values run from 0 to one less.
+std::size_t codePageCount();
 
 /// Every code page's name, ", " between them, for help and error texts.
 std::string codePageNames();

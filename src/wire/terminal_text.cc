@@ -1,6 +1,10 @@
 #include "wire/terminal_text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace gag {
 namespace {
@@ -19,6 +23,37 @@ bool standIn(CodePage page, char32_t c, std::string& out) {
   });
 }
 
+// One of a page's letters with marks: its base letter and marks, in canonical order.
+struct MarkedLetter {
+  char32_t base;
+  unsigned char byte;
+  std::uint8_t markCount;
+  char32_t marks[3];
+  bool operator<(const MarkedLetter& other) const { return base < other.base; }
+};
+
+// `page`'s letters with marks, by base letter; worked out the first time a cluster the page lacks
+// asks, once for each page.
+const std::vector<MarkedLetter>& markedLetters(CodePage page) {
+  static std::vector<std::once_flag> once(codePageCount());
+  static std::vector<std::vector<MarkedLetter>> letters(codePageCount());
+  const auto index = static_cast<std::size_t>(page);
+  std::call_once(once[index], [&] {
+    std::u32string d;
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      d.clear();
+      appendDecomposition(codePageToUnicode(page, static_cast<unsigned char>(byte)), d);
+      if (d.size() < 2 || d.size() > 4) continue;
+      MarkedLetter letter{d[0], static_cast<unsigned char>(byte),
+                          static_cast<std::uint8_t>(d.size() - 1), {}};
+      std::copy(d.begin() + 1, d.end(), letter.marks);
+      letters[index].push_back(letter);
+    }
+    std::stable_sort(letters[index].begin(), letters[index].end());
+  });
+  return letters[index];
+}
+
 // The page's character nearest `cluster`: its base letter with as many of its marks as the page
 // has together, none it lacks (ế gives ê where the page has ê and é but not ế); the marks nearer
 // the letter win a tie. Nullopt when no character of the page keeps a mark.
@@ -26,25 +61,23 @@ std::optional<unsigned char> nearestInPage(CodePage page, std::u32string_view cl
   std::u32string wanted;
   for (const char32_t c : cluster) appendDecomposition(c, wanted);
   if (wanted.size() < 2) return std::nullopt;
+  const std::vector<MarkedLetter>& letters = markedLetters(page);
+  const auto [from, to] = std::equal_range(letters.begin(), letters.end(),
+                                           MarkedLetter{wanted[0], 0, 0, {}});
   std::optional<unsigned char> best;
-  std::u32string bestAt, decomposed, at;
-  for (int byte = 0x80; byte < 0x100; ++byte) {
-    const char32_t u = codePageToUnicode(page, static_cast<unsigned char>(byte));
-    if (u == 0xFFFD || u < 0xC0) continue;  // no letter with marks below U+00C0
-    decomposed.clear();
-    appendDecomposition(u, decomposed);
-    if (decomposed.size() < 2 || decomposed[0] != wanted[0]) continue;
-    // Its marks, in canonical order, must be among the cluster's, in the same order.
+  std::u32string bestAt, at;
+  for (auto letter = from; letter != to; ++letter) {
+    // Its marks must be among the cluster's, in the same order.
     at.clear();
     std::size_t next = 1;
-    for (std::size_t i = 1; i < decomposed.size(); ++i) {
-      while (next < wanted.size() && wanted[next] != decomposed[i]) ++next;
+    for (std::size_t i = 0; i < letter->markCount; ++i) {
+      while (next < wanted.size() && wanted[next] != letter->marks[i]) ++next;
       if (next == wanted.size()) break;
       at += static_cast<char32_t>(next++);
     }
-    if (at.size() + 1 != decomposed.size()) continue;
+    if (at.size() != letter->markCount) continue;
     if (!best || at.size() > bestAt.size() || (at.size() == bestAt.size() && at < bestAt)) {
-      best = static_cast<unsigned char>(byte);
+      best = letter->byte;
       bestAt = at;
     }
   }

@@ -119,28 +119,33 @@ TEST(Docs, EveryOptionOfTheHelpHasAnEntryInEachDoc) {
 }
 
 // --version is what a sysop quotes in a report: the release, the commit the binaries were built
-// from (this tree's, not one an old build left behind) and what they were built for.
+// from (the one the build wrote down for them, from git) and what they were built for.
 TEST(Docs, VersionNamesTheReleaseTheCommitAndThePlatform) {
   DoorSpawn spawn;
   spawn.args = {"--version"};
   auto door = DoorProcess::start(spawn, UniqueFd());
   ASSERT_TRUE(door->waitExit());
   const ToolRun tool = runTool({"--version"}, kDocs);
-  std::string commit = outputOf("git -C " + kDocs + " rev-parse --short=12 HEAD");
-  const bool inGit = commit.size() == 13;
-  commit = inGit ? commit.substr(0, 12) : "unknown";
+  const std::string written = slurp(std::string(GAG_BUILD_DIR) + "generated/build_id.h");
+  std::smatch define;
+  ASSERT_TRUE(std::regex_search(written, define, std::regex(R"re(#define GAG_COMMIT "([^"]*)")re")))
+      << written;
+  const std::string commit = define[1];
+  // Built in a git checkout, the commit is git's own, as git abbreviates it.
+  const std::string head = outputOf("git -C " + kDocs + " rev-parse --short=12 HEAD");
+  if (head.size() == 13) {
+    EXPECT_TRUE(std::regex_match(commit, std::regex("[0-9a-f]{12}(\\+changes)?"))) << commit;
+  }
   for (const auto& [program, said] :
        {std::pair{"gagspinner", door->stdoutText()}, std::pair{"gagspinner-jokes", tool.out}}) {
     std::smatch parts;
     ASSERT_TRUE(std::regex_match(
         said, parts,
         std::regex(std::string(program) +
-                   R"( [0-9]+\.[0-9]+\.[0-9]+ \(commit ([0-9a-f]{12}|unknown)(\+changes)?, )"
+                   R"( [0-9]+\.[0-9]+\.[0-9]+ \(commit ([0-9a-f]{12}(\+changes)?|unknown), )"
                    R"(built for (linux|windows)-[a-z0-9_]+\)\n)")))
         << said;
-    if (inGit) {
-      EXPECT_EQ(parts[1], commit) << said;
-    }
+    EXPECT_EQ(parts[1], commit) << said;
   }
 }
 

@@ -158,6 +158,9 @@ TEST(FileCheck, Utf8LinesAreMeasuredInColumns) {
       {"wide characters that do not", times(zhong, 38), "76 characters: shown on 2 rows"},
       {"fifty wide characters", times(zhong, 50), "100 characters: shown on 2 rows"},
       {"marks take no column", times("e\xcc\x81", 75), ""},
+      {"zero-width spaces take none", times("a\xe2\x80\x8b", 75), ""},
+      {"a vowel sign takes its own column", times("\xe0\xa4\x95\xe0\xa4\xbf", 38),
+       "76 characters: shown on 2 rows"},
       // Two columns for each emoji of a ZWJ sequence, as most terminals draw it.
       {"emoji sequences that fit", times(family, 18) + "xxx", ""},
       {"emoji sequences that do not", times(family, 19), "76 characters: shown on 2 rows"},

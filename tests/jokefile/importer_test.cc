@@ -86,6 +86,10 @@ TEST(Import, TerminalTricksAreResolved) {
   EXPECT_EQ(imported(zhong + zhong + "\b\b\bx\n", utf8), kUtf8Heading + kSep + " x" + zhong + "\n");
   EXPECT_EQ(imported("a" + zhong + "\b\b\b" + zhong + "b\n", utf8),
             kUtf8Heading + kSep + zhong + "b\n");
+  // Two wide Hangul jamo make one cluster of four columns: any column overstruck takes it all.
+  const std::string jamo = "\xe1\x84\x84\xe1\x84\xbb";
+  EXPECT_EQ(imported(jamo + "\b\bx\n", utf8), kUtf8Heading + kSep + "  x\n");
+  EXPECT_EQ(imported(jamo + "\b\b\bx\n", utf8), kUtf8Heading + kSep + " x\n");
 }
 
 TEST(Import, CharsetsOfInputAndOutput) {
