@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>  // renameat2
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -164,11 +165,20 @@ TEST_F(HostileFilesTest, ALockFileRemovedWhileDoorsWriteLosesNoCallerSilently) {
   std::atomic<int> animating{0};
   std::atomic<bool> done{false};
   std::atomic<int> removed{0};
+  // Where the file system swaps two names in one step, a run sees a change it replaced and
+  // carries it on, however often the lock goes; without that step (the rename over) the
+  // moment between a run's last look at its lock and its rename stays open, and the lock goes
+  // no more often than a sysop's clean-up could make it.
+  const fs::path a = dir_.write("swap-a", "a"), b = dir_.write("swap-b", "b");
+  const bool swaps = ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+  fs::remove(a);
+  fs::remove(b);
+  const auto pace = swaps ? std::chrono::microseconds(200) : std::chrono::microseconds(10000);
   std::thread neighbour([&] {
     const std::string lock = memory_.string() + ".lock";
     while (!done) {
       if (::unlink(lock.c_str()) == 0) ++removed;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(pace);
     }
   });
   std::vector<std::string> said(kDoors);
@@ -192,9 +202,10 @@ TEST_F(HostileFilesTest, ALockFileRemovedWhileDoorsWriteLosesNoCallerSilently) {
     if (remembers(memory_, "caller " + std::to_string(i))) continue;
     (said[i].empty() ? silent : told) += 1;
   }
-  std::printf("[ figures  ] %d doors, the lock file removed %d times: %zu remembered, %d lost "
-              "and told, %d lost silently\n",
-              kDoors, removed.load(), parse.entries.size(), told, silent);
+  std::printf("[ figures  ] %d doors, the lock file removed %d times (every %lld us): %zu "
+              "remembered, %d lost and told, %d lost silently\n",
+              kDoors, removed.load(), static_cast<long long>(pace.count()), parse.entries.size(),
+              told, silent);
   EXPECT_GT(removed.load(), 0);
   EXPECT_EQ(silent, 0);
   EXPECT_EQ(leftNewFiles(dir_.path()), std::vector<std::string>{});
