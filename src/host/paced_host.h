@@ -173,6 +173,8 @@ class PacedHost : public HostServices {
   Millis endBudgetUntil_ = 0;  // when the last writes and the end work give up
   std::optional<EndReason> endReason_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
+  // What a count of the jokes learnt of the file, so the read that shows one starts near it.
+  SeparatorIndex separatorIndex_;
 
  private:
   /// Passes over lines of the joke file `reader` as hostSkipToSeparator does; once the chosen
@@ -203,8 +205,6 @@ class PacedHost : public HostServices {
   /// Bytes for the caller, through the telnet codec when there is one.
   void toWire(std::string_view bytes);
 
-  // What a count of the jokes learnt of the file, so the read that shows one starts near it.
-  SeparatorIndex separatorIndex_;
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
   // The file read from last: the door reads a file line after line, and a map lookup per line

@@ -124,6 +124,15 @@ TEST_F(SeenMemoryTest, ACallerIsToldTheLastJokesShownFewerThanTheCount) {
   EXPECT_TRUE(sink_.lines.empty());
 }
 
+// --seen-keep is what the file keeps, not only what a run is told: a run that keeps more later
+// finds no more than were kept.
+TEST_F(SeenMemoryTest, KeepsAsManyJokesAsTheKeepCountAndNoMore) {
+  for (int joke : {1, 2, 3}) run("ann", 10, joke, 2);
+  EXPECT_EQ(run("ann", 10, 4, 5), (std::vector<int>{2, 3})) << "two kept";
+  EXPECT_EQ(run("ann", 10, 5, 1), std::vector<int>{4}) << "a run is told no more than it keeps";
+  EXPECT_EQ(run("ann", 10, 6, 5), std::vector<int>{5}) << "one kept";
+}
+
 TEST_F(SeenMemoryTest, AnEditedJokeFileStartsAfresh) {
   run("jane", 10, 4);
   EXPECT_EQ(run("jane", 10, 5), std::vector<int>{4});

@@ -20,6 +20,7 @@ const std::map<std::string, std::string> kFiles = {
      "# Gag Spinner on WWIV\n--dir /srv/bbs/doors/gagspinner\n\n--log /srv/wwiv/logs/gs.log\n"},
     {"crlf.opts", "--telnet\r\n  --idle-limit 60  \r\n"},
     {"spaces.opts", "--log /srv/my logs/gag spinner.log\n--dir=/srv/a b\n"},
+    {"tabs.opts", "\t--log \t /srv/logs/gs.log\t \n--dir\t/srv/gag \r\n"},
     {"numbers.opts", "0\n300\n80\n"},
     {"outer.opts", "--telnet\n@inner.opts\n"},
     {"inner.opts", "--local\n"},
@@ -93,6 +94,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"@spaces.opts", "1", "2", "3"},
                      "dir=/srv/a b log=/srv/my logs/gag spinner.log telnet=0 local=0 idle=- "
                      "door=1,2,3",
+                     ""},
+        // Blanks and tabs around a value are the editor's, not the path's: " /srv/..." would be
+        // a relative path.
+        ResponseCase{"BlanksAndTabsAroundAValue",
+                     {"@tabs.opts", "1", "2", "3"},
+                     "dir=/srv/gag log=/srv/logs/gs.log telnet=0 local=0 idle=- door=1,2,3",
                      ""},
         ResponseCase{"LinesThatAreNoOptions",
                      {"@numbers.opts"},

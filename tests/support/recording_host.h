@@ -1,4 +1,4 @@
-// An in-memory host for the add-on's tests: files given as strings, keys
+// An in-memory host for the door's tests: files given as strings, keys
 // scripted to arrive after a number of polls, pauses recorded and never slept,
 // and one ordered transcript of every call so a whole run is checked at once.
 #pragma once
