@@ -121,9 +121,10 @@ int failRun(SysopReport& report, const std::string& why) {
 }
 
 // A response file as the sysop left it; only a regular file, so a FIFO cannot hold the door.
+// It is only read, never written: a link to it (a shared set of options) is followed.
 std::optional<std::string> readResponseFile(const std::string& path, std::string& error) {
   std::string why;
-  std::optional<std::string> text = readSmallFile(path, kMaxResponseFileBytes, &why);
+  std::optional<std::string> text = readSmallFile(path, kMaxResponseFileBytes, &why, true);
   if (!text) error = why.empty() ? std::strerror(ENOENT) : why;
   return text;
 }

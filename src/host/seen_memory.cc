@@ -49,10 +49,10 @@ void addCarried(const std::vector<SeenEntry>& from, std::vector<SeenEntry>& into
 }  // namespace
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit,
-                                         std::string* error) {
-  // O_NONBLOCK keeps a FIFO in the file's place from holding the door at open.
-  // A link in the memory's place may point at anybody's file: it is not read through.
-  const int fd = ::open(path.c_str(), readOnlyFlags(true) | kNoFollowFlag);
+                                         std::string* error, bool followLink) {
+  // O_NONBLOCK keeps a FIFO in the file's place from holding the door at open. A link in the
+  // memory's place may point at anybody's file: it is not read through.
+  const int fd = ::open(path.c_str(), readOnlyFlags(true) | (followLink ? 0 : kNoFollowFlag));
   if (fd < 0) {
     if (errno == ELOOP) {
       *error = "a symbolic link, which the door does not follow";

@@ -90,9 +90,9 @@ class SeenMemory {
 };
 
 /// The whole of the small file at `path`: nullopt with `error` empty when there is none, or
-/// with `error` set when it cannot be read (a link is not followed, only a regular file is
-/// read); past `limit` bytes only `limit` + 1 are read.
+/// with `error` set when it cannot be read (only a regular file is read, and a link at the
+/// path itself only with `followLink`); past `limit` bytes only `limit` + 1 are read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit,
-                                         std::string* error);
+                                         std::string* error, bool followLink = false);
 
 }  // namespace gag

@@ -287,6 +287,8 @@ TEST_F(HostileFilesTest, OneFileGivenTwoJobsIsRefusedBeforeAnythingIsDrawn) {
 TEST_F(HostileFilesTest, AResponseFilesSlipsAreToldNotObeyed) {
   dir_.write("dashes.opts", "--seen-keep 3\n--\n");
   dir_.write("log.opts", "--log first.log\n");
+  // The sysop's own options, read and never written: a link to them is followed.
+  fs::create_symlink("log.opts", dir_.path() / "shared.opts");
   {
     DoorSpawn s;
     s.workDir = dir_.path();
@@ -305,7 +307,7 @@ TEST_F(HostileFilesTest, AResponseFilesSlipsAreToldNotObeyed) {
   {
     DoorSpawn s;
     s.workDir = dir_.path();
-    s.args = {"@log.opts", "--log", "second.log", "1", "0", "20"};
+    s.args = {"@shared.opts", "--log", "second.log", "1", "0", "20"};
     auto door = DoorProcess::onSocketPair(s);
     ASSERT_TRUE(door->readUntil(kFrameAt));
     door->send("\r");
