@@ -248,21 +248,38 @@ void describeJokeFile(const DoorSetup& s, const JokeFileSurvey& survey, Lines& l
                                "): the door would show its banner and end");
     return;
   }
+  if (survey.stopped) {
+    lines.add("joke file", survey.path + ": not counted to its end, a stop signal came first" +
+                               readAs);
+    return;
+  }
   lines.add("joke file", survey.path + ", " + std::to_string(survey.jokes) +
                              (survey.jokes == 1 ? " joke" : " jokes") + readAs);
 }
 
-void describeMemory(const DoorSetup& s, Lines& lines) {
+void describeMemory(const RunPlan& plan, Lines& lines) {
+  const DoorSetup& s = plan.setup;
   if (s.seenPath.empty()) return;
-  lines.add("memory", s.seenCaller.empty()
-                          ? s.seenPath + ", but no caller is named to remember for"
-                          : s.seenPath + ": the last " + std::to_string(s.seenKeep) +
-                                " jokes shown to " + s.seenCaller + " are left out of the draw");
+  const SeenSurvey seen = surveySeenMemory(plan);
+  if (seen.callerKey.empty()) {
+    lines.add("memory", s.seenPath + ", but no caller is named to remember for");
+    return;
+  }
+  std::string held = !seen.problem.empty() ? seen.problem
+                     : !seen.exists        ? "not made yet"
+                                           : std::to_string(seen.callers) +
+                                          (seen.callers == 1 ? " caller" : " callers") +
+                                          " remembered, " + std::to_string(seen.remembered) +
+                                          (seen.remembered == 1 ? " joke" : " jokes") +
+                                          " of this joke file for this one";
+  lines.add("memory", s.seenPath + " (" + held + "), caller key '" + seen.callerKey +
+                          "': the last " + std::to_string(s.seenKeep) + " jokes shown to " +
+                          s.seenCaller + " are left out of the draw");
 }
 
 }  // namespace
 
-DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
+DryRun explainRun(const OptionsResult& parsed, const Surroundings& around, StopClock* stops) {
   Lines lines;
   if (!parsed.error.empty()) return lines.end(2, parsed.error);
   const HostOptions& options = parsed.options;
@@ -280,12 +297,13 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
   describeScreen(s, lines);
   describeColumns(s, lines);
-  const JokeFileSurvey survey = surveyJokeFile(plan);
+  const JokeFileSurvey survey = surveyJokeFile(plan, stops);
   describeJokeFile(s, survey, lines);
-  describeMemory(s, lines);
+  describeMemory(plan, lines);
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
   if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
+  for (const std::string& warning : parsed.warnings) lines.add("warning", warning);
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
   for (const std::string& warning : survey.warnings) lines.add("warning", warning);
   return lines.end(0, "");

@@ -208,16 +208,9 @@ void PacedHost::lookUpFromWork() {
 void PacedHost::takeKeys(std::string_view keys) {
   ++inputTakes_;
   std::string scanned;
-  if (questions_.waiting() || probing_) {
+  if (questions_.waiting()) {
     scanned.assign(keys);
     const std::size_t reportAt = questions_.scan(scanned);
-    if (probing_) {
-      probe_.scan(scanned);
-      if (probe_.answered()) {
-        probing_ = false;
-        scanned += probe_.release();
-      }
-    }
     keys = scanned;
     if (reportAt != std::string::npos && setup_.dropTypeAhead) {
       // The terminal answers in turn: what it sent before its report was typed before it had
@@ -393,13 +386,11 @@ void PacedHost::learnScreen() {
     pumpInput(std::max<Millis>((askPending ? std::min(until, askBy) : until) - nowMs(), 0));
   }
   takeKeys(questions_.stop());
-  // A terminal asked where its cursor is that never said is not asked again; any other that can
-  // answer may be, within what is left of this wait.
-  const bool silent =
-      (questions_.asked(CursorQuestion::kSize) && !questions_.answer(CursorQuestion::kSize)) ||
-      (questions_.asked(CursorQuestion::kUtf8) && !questions_.answer(CursorQuestion::kUtf8));
-  reportWaitLeftMs_ =
-      silent || !(mayAnswer || mayCharset) ? 0 : std::max<Millis>(until - nowMs(), 0);
+  // A terminal that left a question unanswered is asked nothing more (a late answer would be
+  // taken for the next one's); any other that can answer may be, within what is left of this wait.
+  reportWaitLeftMs_ = !questions_.allAnswered() || !(mayAnswer || mayCharset)
+                          ? 0
+                          : std::max<Millis>(until - nowMs(), 0);
   const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
   const std::optional<CursorReport> utf8Answer = questions_.answer(CursorQuestion::kUtf8);
   const TerminalEncoding charset =
@@ -451,34 +442,38 @@ void PacedHost::learnClusterCounting(const std::string& joke) {
   probed_ = true;
   // Only the client's own terminal, reached through no board that might draw it its own way,
   // and only while the clear that will wipe the question is still to be sent.
-  if (!setup_.askClusterColumns || !encoder_.options().utf8 || clearAt_ == kNoClear ||
+  if (!setup_.askClusterColumns || plain_ || !encoder_.options().utf8 || clearAt_ == kNoClear ||
       reportWaitLeftMs_ <= 0) {
     return;
   }
+  ClusterProbe probe;
   for (std::size_t at = 0; at < joke.size();) {
     std::size_t end = joke.find('\n', at);
     if (end == joke.npos) end = joke.size();
     if (joke[at] == '_') break;  // the next joke's separator
-    probe_.look(std::string_view(joke).substr(at, end - at));
+    probe.look(std::string_view(joke).substr(at, end - at));
     at = end + 1;
   }
-  if (!probe_.wanted()) return;
-  // Through the telnet codec like any other bytes, then moved in front of the clear.
+  if (probe.size() == 0) return;
+  // Put beside the screen questions, through the telnet codec like any other bytes, and moved
+  // in front of the clear.
+  for (std::size_t i = 0; i < probe.size(); ++i) questions_.ask(CursorQuestion::kClusterColumns);
   const std::size_t before = wire_.size();
-  toWire(probe_.request());
+  toWire(probe.request());
   std::rotate(wire_.begin() + static_cast<std::ptrdiff_t>(clearAt_),
               wire_.begin() + static_cast<std::ptrdiff_t>(before), wire_.end());
-  probing_ = true;
   const Millis until = nowMs() + reportWaitLeftMs_;
   reportWaitLeftMs_ = 0;
   flushUntil(until);
-  while (probing_ && nowMs() < until) {
+  while (questions_.waiting() && nowMs() < until) {
     checkStops();
     pumpInput(std::max<Millis>(until - nowMs(), 0));
     if (!wire_.empty()) flushUntil(until);
   }
   // Answers that come later are still taken out of the keys, but the layout is settled now.
-  encoder_.setCounting(probe_.learnt(encoder_.options().counting));
+  if (!questions_.waiting()) takeKeys(questions_.stop());
+  encoder_.setCounting(probe.learnt(questions_.answers(CursorQuestion::kClusterColumns),
+                                    encoder_.options().counting));
 }
 
 void PacedHost::showCursor() {

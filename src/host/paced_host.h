@@ -180,10 +180,10 @@ class PacedHost : public HostServices {
   Millis endBudgetUntil_ = 0;  // when the last writes and the end work give up
   std::optional<EndReason> endReason_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
-  std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
-  std::optional<ExplicitColours> colours_;     // a terminal known by name: colours spelt out
   // What a count of the jokes learnt of the file, so the read that shows one starts near it.
   SeparatorIndex separatorIndex_;
+  std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
+  std::optional<ExplicitColours> colours_;     // a terminal known by name: colours spelt out
 
  private:
   /// Passes over lines of the joke file `reader` as hostSkipToSeparator does; once the chosen
@@ -196,9 +196,7 @@ class PacedHost : public HostServices {
   /// chosen joke's first line on), once a run, where the screen is about to be cleared.
   void learnClusterCounting(const std::string& joke);
 
-  ClusterProbe probe_;
-  bool probed_ = false;     // the joke was looked at; never twice a run
-  bool probing_ = false;    // answers to the probe may still come among the caller's keys
+  bool probed_ = false;  // the joke was looked at; never twice a run
   Millis reportWaitLeftMs_ = 0;  // what learnScreen's wait left, for a terminal that may answer
   static constexpr std::size_t kNoClear = SIZE_MAX;
   std::size_t clearAt_ = kNoClear;  // where in wire_ the door's first clear of the screen waits

@@ -63,6 +63,8 @@ class SysopReport {
   void finish(RunEnd end, int jokeNumber, int jokeCount, EndBudget& budget);
   /// Reports `message`, logs the run as refused within `budget` and gives the exit status, 2.
   int refuse(std::string_view message, EndBudget& budget);
+  /// Writes no log line after all: the log's path names a file with another job.
+  void dropLog() { logPath_.clear(); }
 
  private:
   SysopSink& sink_;

@@ -63,6 +63,8 @@ struct OptionsResult {
   HostOptions options;
   std::string error;   ///< Empty on success.
   std::string notice;  ///< For the sysop: option-like arguments after the numbers were ignored.
+  /// For the sysop: each option given twice with two values (the last is used).
+  std::vector<std::string> warnings;
 };
 
 /// Reads the options in `argv` up to "--" or the door's third number, the rest being the door's;

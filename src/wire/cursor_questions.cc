@@ -10,6 +10,8 @@ std::string_view questionText(CursorQuestion question) {
       // "é": C3 A9. A UTF-8 terminal shows one character; CP437 shows two (├ ⌐), as does any
       // other code page, since every byte of one is a character of its own.
       return "\x1b[1;1H\xc3\xa9\x1b[6n";
+    case CursorQuestion::kClusterColumns:
+      break;
   }
   return {};
 }
@@ -46,6 +48,15 @@ std::optional<CursorReport> CursorQuestions::answer(CursorQuestion question) con
     if (asked_[i] == question) return reports[i];
   }
   return std::nullopt;
+}
+
+std::vector<CursorReport> CursorQuestions::answers(CursorQuestion question) const {
+  std::vector<CursorReport> out;
+  const std::vector<CursorReport>& reports = scanner_.reports();
+  for (std::size_t i = 0; i < asked_.size() && i < reports.size(); ++i) {
+    if (asked_[i] == question) out.push_back(reports[i]);
+  }
+  return out;
 }
 
 }  // namespace gag

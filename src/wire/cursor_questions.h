@@ -18,10 +18,14 @@ namespace gag {
 enum class CursorQuestion {
   kSize,  ///< The screen's size: the cursor sent far down-right stops on the last row and column.
   kUtf8,  ///< Whether the terminal decodes UTF-8: one two-byte character written at column 1.
+  /// How many columns the terminal gives one of the joke's clusters: the cluster written at
+  /// column 1 (wire/cluster_probe), put once for each kind terminals disagree on.
+  kClusterColumns,
 };
 
 /// The bytes that put `question`, its position request last. The UTF-8 question writes its
-/// character on row 1, which the door's first screen clears.
+/// character on row 1, which the door's first screen clears. Empty for kClusterColumns, whose
+/// bytes hold the joke's own cluster (ClusterProbe::request).
 std::string_view questionText(CursorQuestion question);
 
 /// What the answer to the UTF-8 question says: true when the character took one column (a
@@ -47,8 +51,12 @@ class CursorQuestions {
   std::string stop();
   /// The answer to `question`, if it was put and answered.
   std::optional<CursorReport> answer(CursorQuestion question) const;
+  /// The answers to `question`, each time it was put and answered, in order.
+  std::vector<CursorReport> answers(CursorQuestion question) const;
   /// Whether any question was answered.
   bool anyAnswered() const { return !scanner_.reports().empty(); }
+  /// Whether every question put was answered, so a new one's answer is told apart.
+  bool allAnswered() const { return scanner_.reports().size() == asked_.size(); }
 
  private:
   std::vector<CursorQuestion> asked_;

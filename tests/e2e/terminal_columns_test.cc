@@ -126,6 +126,19 @@ TEST_F(TerminalColumnsTest, TheClientsAnswerSaysWhereTheJokeGoes) {
   }
 }
 
+// A client named only "ANSI" is first asked whether it takes UTF-8; the cluster's question
+// follows in what is left of the wait, and each answer is paired with its own question.
+TEST_F(TerminalColumnsTest, TheQuestionFollowsTheCharsetQuestion) {
+  auto door = call("family " + kFamily + " ok", "ANSI");
+  ASSERT_TRUE(door->readUntil("\xc3\xa9" + kAskCursor)) << printable(door->output());
+  ASSERT_TRUE(door->send("\x1b[1;2R"));  // one column: UTF-8
+  ASSERT_TRUE(door->readUntil("\r" + kFamily + kAskCursor)) << printable(door->output());
+  ASSERT_TRUE(door->send("\x1b[1;3R"));  // the family as one glyph
+  finish(*door);
+  EXPECT_NE(door->output().find("\x1b[2;35H\x1b[1m\x1b[1;30mfamily"), std::string::npos)
+      << printable(door->output());
+}
+
 // Twenty families are 120 columns each code point its own, two rows; 40 as glyphs, one row.
 TEST_F(TerminalColumnsTest, TheClientsAnswerSaysWhereALongLineIsCut) {
   std::string families;
