@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drop_file_text.h"
 #include "temp_dir.h"
 #include "text_checks.h"
 #include "wire/code_page.h"
@@ -15,7 +16,10 @@ namespace {
 
 class ExplainText : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.write("zrb-joke.txt", "_____\nOne.\n_____\nTwo.\n"); }
+  void SetUp() override {
+    dir_.write("zrb-joke.txt", "_____\nOne.\n_____\nTwo.\n");
+    drop_ = dir_.write("door32.sys", test::kMysticDoor32.text({{1, "0"}})).string();
+  }
 
   DryRun explain(std::vector<std::string> args, const Surroundings& around = {}) const {
     std::vector<std::string> all = {"gagspinner", "--explain", "--dir", dir_.path().string()};
@@ -26,6 +30,7 @@ class ExplainText : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  std::string drop_;
 };
 
 // Each code page by its own name: the charset line once said CP437 whatever --charset asked for.
@@ -92,6 +97,11 @@ TEST_F(ExplainText, PrintsThePlanAndEveryWarning) {
        0,
        {"drop file:    none: the caller is on the connection",
         "channel:      a connection to 127.0.0.1:2323, dialled at start-up (not now)"}},
+      {"a drop file, and --local",
+       {"-D", drop_, "--local", "0", "1", "1"},
+       0,
+       {"door32.sys (DOOR32.SYS), but --local runs on this terminal", "caller:       Zorro",
+        "time limit:   none"}},
       {"the joke file's charset", {"--joke-charset", "cp1251", "0", "1", "1"}, 0,
        {"joke file:", ", 2 jokes, read as windows-1251"}},
       {"a count above the file's and a frame delay of none",
