@@ -1,4 +1,4 @@
-// A host for timing the add-on's own loops: it serves joke-file pieces from
+// A host for timing the door's own loops: it serves joke-file pieces from
 // memory, and its screen, clock and keyboard cost nothing.
 #pragma once
 

@@ -1,5 +1,5 @@
 // How fast the joke file goes by: the reader alone, the reader behind the
-// real host's handle table, and the add-on's selection loop over a host that
+// real host's handle table, and the door's selection loop over a host that
 // costs nothing. Each reports pieces per second.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -61,7 +61,7 @@ void reportPieces(benchmark::State& state, int64_t pieces) {
                           static_cast<int64_t>(kFileBytes));
 }
 
-// TextReader::readLine with the add-on's buffer size, file opened anew each pass.
+// TextReader::readLine with the door's buffer size, file opened anew each pass.
 void BM_TextReaderReadLine(benchmark::State& state) {
   const std::string& path = JokeFiles::get().path(state.range(0) != 0);
   char buffer[kLineBufferSize];
@@ -121,7 +121,7 @@ void BM_PosixHostReadLine(benchmark::State& state) {
 }
 BENCHMARK(BM_PosixHostReadLine)->Unit(benchmark::kMillisecond);
 
-// readChosenJoke over pieces served from memory: the add-on's own cost per piece, the first
+// readChosenJoke over pieces served from memory: the door's own cost per piece, the first
 // joke shown (for nothing) and the rest read to the end.
 void BM_ReadChosenJoke(benchmark::State& state) {
   std::vector<std::string> pieces;

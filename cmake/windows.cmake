@@ -18,7 +18,7 @@ add_library(gag_host_windows STATIC
   src/host/windows/surroundings.cc
   src/host/windows/sysop_log.cc
   src/host/windows/windows_host.cc
-  src/host/windows/windows_platform.cc)
+  src/host/windows/door_platform.cc)
 target_include_directories(gag_host_windows PUBLIC src)
 target_link_libraries(gag_host_windows PUBLIC gag_host ws2_32)
 # Windows 8 and later: CancelSynchronousIo, GetTickCount64, the console's ANSI mode.

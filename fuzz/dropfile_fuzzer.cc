@@ -1,10 +1,12 @@
 // Drop files are written by whatever board launched the door, so parseDropFile
 // must take any bytes under any of the names boards give them: every input gives
 // either a drop file within the stated ranges or one line of error, and a text
-// format reads CR LF line ends as it reads LF. The first byte picks the file's
-// name from the format table, so every format's parser is reached, the node part
-// of a DORINFO name (one character, Maximus' decimal, Synchronet's hexadecimal),
-// and whether an EXITINFO.BBS was written beside it.
+// format reads CR LF line ends as it reads LF. An input is the file's name on its
+// first line (DOOR32.SYS, DORINFO1F.DEF, ...), then the file's bytes: the name picks
+// the format as it does for the door, so a seed stays the format it was made for
+// whatever rows the format table gains. A name no format has is a file told by
+// its first line, or none. " +exitinfo" after the name says an EXITINFO.BBS was
+// written beside it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,26 +43,29 @@ void checkResult(const gag::DropFileResult& result, const std::string& path) {
   FUZZ_CHECK(drop.node.has_value() || !drop.nodeFrom.empty());
 }
 
-// Node parts as boards write them after DORINFO, and some no board writes.
-constexpr std::string_view kNodeParts[] = {"1", "9", "0", "A", "z", "10", "1F", "12", "FFFF", "XYZ"};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
-  const auto formats = gag::dropFormats();
-  const gag::DropFormatRow& named = formats[data[0] % formats.size()];
-  std::string fileName(named.fileName);
-  if (const std::size_t star = fileName.find('*'); star != std::string::npos) {
-    fileName.replace(star, 1, kNodeParts[data[0] / formats.size() % std::size(kNodeParts)]);
-  }
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t newline = input.find('\n');
+  if (newline == std::string_view::npos) return 0;
+  std::string_view name = input.substr(0, newline);
   gag::DropContext context;
-  context.exitinfoWrittenWith = (data[0] & 0x80) != 0;
-  const std::string path = "fuzz/" + fileName;
-  const std::string_view content(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (name.ends_with(" +exitinfo")) {
+    context.exitinfoWrittenWith = true;
+    name.remove_suffix(10);
+  }
+  // A name is a file's as boards write it: printable, with no folder in it.
+  if (name.empty()) return 0;
+  for (const char c : name) {
+    if (c <= ' ' || c > '~' || c == '/' || c == '\\') return 0;
+  }
+  const std::string path = "fuzz/" + std::string(name);
+  const std::string_view content = input.substr(newline + 1);
   const gag::DropFileResult result = gag::parseDropFile(content, path, context);
   checkResult(result, path);
-  if (named.layout == gag::DropLayout::kBinary) return 0;
+  const gag::DropFormatRow* named = gag::dropFormatNamed(name);
+  if (named != nullptr && named->layout == gag::DropLayout::kBinary) return 0;
 
   // The same file as a DOS editor would save it.
   std::string dos;

@@ -1,7 +1,7 @@
 // The joke file is the sysop's, but boards pass around joke packs from
-// anywhere: the reader and the add-on's selection loop must take any bytes.
+// anywhere: the reader and the door's selection loop must take any bytes.
 // The input is written to an in-memory file and read back through TextReader
-// exactly as the real host does, with the add-on's 77-byte piece buffer.
+// exactly as the real host does, with the door's 77-byte piece buffer.
 // The expected pieces come from the charset decoder, ^Z and CR LF worked out by hand.
 //
 // Input: byte 0 picks the joke (1 to 16, low four bits) and, with its high bit set,
@@ -29,13 +29,13 @@
 namespace {
 
 // Serves the file through TextReader, checks each piece against the expected
-// text as it goes, and ignores everything the add-on draws.
+// text as it goes, and ignores everything the door draws.
 class ReaderHost : public QuietHost {
  public:
   explicit ReaderHost(const std::string& expected) : expected_(expected) {}
 
   gag::TextHandle hostOpenText(const char* path, const char*) override {
-    FUZZ_CHECK(!reader_);  // the add-on has one file open at a time
+    FUZZ_CHECK(!reader_);  // the door has one file open at a time
     reader_ = gag::TextReader::open(path);
     FUZZ_CHECK(reader_);
     offset_ = 0;

@@ -1,6 +1,6 @@
 // gagspinner: the door program on POSIX.
+#include "host/door_platform.h"
 #include "host/door_program.h"
-#include "host/posix/posix_platform.h"
 #include "host/posix/process_start.h"
 
 #include "build_id.h"
@@ -10,6 +10,6 @@ constexpr char kVersion[] = GAG_VERSION " (commit " GAG_COMMIT ", built for " GA
 
 int main(int argc, char** argv) {
   gag::prepareProcess();
-  gag::PosixPlatform platform;
+  gag::DoorPlatform platform;
   return gag::runDoorProgram(argc, argv, platform, kVersion);
 }

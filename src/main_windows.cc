@@ -1,6 +1,6 @@
 // gagspinner.exe: the door program on Windows.
+#include "host/door_platform.h"
 #include "host/door_program.h"
-#include "host/windows/windows_platform.h"
 
 #include "build_id.h"
 
@@ -8,6 +8,6 @@
 constexpr char kVersion[] = GAG_VERSION " (commit " GAG_COMMIT ", built for " GAG_PLATFORM ")";
 
 int main(int argc, char** argv) {
-  gag::WindowsPlatform platform;
+  gag::DoorPlatform platform;
   return gag::runDoorProgram(argc, argv, platform, kVersion);
 }

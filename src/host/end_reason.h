@@ -1,4 +1,4 @@
-// How the host ends a run that the add-on would otherwise go on with: the
+// How the host ends a run that the door would otherwise go on with: the
 // caller hung up, a limit ran out, or a signal asked the door to stop.
 #pragma once
 

@@ -16,6 +16,9 @@
 
 namespace gag {
 
+/// How long --connect tries to reach the board before it gives up, in milliseconds.
+inline constexpr int kConnectTimeoutMs = 5000;
+
 class Platform {
  public:
   virtual ~Platform() = default;

@@ -18,9 +18,9 @@ struct SeparatorIndex {
   /// One read's start.
   struct Mark {
     uint64_t filePos = 0;    ///< Offset of the read in the file.
-    int32_t before = 0;      ///< Separator lines before it, as the add-on counts them.
+    int32_t before = 0;      ///< Separator lines before it, as the door counts them.
     uint32_t lineBytes = 0;  ///< Bytes of its line before it.
-    bool lineStart = false;  ///< Whether its first byte starts a line, as the add-on sees it.
+    bool lineStart = false;  ///< Whether its first byte starts a line, as the door sees it.
     JokeCharset charset = JokeCharset::kAuto;  ///< What the file was read as by then.
   };
   /// What tells one file, as it is now, from any other: device, inode, size, modification time.

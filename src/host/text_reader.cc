@@ -139,8 +139,8 @@ TextReader::Fill TextReader::readMore() {
 char* TextReader::readLine(char* buffer, int size, std::size_t capacity) {
   char* piece = readPiece(buffer, size, capacity);
   if (piece == nullptr) return nullptr;
-  // Counted as the add-on counts, so a later skip knows how many separators lie behind it: the
-  // add-on sees a piece up to its first NUL, which only a buffer flagged for one can hold.
+  // Counted as the door counts, so a later skip knows how many separators lie behind it: the
+  // door sees a piece up to its first NUL, which only a buffer flagged for one can hold.
   if (lastEndedLine_ && piece[0] == '_') ++separatorsBehind_;
   const std::size_t length = pieceLength_;
   lastEndedLine_ = piece[length - 1] == '\n' &&
@@ -165,7 +165,7 @@ char* TextReader::readPiece(char* buffer, int size, std::size_t capacity) {
   pieceMayHoldNul_ = hasNul_;
   if (end_ - begin_ > room) {
     const char* start = buffer_ + begin_;
-    // The bytes before the LF or CR; the add-on's 77-byte pieces take the 80-byte look.
+    // The bytes before the LF or CR; the door's 77-byte pieces take the 80-byte look.
 #if defined(__SSE2__)
     const bool look80 = room < 80 && end_ - begin_ >= 80;
     const std::size_t plain = look80 ? findLineBreakIn80(start, room) : findLineBreak(start, room);
@@ -273,7 +273,7 @@ std::size_t TextReader::lineBytes() {
   return lineStartAt_ == kLineStartBefore ? carriedLineBytes_ + begin_ : begin_ - lineStartAt_;
 }
 
-// The add-on sees a piece only up to its first NUL, so a piece that holds one never ends a line
+// The door sees a piece only up to its first NUL, so a piece that holds one never ends a line
 // for it, and the lines after such a piece are not line starts to it either. The search keeps to
 // line ends in pieces without a NUL; a line that holds one is read piece by piece, each piece
 // read as readLine reads it from where one of readLine's pieces would start, so both count the

@@ -102,8 +102,8 @@ class TextReader {
   bool hasHigh_ = false;          // whether [0, rawEnd_) may hold a byte above 0x7F
   uint64_t filePos_ = 0;          // offset in the file of the next read
   std::size_t droppedAtEnd_ = 0;  // bytes of the last read after the ^Z that ended the file
-  int32_t separatorsBehind_ = 0;  // separator lines before begin_, as the add-on counts them
-  bool lastEndedLine_ = true;     // whether the last piece handed out ended its line, to the add-on
+  int32_t separatorsBehind_ = 0;  // separator lines before begin_, as the door counts them
+  bool lastEndedLine_ = true;     // whether the last piece handed out ended its line, to the door
   std::size_t pieceLength_ = 0;   // bytes of the last piece readPiece gave
   bool pieceMayHoldNul_ = false;  // whether that piece may hold a NUL
   SeparatorIndex* index_;

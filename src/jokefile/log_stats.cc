@@ -143,7 +143,8 @@ std::string LogStats::report() const {
     uint64_t drawn = 0;
     for (uint64_t n : latest) drawn += n;
     out += "\nJokes shown, of the " + std::to_string(latestCount_) +
-           " the latest runs drew from (" + std::to_string(drawn) + " runs):\n";
+           " the latest runs drew from (" + std::to_string(drawn) + (drawn == 1 ? " run" : " runs") +
+           "):\n";
     for (int joke = 1; joke <= latestCount_; ++joke) {
       out += "  joke " + std::to_string(joke) + ": " + times(latest[joke]) + "\n";
     }

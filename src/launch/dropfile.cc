@@ -1,6 +1,7 @@
 #include "launch/dropfile.h"
 
 #include <string>
+#include <vector>
 
 #include "launch/dropfile_fields.h"
 #include "launch/dropfile_formats.h"
@@ -30,14 +31,24 @@ DropFileResult parseDropFile(std::string_view content, std::string_view path,
     }
   }
   if (row == nullptr) {
+    // Both lists from the table, so a new format is named here by its row alone.
+    std::vector<std::string_view> byContent;
     std::string byName;
-    for (const DropFormatRow& named : dropFormats()) {
-      if (named.toldBy == DropToldBy::kName)
-        byName += (byName.empty() ? "" : ", ") + std::string(named.name);
+    for (const DropFormatRow& candidate : dropFormats()) {
+      if (candidate.toldBy == DropToldBy::kContent) {
+        byContent.push_back(candidate.name);
+      } else {
+        byName += (byName.empty() ? "" : ", ") + std::string(candidate.name);
+      }
     }
-    return dropFileFailure(path, "is neither DOOR32.SYS nor DOOR.SYS (line 1 is " +
-                                     quoted(input.lines[0]) + "), and its name is none of " +
-                                     byName);
+    std::string firstLine;
+    for (std::size_t i = 0; i < byContent.size(); ++i) {
+      firstLine += (i == 0 ? "" : i + 1 == byContent.size() ? " nor " : ", ");
+      firstLine += byContent[i];
+    }
+    return dropFileFailure(path, (byContent.size() > 1 ? "is neither " : "is not ") + firstLine +
+                                     " (line 1 is " + quoted(input.lines[0]) +
+                                     "), and its name is none of " + byName);
   }
   return row->parse(input);
 }

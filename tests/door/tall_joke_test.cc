@@ -1,4 +1,4 @@
-// A whole run of the add-on with jokes as tall as the screen and taller: nothing may make the
+// A whole run of the door with jokes as tall as the screen and taller: nothing may make the
 // caller's screen scroll, and a joke that fits is drawn as it always was.
 #include <gtest/gtest.h>
 

@@ -9,11 +9,15 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "door_process.h"
 #include "jokes_tool_run.h"
+#include "launch/dropfile_formats.h"
 #include "needed_tools.h"
 #include "test_support.h"
 
@@ -116,6 +120,111 @@ TEST(Docs, EveryOptionOfTheHelpHasAnEntryInEachDoc) {
       EXPECT_NE(entries.find(name), std::string::npos) << name << " has no entry in " << doc;
     }
   }
+}
+
+// Every list of the drop-file formats in the docs names them all, so a new format is added to
+// each: a paragraph or table that names all but a third of the table's formats is such a list,
+// unless it says it lists only some (a board's own types): "<!-- some formats: ... -->".
+TEST(Docs, EveryListOfTheDropFileFormatsNamesThemAll) {
+  static const std::regex fontChange(R"(\\f[BIRP])");
+  const std::span<const DropFormatRow> formats = dropFormats();
+  // Each format by the name boards give the file, its node written any way (DORINFOx.DEF,
+  // DORINFO#.DEF, DORINFO1.DEF).
+  std::vector<std::regex> names;
+  for (const DropFormatRow& row : formats) {
+    std::string pattern;
+    for (const char c : row.fileName) {
+      pattern += c == '*' ? std::string("[^ .]+") : c == '.' ? std::string("\\.") : std::string(1, c);
+    }
+    names.emplace_back(pattern);
+  }
+  for (const char* doc : {"README.md", "docs/SYSOP.md", "docs/gagspinner.1",
+                          "docs/README-WINDOWS.txt"}) {
+    std::istringstream text(std::regex_replace(slurp(kDocs + doc), fontChange, ""));
+    std::string paragraph;
+    int line = 0, startedAt = 1;
+    const auto check = [&] {
+      std::vector<std::string_view> missing;
+      for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (!std::regex_search(paragraph, names[i])) missing.push_back(formats[i].name);
+      }
+      if (missing.size() * 3 < formats.size() &&
+          paragraph.find("<!-- some formats") == std::string::npos) {
+        for (const std::string_view name : missing) {
+          ADD_FAILURE() << doc << ":" << startedAt << ": this list of drop-file formats lacks "
+                        << name << ":\n" << paragraph;
+        }
+      }
+      paragraph.clear();
+      startedAt = line + 1;
+    };
+    for (std::string row; std::getline(text, row);) {
+      ++line;
+      // A blank line ends a paragraph or a table; in a manual page, so does a paragraph or a
+      // section (an indented list of .TP items is one list).
+      if (row.find_first_not_of(" \t") == std::string::npos || row.starts_with(".PP") ||
+          row.starts_with(".SH") || row.starts_with(".SS")) {
+        check();
+        continue;
+      }
+      paragraph += row + "\n";
+    }
+    check();
+  }
+}
+
+// docs/CODE-MAP.md has a line for every source file under src/ and none for a file that is gone.
+// A failure says the line to add or to take out, so a new file is one line of the map.
+TEST(Docs, TheCodeMapHasALineForEverySourceFile) {
+  const std::filesystem::path root(kDocs);
+  std::istringstream map(slurp(root / "docs/CODE-MAP.md"));
+  std::set<std::string> listed;
+  static const std::regex entry(R"(^- `(src/[^`]+)\.(h|cc)`(, `\.cc`)?: .+)");
+  std::string section;
+  for (std::string line; std::getline(map, line);) {
+    if (line.starts_with("## ")) section = line.substr(3);
+    std::smatch m;
+    if (!std::regex_match(line, m, entry)) {
+      EXPECT_FALSE(line.starts_with("- `src/")) << "docs/CODE-MAP.md: not a line of the map: "
+                                                << line;
+      continue;
+    }
+    const std::string file = m[1].str() + "." + m[2].str();
+    EXPECT_EQ(section, file.substr(0, file.rfind('/') + 1))
+        << "docs/CODE-MAP.md: " << file << " is listed under \"## " << section << "\"";
+    listed.insert(file);
+    if (m[3].matched) listed.insert(m[1].str() + ".cc");
+  }
+  std::set<std::string> present;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(root / "src")) {
+    const std::string ext = item.path().extension().string();
+    if (item.is_regular_file() && (ext == ".h" || ext == ".cc")) {
+      present.insert(std::filesystem::relative(item.path(), root).generic_string());
+    }
+  }
+  for (const std::string& file : present) {
+    if (listed.contains(file)) continue;
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    const std::string stem = file.substr(0, file.rfind('.'));
+    const bool isCc = file.ends_with(".cc");
+    if (isCc && listed.contains(stem + ".h")) {
+      ADD_FAILURE() << "docs/CODE-MAP.md: " << file << " has no line; under \"## " << folder
+                    << "\" change \"- `" << stem << ".h`:\" to \"- `" << stem
+                    << ".h`, `.cc`:\"";
+    } else if (isCc && present.contains(stem + ".h")) {
+      continue;  // the header's line, below, is for both
+    } else {
+      const bool pair = !isCc && present.contains(stem + ".cc") && !listed.contains(stem + ".cc");
+      ADD_FAILURE() << "docs/CODE-MAP.md: " << file << (pair ? " and its .cc have" : " has")
+                    << " no line; add under \"## " << folder << "\":\n- `" << file << "`"
+                    << (pair ? ", `.cc`" : "") << ": what it holds, in one sentence.";
+    }
+  }
+  for (const std::string& file : listed) {
+    EXPECT_TRUE(present.contains(file))
+        << "docs/CODE-MAP.md lists " << file << ", which is not there: take it out of its line";
+  }
+  EXPECT_GT(present.size(), 100u) << "the sources were not found under " << root / "src";
 }
 
 // --version is what a sysop quotes in a report: the release, the commit the binaries were built

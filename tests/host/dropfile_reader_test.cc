@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drop_file_text.h"
+#include "launch/dropfile_formats.h"
 #include "temp_dir.h"
 
 namespace gag {
@@ -23,7 +24,6 @@ using test::kMagickaDorinfo;
 using test::kMysticDoor32;
 using test::kSynchronetCallinfo;
 using test::kSynchronetDorinfo;
-using test::kSynchronetSfdoors;
 using test::kWwivChainTxt;
 using test::kWwivDoor32;
 using test::kWwivDoorSys;
@@ -69,24 +69,22 @@ TEST_F(DropFileRead, MagickasNodeDirectoryGivesItsDoor32) {
 // With a file of every format in the directory, taking away the one picked each time
 // walks the documented order to the end.
 TEST_F(DropFileRead, DirectoryPicksInTheDocumentedOrder) {
-  const std::pair<const char*, std::string> files[] = {
-      {"DOOR32.SYS", kMysticDoor32.text()},
-      {"door.sys", kGapDoorSys.text()},
-      {"DORINFO3.DEF", kMagickaDorinfo.text()},
-      {"chain.txt", kWwivChainTxt.text()},
-      {"CALLINFO.BBS", kSynchronetCallinfo.text()},
-      {"sfdoors.dat", kSynchronetSfdoors.text()},
-      {"EXITINFO.BBS", exitinfoBbs(2363, "Jane Caller", 38400, true, 45)},
-  };
-  for (const auto& [name, content] : files) write(name, content);
-  const DropFormat order[] = {DropFormat::kDoor32,   DropFormat::kDoorSys,  DropFormat::kDorinfo,
-                              DropFormat::kChainTxt, DropFormat::kCallinfo, DropFormat::kSfdoors,
-                              DropFormat::kExitinfo};
-  for (std::size_t i = 0; i < std::size(order); ++i) {
+  // Each format of the table as a board writes it, every other name in lower case as boards
+  // write them too.
+  std::vector<std::string> names;
+  for (const DropFormatRow& row : dropFormats()) {
+    auto [name, content] = test::dropFileSample(row.format);
+    if (names.size() % 2 == 1) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    write(name, content);
+    names.push_back(name);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
     const DropFileResult result = readDropFile(dir_.string());
-    ASSERT_EQ(result.error, "") << files[i].first;
-    EXPECT_EQ(dropFormatName(result.drop->format), dropFormatName(order[i]));
-    std::filesystem::remove(dir_ / files[i].first);
+    ASSERT_EQ(result.error, "") << names[i];
+    EXPECT_EQ(dropFormatName(result.drop->format), dropFormats()[i].name);
+    std::filesystem::remove(dir_ / names[i]);
   }
 }
 
@@ -249,10 +247,14 @@ TEST_F(DropFileRead, MessagesNameTheFileFoundInTheDirectory) {
 TEST_F(DropFileRead, DirectoryWithoutADropFile) {
   write("door32.sys.bak", kMysticDoor32.text());
   std::filesystem::create_directory(dir_ / "door.sys");
-  EXPECT_EQ(readDropFile(dir_.string()).error,
-            "gagspinner: drop file " + dir_.string() +
-                ": is a directory with no DOOR32.SYS, DOOR.SYS, DORINFOx.DEF, CHAIN.TXT, "
-                "CALLINFO.BBS, SFDOORS.DAT or EXITINFO.BBS in it (in any case)");
+  const std::string error = readDropFile(dir_.string()).error;
+  EXPECT_TRUE(error.starts_with("gagspinner: drop file " + dir_.string() +
+                                ": is a directory with no DOOR32.SYS, DOOR.SYS, "))
+      << error;
+  EXPECT_TRUE(error.ends_with(" in it (in any case)")) << error;
+  for (const DropFormatRow& row : dropFormats()) {
+    EXPECT_NE(error.find(row.name), std::string::npos) << "names every format: " << error;
+  }
 }
 
 TEST_F(DropFileRead, UnreadableOversizedAndSpecialFiles) {

@@ -195,7 +195,7 @@ TEST_F(TextReaderTest, MatchesFgetsOnTranslatedText) {
   }
 }
 
-// DOS files, UTF-8 files and code pages: the pieces the add-on gets, in UTF-8, cut by columns.
+// DOS files, UTF-8 files and code pages: the pieces the door gets, in UTF-8, cut by columns.
 TEST_F(TextReaderTest, DosEndOfFileAndCharsetsComeBackAsUtf8Pieces) {
   struct Case {
     const char* name;
@@ -265,7 +265,7 @@ void expectSkipMatchesEveryPiece(const std::string& path, const std::vector<std:
                                  std::size_t capacity = kPieceBytes) {
   for (const int32_t limit : limits) {
     SCOPED_TRACE("limit " + std::to_string(limit));
-    // By hand: a piece starts a line when the one before it ended with a newline, as the add-on
+    // By hand: a piece starts a line when the one before it ended with a newline, as the door
     // sees the piece: up to its first NUL.
     int32_t want = 0;
     std::size_t at = 0;

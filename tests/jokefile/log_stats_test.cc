@@ -56,6 +56,24 @@ TEST(LogStats, ReadsTheNodeOptionAndTheAddressFields) {
   EXPECT_NE(stats.report().find("  joke 4: 2 times\n"), std::string::npos) << stats.report();
 }
 
+// The last joke of the count is a joke like the others, and a file of one joke draws only it.
+TEST(LogStats, TheLastJokeOfTheCountIsCounted) {
+  LogStats stats;
+  stats.feed(
+      "2027-01-02T20:41:05Z node=3 caller=\"Zorro\" joke=3/3 end=enter\n"
+      "2027-01-02T20:42:05Z node=3 caller=\"Zorro\" joke=3/3 end=enter\n");
+  stats.finish();
+  EXPECT_EQ(stats.runs(), 2u);
+  EXPECT_NE(stats.report().find("  joke 3: 2 times\n"), std::string::npos) << stats.report();
+  LogStats one;
+  one.feed("2027-01-02T20:41:05Z node=- caller=- joke=1/1 end=enter\n");
+  one.finish();
+  EXPECT_EQ(one.runs(), 1u);
+  EXPECT_NE(one.report().find("of the 1 the latest runs drew from (1 run):\n  joke 1: once\n"),
+            std::string::npos)
+      << one.report();
+}
+
 TEST(LogStats, AnEmptyLogSaysSo) {
   LogStats stats;
   stats.finish();

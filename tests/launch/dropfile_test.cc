@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -48,10 +52,20 @@ TEST_P(DropFileParse, ReadsTheFieldsOrGivesOneLine) {
 
 const std::string kMystic = kMysticDoor32.text();
 
+// What a file no format takes is told: the formats told by their first line, then those told
+// by their name, each list in the table's order.
 std::string neither(const std::string& line1) {
-  return "is neither DOOR32.SYS nor DOOR.SYS (line 1 is " + line1 +
-         "), and its name is none of DORINFOx.DEF, CHAIN.TXT, CALLINFO.BBS, SFDOORS.DAT, "
-         "EXITINFO.BBS";
+  std::vector<std::string_view> byContent, byName;
+  for (const DropFormatRow& row : dropFormats()) {
+    (row.toldBy == DropToldBy::kContent ? byContent : byName).push_back(row.name);
+  }
+  std::string content, names;
+  for (std::size_t i = 0; i < byContent.size(); ++i) {
+    content += (i == 0 ? "" : i + 1 == byContent.size() ? " nor " : ", ") + std::string(byContent[i]);
+  }
+  for (const std::string_view name : byName) names += (names.empty() ? "" : ", ") + std::string(name);
+  return (byContent.size() > 1 ? "is neither " : "is not ") + content + " (line 1 is " + line1 +
+         "), and its name is none of " + names;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,6 +274,48 @@ TEST(DropFormatTable, EveryFormatIsFoundByTheNamesBoardsGiveIt) {
   EXPECT_EQ(dropFormatNamed("door32.sys.bak"), nullptr);
   EXPECT_EQ(dropFormatNamed("DOOR.SY"), nullptr);
 }
+
+// Each format the door knows has its row: the formats are numbered from 0 on, and the samples'
+// switch, which the compiler holds to every one of them, ends where they end.
+TEST(DropFormatTable, EveryFormatHasItsRow) {
+  int formats = 0;
+  for (;; ++formats) {
+    const auto format = static_cast<DropFormat>(formats);
+    if (dropFileSample(format).first.empty()) break;
+    EXPECT_EQ(dropFormatRow(format).format, format) << "format " << formats << " has no row";
+  }
+  EXPECT_EQ(static_cast<std::size_t>(formats), dropFormats().size());
+}
+
+#ifndef _WIN32
+// The fuzz target's seeds carry the name the board gives the file on their first line: each
+// seed named after a format is read as that format, whatever rows the table gains.
+TEST(DropFormatTable, EachFuzzSeedIsTheFormatItsNameSays) {
+  const std::filesystem::path corpus = std::filesystem::path(GAG_SOURCE_DIR) / "fuzz/corpus/dropfile";
+  std::set<DropFormat> seen;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t newline = bytes.find('\n');
+    ASSERT_NE(newline, std::string::npos) << entry.path();
+    std::string name = bytes.substr(0, newline);
+    DropContext context;
+    if (name.ends_with(" +exitinfo")) {
+      context.exitinfoWrittenWith = true;
+      name.resize(name.size() - 10);
+    }
+    const DropFormatRow* row = dropFormatNamed(name);
+    if (row == nullptr) continue;  // a file no format takes by its name
+    const DropFileResult read = parseDropFile(bytes.substr(newline + 1), "seed/" + name, context);
+    ASSERT_EQ(read.error, "") << entry.path();
+    EXPECT_EQ(read.drop->format, row->format) << entry.path();
+    seen.insert(row->format);
+  }
+  for (const DropFormatRow& row : dropFormats()) {
+    EXPECT_TRUE(seen.contains(row.format)) << "no fuzz seed for " << row.name << " in " << corpus;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace gag::test

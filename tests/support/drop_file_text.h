@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "launch/dropfile.h"
+
 namespace gag::test {
 
 /// A drop file as one board writes it.
@@ -159,6 +161,28 @@ inline std::string door32For(int commType, int handle, int minutesLeft = 60) {
   return kTestBoardDoor32.text({{1, std::to_string(commType)},
                                 {2, std::to_string(handle)},
                                 {9, std::to_string(minutesLeft)}});
+}
+
+/// One board's file of `format` and the name that board gives it, for the tests that go through
+/// the whole format table: a format without a sample here does not compile (-Wswitch).
+inline std::pair<std::string, std::string> dropFileSample(DropFormat format) {
+  switch (format) {
+    case DropFormat::kDoor32:
+      return {"DOOR32.SYS", kMysticDoor32.text()};
+    case DropFormat::kDoorSys:
+      return {"DOOR.SYS", kGapDoorSys.text()};
+    case DropFormat::kDorinfo:
+      return {"DORINFO3.DEF", kMagickaDorinfo.text()};
+    case DropFormat::kChainTxt:
+      return {"CHAIN.TXT", kWwivChainTxt.text()};
+    case DropFormat::kCallinfo:
+      return {"CALLINFO.BBS", kSynchronetCallinfo.text()};
+    case DropFormat::kSfdoors:
+      return {"SFDOORS.DAT", kSynchronetSfdoors.text()};
+    case DropFormat::kExitinfo:
+      return {"EXITINFO.BBS", exitinfoBbs(2363, "Jane Caller", 38400, true, 45)};
+  }
+  return {};
 }
 
 /// `text` with blank lines added until it is `size` bytes long.

@@ -1,4 +1,4 @@
-// The add-on's joke selection as a loop over every piece, each one handed out
+// The door's joke selection as a loop over every piece, each one handed out
 // by hostReadLine and tested: what the door shows must stay exactly what this
 // shows, however the host passes over the lines before the joke.
 #pragma once

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/platform.h"
 #include "host/posix/stop_signals.h"
 
 namespace gag {

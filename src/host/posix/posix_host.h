@@ -1,6 +1,7 @@
-// The real host: the caller's terminal, pty, pipe or socket, the clock, the
-// joke file on disk. It paces the door, watches for a caller who has gone or
-// gone quiet, and leaves the terminal as it found it.
+// The POSIX host: the caller's terminal, pty, pipe or socket, and the clock
+// (PacedHost reads the joke file, as on every platform). It paces the door,
+// watches for a caller who has gone or gone quiet, and leaves the terminal as
+// it found it.
 #pragma once
 
 #include <cstdint>

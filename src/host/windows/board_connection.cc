@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "host/platform.h"
 #include "host/windows/console_mode.h"
 
 namespace gag {

@@ -8,9 +8,6 @@
 
 namespace gag {
 
-/// How long the door tries to reach the board before it gives up, in milliseconds.
-inline constexpr int kConnectTimeoutMs = 5000;
-
 /// Connects to `target`: the connected, blocking socket's handle, or -1 with `error` set.
 int connectToBoard(const ConnectTarget& target, int timeoutMs, std::string& error);
 

@@ -1,5 +1,6 @@
 // The Windows host: the caller's socket handed over by the board, or the
-// console (or a pipe) for a local run, the clock, the joke file on disk. It
+// console (or a pipe) for a local run, and the clock (PacedHost reads the
+// joke file, as on every platform). It
 // paces the door, waits on the caller's input, the console's stop event and
 // the clock in one place, and leaves the console and the socket as it found
 // them.
