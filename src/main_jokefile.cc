@@ -21,6 +21,7 @@
 #include "jokefile/log_stats.h"
 #include "build_id.h"
 #include "jokefile/tool_options.h"
+#include "wire/log_text.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -30,6 +31,10 @@
 namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
+
+// What the tool prints of a file's name or contents, shown by the log line's rule: nothing a
+// joke file, a log or a name holds acts as a control on the sysop's terminal.
+std::string shown(std::string_view text) { return gag::plainText(text); }
 
 bool isStrfileIndex(const std::string& name) {
   return name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0;
@@ -47,7 +52,8 @@ bool readEarlier(const std::string& name, const std::vector<std::string>& earlie
 }
 
 void complain(const std::string& name, int error) {
-  std::fprintf(stderr, "gagspinner-jokes: %s: %s\n", name == "-" ? "standard input" : name.c_str(),
+  std::fprintf(stderr, "gagspinner-jokes: %s: %s\n",
+               name == "-" ? "standard input" : shown(name).c_str(),
                std::strerror(error));
 }
 
@@ -92,10 +98,11 @@ std::vector<std::string> filesNamed(const std::vector<std::string>& names) {
     }
     const gag::jokes::FortuneDir dir = gag::jokes::fortuneFilesIn(name);
     for (const std::string& note : dir.notes) {
-      std::fprintf(stderr, "gagspinner-jokes: note: %s\n", note.c_str());
+      std::fprintf(stderr, "gagspinner-jokes: note: %s\n", shown(note).c_str());
     }
     if (dir.files.empty()) {
-      std::fprintf(stderr, "gagspinner-jokes: note: %s holds no fortune file\n", name.c_str());
+      std::fprintf(stderr, "gagspinner-jokes: note: %s holds no fortune file\n",
+                   shown(name).c_str());
     }
     files.insert(files.end(), dir.files.begin(), dir.files.end());
   }
@@ -117,7 +124,7 @@ bool regularOrStdin(const std::string& name) {
     complain(name, EISDIR);
   } else {
     std::fprintf(stderr, "gagspinner-jokes: %s: not a regular file (the door reads only regular "
-                 "files)\n", name.c_str());
+                 "files)\n", shown(name).c_str());
   }
   return false;
 }
@@ -126,10 +133,10 @@ int check(const gag::jokes::ToolOptions& options) {
   bool unreadable = false;
   bool found = false;
   for (const std::string& name : filesNamed(options.files)) {
-    const std::string shown = name == "-" ? "<stdin>" : name;
+    const std::string file = name == "-" ? "<stdin>" : shown(name);
     gag::jokes::FileChecker checker(options.charset, [&](const gag::jokes::Finding& f) {
-      std::printf("%s:%llu: %s: %s\n", shown.c_str(), static_cast<unsigned long long>(f.line),
-                  f.warning ? "warning" : "note", f.message.c_str());
+      std::printf("%s:%llu: %s: %s\n", file.c_str(), static_cast<unsigned long long>(f.line),
+                  f.warning ? "warning" : "note", shown(f.message).c_str());
     });
     if (!regularOrStdin(name) ||
         !readFile(name, [&](std::string_view bytes) { checker.feed(bytes); })) {
@@ -137,9 +144,9 @@ int check(const gag::jokes::ToolOptions& options) {
       continue;
     }
     checker.finish();
-    std::printf("%s: %s\n", shown.c_str(), checker.summary().c_str());
+    std::printf("%s: %s\n", file.c_str(), shown(checker.summary()).c_str());
     if (const std::string shares = checker.shares(); !shares.empty()) {
-      std::printf("%s: %s\n", shown.c_str(), shares.c_str());
+      std::printf("%s: %s\n", file.c_str(), shown(shares).c_str());
     }
     found = found || checker.warnings() > 0;
   }
@@ -209,7 +216,7 @@ int import(const gag::jokes::ToolOptions& options) {
                  options.maxRows);
   }
   if (const std::string note = importer.replacedNote(); !note.empty()) {
-    std::fprintf(stderr, "gagspinner-jokes: %s\n", note.c_str());
+    std::fprintf(stderr, "gagspinner-jokes: %s\n", shown(note).c_str());
   }
   return unreadable ? 2 : 0;
 }
@@ -233,7 +240,8 @@ bool readLog(const std::string& name, Take take) {
     if (got < 0) {
       int code = 0;
       const char* why = gzerror(file, &code);
-      std::fprintf(stderr, "gagspinner-jokes: %s: %s\n", standardInput ? "standard input" : name.c_str(),
+      std::fprintf(stderr, "gagspinner-jokes: %s: %s\n",
+                   standardInput ? "standard input" : shown(name).c_str(),
                    code == Z_ERRNO ? std::strerror(errno) : why);
       ok = false;
       break;
@@ -243,11 +251,11 @@ bool readLog(const std::string& name, Take take) {
       int code = 0;
       const char* why = gzerror(file, &code);
       if (code != Z_OK && code != Z_BUF_ERROR) {
-        std::fprintf(stderr, "gagspinner-jokes: %s: %s\n", name.c_str(), why);
+        std::fprintf(stderr, "gagspinner-jokes: %s: %s\n", shown(name).c_str(), why);
         ok = false;
       } else if (code == Z_BUF_ERROR) {
         std::fprintf(stderr, "gagspinner-jokes: %s: the compressed log is cut short\n",
-                     name.c_str());
+                     shown(name).c_str());
         ok = false;
       }
       break;
@@ -281,7 +289,7 @@ int run(int argc, char** argv) {
 #endif
   const gag::jokes::ToolOptionsResult parsed = gag::jokes::parseToolOptions(argc, argv);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    std::fprintf(stderr, "%s\n", shown(parsed.error).c_str());
     return 2;
   }
   using Command = gag::jokes::ToolOptions::Command;

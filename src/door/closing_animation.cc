@@ -104,10 +104,19 @@ void playClosingAnimation(HostServices& host, const DoorState& run) {
   // Asked once: the frames draw over what the frame before left on the same row.
   const int16_t row = animationRow(run, host.hostScreenRows());
   const int16_t column = animationColumn(layoutWidth(host));
+  // A caller without ANSI, or whose screen reader would read every frame out again, gets the
+  // words once; the frames' pace and their look at the keyboard stay the same.
+  const bool still = host.hostPlainText();
+  if (still) {
+    host.hostGotoXY(static_cast<int16_t>(column + 1), row);
+    host.hostPrint(kStillLine);
+  }
   for (int frame = 0;; frame = (frame + 1) % kFrameCount) {
-    host.hostGotoXY(column, row);
-    host.hostPrint(closingFrames[frame].data());
-    parkCursor(host);
+    if (!still) {
+      host.hostGotoXY(column, row);
+      host.hostPrint(closingFrames[frame].data());
+      parkCursor(host);
+    }
     host.hostDelay(run.settings.frameDelay);
     const int16_t key = host.hostPollKey();  // widened with its sign
     if (host.hostConvertKey(key) == kEnterKey) return;

@@ -24,6 +24,10 @@ inline constexpr int16_t kAnimationWidth = 20;
 /// The column the frames start at on a layout `width` wide: the 20 columns they span centred.
 int16_t animationColumn(int16_t width);
 
+/// What a plain-text caller is shown instead of the frames, once: the animation's own words,
+/// one column right of where the frames start, where frame 33 starts them.
+inline constexpr char kStillLine[] = "DiZ THE ENTER";
+
 /// The frames in the order shown, each printed whole and unchanged.
 extern const std::array<std::string_view, kFrameCount> closingFrames;
 
@@ -31,7 +35,8 @@ extern const std::array<std::string_view, kFrameCount> closingFrames;
 /// when that is higher.
 int16_t animationRow(const DoorState& run, int16_t screenRows);
 
-/// Plays the frames in a loop, a pause and a key poll after each, until a poll yields Enter.
+/// Plays the frames in a loop, a pause and a key poll after each, until a poll yields Enter; on a
+/// plain-text host, shows the still line and keeps the same pauses and polls.
 void playClosingAnimation(HostServices& host, const DoorState& run);
 
 }  // namespace gag

@@ -71,6 +71,9 @@ void drawHeader(HostServices& host) {
     host.hostPrint(kBanner);
   }
   host.hostAfterBanner(0);
+  // The block marks where the cursor is parked; a terminal without cursor moves has no use for
+  // it, and a screen reader would read it out.
+  if (host.hostPlainText()) return;
   host.hostGotoXY(1, 2);
   host.hostPrint(kBlock);
   parkCursor(host);

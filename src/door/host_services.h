@@ -90,6 +90,11 @@ class HostServices {
   /// Columns on the caller's screen, 1 or more; a host that cannot tell keeps the default.
   virtual int16_t hostScreenColumns() { return kDefaultScreenColumns; }
 
+  /// Whether the caller's terminal shows plain text only, without colours or cursor moves (the
+  /// host writes what the door draws as such a terminal can show it): the closing animation is
+  /// then its words once, still, and the block is left out.
+  virtual bool hostPlainText() { return false; }
+
   /// Whether a NUL-terminated piece from hostReadLine ends its line (with a newline).
   static bool endsLine(const char* piece) {
     const std::size_t length = std::strlen(piece);

@@ -18,6 +18,7 @@
 #include "launch/options.h"
 #include "launch/response_file.h"
 #include "launch/sysop_message.h"
+#include "wire/log_text.h"
 
 namespace gag {
 namespace {
@@ -37,13 +38,17 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
                 const char* program, const char* version) {
   const HostOptions& options = parsed.options;
   if (options.explain) {
-    const DryRun dry = explainRun(parsed, platform.probeSurroundings());
-    return std::fputs(dry.text.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 2 : dry.status;
+    const DryRun dry = explainRun(parsed, platform.probeSurroundings(), &platform.stopClock());
+    // The dry run names what the drop file, the options and the files say: shown on the
+    // sysop's terminal by the log line's rule, so none of it acts as a control there.
+    const std::string shown = plainText(dry.text);
+    return std::fputs(shown.c_str(), stdout) < 0 || std::fflush(stdout) != 0 ? 2 : dry.status;
   }
   if (!parsed.error.empty()) return refuse(report, platform, parsed.error);
   if (options.help) return std::printf("%s", usageText(program).c_str()) < 0;
   if (options.version) return std::printf("gagspinner %s\n", version) < 0;
   if (!parsed.notice.empty()) report.report(parsed.notice);
+  for (const std::string& warning : parsed.warnings) report.report(warning);
   if (options.node) report.setNodeOption(*options.node);
 
   DropFileResult read;
@@ -63,9 +68,11 @@ int runReported(const OptionsResult& parsed, SysopReport& report, Platform& plat
     }
   }
   const RunPlan plan = planRun(options, read, around);
+  if (plan.logTaken) report.dropLog();
   if (!plan.error.empty()) return refuse(report, platform, plan.error);
   const DoorSetup& setup = plan.setup;
   report.sink().setChannel(setup);
+  if (setup.plainText) report.setPlainText();
   // A connection the door dialled leads to the board, not to the caller.
   if (setup.channelFrom == ChannelFrom::kConnect) {
     report.setBoardAddress(!setup.peerAddress.empty() ? setup.peerAddress
@@ -115,9 +122,10 @@ int failRun(SysopReport& report, const std::string& why) {
 }
 
 // A response file as the sysop left it; only a regular file, so a FIFO cannot hold the door.
+// It is only read, never written: a link to it (a shared set of options) is followed.
 std::optional<std::string> readResponseFile(const std::string& path, std::string& error) {
   std::string why;
-  std::optional<std::string> text = readSmallFile(path, kMaxResponseFileBytes, &why);
+  std::optional<std::string> text = readSmallFile(path, kMaxResponseFileBytes, &why, true);
   if (!text) error = why.empty() ? std::strerror(ENOENT) : why;
   return text;
 }

@@ -42,6 +42,9 @@ class Lines {
 
 std::string standardInput(const Surroundings& around) {
   if (around.stdinIsSocket) return "a socket";
+  if (around.stdinIsTerminal && !around.stdinTerminalIsOwn) {
+    return "a terminal or pty the door does not lead (passed down to the board)";
+  }
   if (around.stdinIsTerminal) return "a terminal or pty";
   if (around.stdinIsPipe) return "a pipe";
   return "neither a terminal nor a pipe (/dev/null, a file)";
@@ -118,11 +121,19 @@ void describeDropFile(const HostOptions& options, const RunPlan& plan, Lines& li
   lines.add("caller", s.caller.empty() ? "(not named)" : s.caller);
   // Said by the drop file's lines, so that a refusal further on does not hide them.
   for (const std::string& warning : read.warnings) lines.add("warning", sysopMessage(warning));
-  if (s.callerTakesAnsi) {
-    lines.add("graphics", *s.callerTakesAnsi
-                              ? "ANSI, as the drop file says"
-                              : "none, the drop file says: the caller sees escape codes");
+}
+
+void describeGraphics(const DoorSetup& s, Lines& lines) {
+  std::string why = "nothing says otherwise";
+  if (s.graphicsFrom == GraphicsFrom::kOption) {
+    why = "as --graphics says";
+  } else if (s.graphicsFrom == GraphicsFrom::kDropFile) {
+    why = s.plainText ? "the drop file says the caller has no ANSI" : "as the drop file says";
   }
+  lines.add("graphics", s.plainText ? "plain text, " + why +
+                                          ": no escape codes, the joke without its fade, and "
+                                          "\"DiZ THE ENTER\" once for the animation"
+                                    : "ANSI, " + why);
 }
 
 std::string channelText(const HostOptions& options, const DoorSetup& s) {
@@ -161,14 +172,17 @@ std::string charsetName(const EncoderOptions& encoding) {
   return name;
 }
 
-const char* charsetWhy(CharsetFrom from) {
-  switch (from) {
+const char* charsetWhy(const DoorSetup& s) {
+  switch (s.charsetFrom) {
     case CharsetFrom::kOption:
       return "as --charset says";
     case CharsetFrom::kTerminalName:
-      return "until the caller's client names its terminal, whose name may pick UTF-8";
+      return "until the caller's client names its terminal, whose name may pick UTF-8; behind "
+             "ANSI, ANSI-BBS, VT100 or no name the terminal is asked";
     case CharsetFrom::kBoard:
-      return "the door's own for a board, which translates for its callers";
+      // A socket handed over has nobody in between to translate: its terminal is asked.
+      return s.askCharset ? "unless the caller's terminal, asked, shows it decodes UTF-8"
+                          : "the door's own for a board, which translates for its callers";
     case CharsetFrom::kLocale:
       return "the terminal's locale is UTF-8";
     case CharsetFrom::kNoUtf8:
@@ -234,21 +248,38 @@ void describeJokeFile(const DoorSetup& s, const JokeFileSurvey& survey, Lines& l
                                "): the door would show its banner and end");
     return;
   }
+  if (survey.stopped) {
+    lines.add("joke file", survey.path + ": not counted to its end, a stop signal came first" +
+                               readAs);
+    return;
+  }
   lines.add("joke file", survey.path + ", " + std::to_string(survey.jokes) +
                              (survey.jokes == 1 ? " joke" : " jokes") + readAs);
 }
 
-void describeMemory(const DoorSetup& s, Lines& lines) {
+void describeMemory(const RunPlan& plan, Lines& lines) {
+  const DoorSetup& s = plan.setup;
   if (s.seenPath.empty()) return;
-  lines.add("memory", s.seenCaller.empty()
-                          ? s.seenPath + ", but no caller is named to remember for"
-                          : s.seenPath + ": the last " + std::to_string(s.seenKeep) +
-                                " jokes shown to " + s.seenCaller + " are left out of the draw");
+  const SeenSurvey seen = surveySeenMemory(plan);
+  if (seen.callerKey.empty()) {
+    lines.add("memory", s.seenPath + ", but no caller is named to remember for");
+    return;
+  }
+  std::string held = !seen.problem.empty() ? seen.problem
+                     : !seen.exists        ? "not made yet"
+                                           : std::to_string(seen.callers) +
+                                          (seen.callers == 1 ? " caller" : " callers") +
+                                          " remembered, " + std::to_string(seen.remembered) +
+                                          (seen.remembered == 1 ? " joke" : " jokes") +
+                                          " of this joke file for this one";
+  lines.add("memory", s.seenPath + " (" + held + "), caller key '" + seen.callerKey +
+                          "': the last " + std::to_string(s.seenKeep) + " jokes shown to " +
+                          s.seenCaller + " are left out of the draw");
 }
 
 }  // namespace
 
-DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
+DryRun explainRun(const OptionsResult& parsed, const Surroundings& around, StopClock* stops) {
   Lines lines;
   if (!parsed.error.empty()) return lines.end(2, parsed.error);
   const HostOptions& options = parsed.options;
@@ -260,17 +291,19 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around) {
   if (!plan.error.empty()) return lines.end(2, plan.error);
   const DoorSetup& s = plan.setup;
   describeChannel(options, s, around, lines);
-  lines.add("charset", charsetName(s.encoding) + ", " + charsetWhy(s.charsetFrom));
+  describeGraphics(s, lines);
+  lines.add("charset", charsetName(s.encoding) + ", " + charsetWhy(s));
   lines.add("time limit", limitText(s.timeLimitMinutes, s.timeLimitFrom, "minutes", "--time-limit"));
   lines.add("idle limit", limitText(s.idleLimitSeconds, s.idleLimitFrom, "seconds", "--idle-limit"));
   describeScreen(s, lines);
   describeColumns(s, lines);
-  const JokeFileSurvey survey = surveyJokeFile(plan);
+  const JokeFileSurvey survey = surveyJokeFile(plan, stops);
   describeJokeFile(s, survey, lines);
-  describeMemory(s, lines);
+  describeMemory(plan, lines);
   if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
   if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
   if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
+  for (const std::string& warning : parsed.warnings) lines.add("warning", warning);
   for (const std::string& warning : s.warnings) lines.add("warning", warning);
   for (const std::string& warning : survey.warnings) lines.add("warning", warning);
   return lines.end(0, "");

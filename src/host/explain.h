@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/end_budget.h"
 #include "launch/door_setup.h"
 #include "launch/options.h"
 
@@ -20,7 +21,8 @@ struct DryRun {
 };
 
 /// The dry run of the command line `parsed` on `around`: the run's plan (host/run_plan.h),
-/// printed.
-DryRun explainRun(const OptionsResult& parsed, const Surroundings& around);
+/// printed. `stops` (if given) ends the count of the joke file's jokes the moment a stop comes.
+DryRun explainRun(const OptionsResult& parsed, const Surroundings& around,
+                  StopClock* stops = nullptr);
 
 }  // namespace gag

@@ -84,6 +84,7 @@ std::string formatRunLine(const LogRecord& record) {
   if (!record.from.empty()) line += " from=" + logFieldText(record.from, kMaxAddress);
   if (!record.board.empty()) line += " board=" + logFieldText(record.board, kMaxAddress);
   if (!record.terminal.empty()) line += " terminal=" + quoted(record.terminal, kMaxTerminal);
+  if (record.plainText) line += " graphics=plain";
   if (!record.problems.empty()) {
     std::string all;
     for (const std::string& problem : record.problems) {

@@ -32,13 +32,15 @@ struct LogRecord {
   int jokeNumber = 0;       ///< The joke drawn, from 1; 0 when none was.
   int jokeCount = 0;        ///< The count it was drawn from.
   RunEnd end = RunEnd::kEnter;
+  bool plainText = false;  ///< The caller was shown plain text, without ANSI.
   std::string screen;  ///< The caller's screen and where it was learnt; empty before it was.
   std::vector<std::string> problems;  ///< The run's messages for the sysop, in order.
 };
 
 /// `record` as one log line of valid UTF-8 ending in '\n': UTC time, then node=, caller=, joke=,
-/// end=, from=, board= and terminal= when known, problem= when there were any, and screen= once it was
-/// learnt; the texts as logFieldText makes them.
+/// end=, from=, board= and terminal= when known, graphics=plain for a plain-text caller,
+/// problem= when there were any, and screen= once it was learnt; the texts as logFieldText
+/// makes them.
 std::string formatRunLine(const LogRecord& record);
 
 /// Where a message for the sysop goes.

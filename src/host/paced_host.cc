@@ -30,12 +30,29 @@ uint64_t mixBits(uint64_t x) {
 
 PacedHost::PacedHost(DoorSetup setup, SysopReport* sysop)
     : setup_(std::move(setup)), encoder_(setup_.encoding), sysop_(sysop) {
+  if (setup_.plainText) plain_.emplace(encoder_.options().charset());
   for (const ScreenQuestion& question : setup_.screenQuestions) {
     screenAsked_.push_back(question.source);
   }
 }
 
 void PacedHost::emit(std::string_view bytes) {
+  if (!plain_) {
+    emitShown(bytes);
+    return;
+  }
+  std::string shown;
+  plain_->append(bytes, shown);
+  if (!shown.empty()) emitShown(shown);
+}
+
+void PacedHost::endPlainLine() {
+  std::string shown;
+  plain_->endLine(shown);
+  if (!shown.empty()) emitShown(shown);
+}
+
+void PacedHost::emitShown(std::string_view bytes) {
   encoder_.append(bytes);
   if (recorder_) {
     // What the caller was sent, as its terminal reads it: a code page's '?' and fallbacks too.
@@ -61,10 +78,28 @@ void PacedHost::toWire(std::string_view bytes) {
 }
 
 bool PacedHost::flushUntil(Millis until) {
+  if (!firstWriteAt_ && !wire_.empty()) beforeFirstWrite();
   clearAt_ = kNoClear;  // the clear may be on its way now: nothing goes before it any more
   if (recorder_) recordUntil(until);
   return writeUntil(until);
 }
+
+void PacedHost::beforeFirstWrite() {
+  if (setup_.dropTypeAhead) {
+    // Everything the channel holds now came before the door said anything. Bounded, so a flood
+    // cannot keep the door from starting; what comes later is judged by when it came.
+    constexpr int kMostReads = 64;
+    for (int read = 0; read < kMostReads; ++read) {
+      const uint64_t before = inputTakes_;
+      pumpInput(0);
+      if (inputTakes_ == before) break;
+    }
+    keys_.dropWaiting();
+  }
+  firstWriteAt_ = nowMs();
+}
+
+bool PacedHost::inTypeAhead() const { return setup_.dropTypeAhead && !firstWriteAt_; }
 
 void PacedHost::recordUntil(Millis until) {
   // A recording waits no longer than a caller's last notice would.
@@ -102,10 +137,19 @@ void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
   // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
-  std::string own;
+  std::string own, spelt;
+  const auto print = [&](std::string_view text) {
+    if (!colours_) {
+      emit(text);
+      return;
+    }
+    spelt.clear();
+    colours_->append(text, spelt);
+    emit(spelt);
+  };
   emitFormatted(format, argument, [&](std::string_view piece) {
     if (argument != nullptr && piece.data() == argument) {
-      emit(piece);
+      print(piece);
       return;
     }
     own.clear();
@@ -113,7 +157,7 @@ void PacedHost::hostPrint(const char* format, const char* argument) {
     // The screen is cleared once, by the banner: a question about the joke's clusters may be
     // written just before it, where it will not be seen for long.
     if (!probed_ && clearAt_ == kNoClear && piece.find('\f') != piece.npos) clearAt_ = wire_.size();
-    emit(own);
+    print(own);
   });
 }
 
@@ -126,6 +170,10 @@ void PacedHost::hostGotoXY(int16_t column, int16_t row) {
   // as given, below the screen or not.
   const int c = std::max<int>(column, 1), r = std::max<int>(row, 1);
   lowestRow_ = static_cast<int16_t>(std::max(r, static_cast<int>(lowestRow_)));
+  if (plain_) {
+    plain_->moveTo(c, r);
+    return;
+  }
   CursorText text;
   emit(cursorPosition(text, c, r));
 }
@@ -158,21 +206,26 @@ void PacedHost::lookUpFromWork() {
 }
 
 void PacedHost::takeKeys(std::string_view keys) {
+  ++inputTakes_;
   std::string scanned;
-  if (scanningCursor_ || probing_) {
+  if (questions_.waiting()) {
     scanned.assign(keys);
-    if (scanningCursor_) cursor_.scan(scanned);
-    if (probing_) {
-      probe_.scan(scanned);
-      if (probe_.answered()) {
-        probing_ = false;
-        scanned += probe_.release();
-      }
-    }
+    const std::size_t reportAt = questions_.scan(scanned);
     keys = scanned;
+    if (reportAt != std::string::npos && setup_.dropTypeAhead) {
+      // The terminal answers in turn: what it sent before its report was typed before it had
+      // read the door's first bytes, the question among them, so it is the board's too (a
+      // listen-mode board's leftovers that crossed the door's first write). The door has not
+      // polled yet: everything waiting came in since that write.
+      keys_.feed(keys.substr(0, reportAt));
+      keys_.dropWaiting();
+      keys.remove_prefix(reportAt);
+    }
   }
   if (keys.empty()) return;
   keys_.feed(keys);
+  // Fed all the same, so that the LF of a CR LF the board left does not become an Enter.
+  if (inTypeAhead()) keys_.dropWaiting();
   lastInputAt_ = nowMs();
 }
 
@@ -273,7 +326,9 @@ CallerScreen PacedHost::callerScreen() const {
   }
   reports.terminal = terminalExtent();
   reports.dropFileRows = setup_.pageLength;
-  if (const auto report = cursor_.report()) reports.cursorReport = {report->row, report->column};
+  if (const auto report = questions_.answer(CursorQuestion::kSize)) {
+    reports.cursorReport = {report->row, report->column};
+  }
   return chooseScreen(reports, screenAsked_);
 }
 
@@ -281,54 +336,86 @@ bool PacedHost::asks(ScreenSource source) const {
   return std::find(screenAsked_.begin(), screenAsked_.end(), source) != screenAsked_.end();
 }
 
+void PacedHost::ask(CursorQuestion question) {
+  const std::string_view text = questions_.ask(question);
+  if (question == CursorQuestion::kSize) {
+    emit(text);
+  } else {
+    // Its bytes are the question itself, not text for the encoder to make the caller's: they
+    // go as they are, and the door's first screen clears what they show.
+    toWire(text);
+  }
+}
+
 void PacedHost::learnScreen() {
   // A client answers within a round trip; one that never does costs this wait once. The cursor
   // is asked about only once the client will not tell its window (it refused, or said nothing
-  // for half the wait), and only where nothing else tells the rows.
+  // for half the wait), and only where nothing else tells the rows; the character set only
+  // once its terminal type is known, or will not be, and only when that name leaves it open.
   const Millis start = nowMs();
   const Millis until = start + kTerminalReportWaitMs;
   const Millis askBy = start + kTerminalReportWaitMs / 2;
   const bool mayAnswer = asks(ScreenSource::kCursorReport);
-  bool mayAsk = mayAnswer;
+  bool maySize = mayAnswer;
+  bool mayCharset = setup_.askCharset;
   for (;;) {
     const Millis now = nowMs();
-    if (mayAsk && !cursorAsked_ && (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {
+    if (maySize && !questions_.asked(CursorQuestion::kSize) &&
+        (!telnet_ || !telnet_->awaitingWindow() || now >= askBy)) {
       if (callerScreen().rowsFrom != ScreenSource::kFallback) {
-        mayAsk = false;
+        maySize = false;
       } else {
-        emit(kCursorReportRequest);
-        cursorAsked_ = scanningCursor_ = true;
+        ask(CursorQuestion::kSize);
       }
     }
-    const bool askPending = mayAsk && !cursorAsked_;
-    const bool pending = (telnet_ && telnet_->awaitingTerminal()) || askPending ||
-                         (cursorAsked_ && !cursor_.report());
+    if (mayCharset && !questions_.asked(CursorQuestion::kUtf8) &&
+        (!telnet_ || !telnet_->awaitingTerminal() || now >= askBy)) {
+      if (telnet_ && !terminalNameLeavesCharsetOpen(telnet_->terminalType())) {
+        mayCharset = false;
+      } else {
+        ask(CursorQuestion::kUtf8);
+      }
+    }
+    const bool askPending = (maySize && !questions_.asked(CursorQuestion::kSize)) ||
+                            (mayCharset && !questions_.asked(CursorQuestion::kUtf8));
+    const bool pending =
+        (telnet_ && telnet_->awaitingTerminal()) || askPending || questions_.waiting();
     if (!pending || now >= until) break;
     if (!wire_.empty()) flush();  // the requests, and answers to the client's own
     checkStops();
     pumpInput(std::max<Millis>((askPending ? std::min(until, askBy) : until) - nowMs(), 0));
   }
-  if (scanningCursor_) {
-    scanningCursor_ = false;
-    takeKeys(cursor_.release());
-  }
-  // A terminal asked where its cursor is that never said is not asked again; any other that can
-  // answer may be, within what is left of this wait.
-  const bool silent = cursorAsked_ && !cursor_.report();
-  reportWaitLeftMs_ = silent || !mayAnswer ? 0 : std::max<Millis>(until - nowMs(), 0);
+  takeKeys(questions_.stop());
+  // A terminal that left a question unanswered is asked nothing more (a late answer would be
+  // taken for the next one's); any other that can answer may be, within what is left of this wait.
+  reportWaitLeftMs_ = !questions_.allAnswered() || !(mayAnswer || mayCharset)
+                          ? 0
+                          : std::max<Millis>(until - nowMs(), 0);
   const std::string_view terminalType = telnet_ ? telnet_->terminalType() : std::string_view();
-  const EncoderOptions encoding = encodingForTerminal(setup_, terminalType);
-  if (encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(encoding);
+  const std::optional<CursorReport> utf8Answer = questions_.answer(CursorQuestion::kUtf8);
+  const TerminalEncoding charset =
+      encodingForTerminal(setup_, terminalType, questions_.asked(CursorQuestion::kUtf8),
+                          utf8Answer ? utf8FromAnswer(*utf8Answer) : std::nullopt);
+  if (charset.encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(charset.encoding);
+  if (plain_) plain_->setCharset(encoder_.options().charset());
   if (recorder_) {
     recorder_->resize(hostScreenRows(), terminalType.empty() ? std::string_view(setup_.localTerminal)
                                                              : terminalType);
   }
-  if (sysop_ != nullptr) sysop_->setScreen(callerScreen());
+  if (sysop_ != nullptr) sysop_->setScreen(callerScreen(), describeCharsetLearnt(charset));
+  // A terminal known by name as a desktop emulator's may run dark on light, or not brighten
+  // bold: the door's colours are spelt out for it. BBS terminals and ones the door does not
+  // know get its bytes as they are.
+  if (!plain_ && (terminalTakesUtf8(terminalType).value_or(false) ||
+                  terminalTakesUtf8(setup_.localTerminal).value_or(false))) {
+    colours_.emplace();
+  }
   // Terminals the door knows by name (the caller's client's, or a local terminal's TERM), and
-  // any that answered the cursor report, take the cursor back when asked; the block cursor would
+  // any that answered a question, take the cursor back when asked; the block cursor would
   // otherwise sit on the block all run.
-  if (terminalTakesUtf8(terminalType).has_value() ||
-      terminalTakesUtf8(setup_.localTerminal).has_value() || cursor_.report().has_value()) {
+  if (!plain_ && (terminalTakesUtf8(terminalType).has_value() ||
+                  terminalTakesUtf8(setup_.localTerminal).has_value() ||
+                  questions_.anyAnswered())) {
     cursorHidingChanged(true);
     emit(kHideCursor);
     cursorHidden_ = true;
@@ -355,34 +442,38 @@ void PacedHost::learnClusterCounting(const std::string& joke) {
   probed_ = true;
   // Only the client's own terminal, reached through no board that might draw it its own way,
   // and only while the clear that will wipe the question is still to be sent.
-  if (!setup_.askClusterColumns || !encoder_.options().utf8 || clearAt_ == kNoClear ||
+  if (!setup_.askClusterColumns || plain_ || !encoder_.options().utf8 || clearAt_ == kNoClear ||
       reportWaitLeftMs_ <= 0) {
     return;
   }
+  ClusterProbe probe;
   for (std::size_t at = 0; at < joke.size();) {
     std::size_t end = joke.find('\n', at);
     if (end == joke.npos) end = joke.size();
     if (joke[at] == '_') break;  // the next joke's separator
-    probe_.look(std::string_view(joke).substr(at, end - at));
+    probe.look(std::string_view(joke).substr(at, end - at));
     at = end + 1;
   }
-  if (!probe_.wanted()) return;
-  // Through the telnet codec like any other bytes, then moved in front of the clear.
+  if (probe.size() == 0) return;
+  // Put beside the screen questions, through the telnet codec like any other bytes, and moved
+  // in front of the clear.
+  for (std::size_t i = 0; i < probe.size(); ++i) questions_.ask(CursorQuestion::kClusterColumns);
   const std::size_t before = wire_.size();
-  toWire(probe_.request());
+  toWire(probe.request());
   std::rotate(wire_.begin() + static_cast<std::ptrdiff_t>(clearAt_),
               wire_.begin() + static_cast<std::ptrdiff_t>(before), wire_.end());
-  probing_ = true;
   const Millis until = nowMs() + reportWaitLeftMs_;
   reportWaitLeftMs_ = 0;
   flushUntil(until);
-  while (probing_ && nowMs() < until) {
+  while (questions_.waiting() && nowMs() < until) {
     checkStops();
     pumpInput(std::max<Millis>(until - nowMs(), 0));
     if (!wire_.empty()) flushUntil(until);
   }
   // Answers that come later are still taken out of the keys, but the layout is settled now.
-  encoder_.setCounting(probe_.learnt(encoder_.options().counting));
+  if (!questions_.waiting()) takeKeys(questions_.stop());
+  encoder_.setCounting(probe.learnt(questions_.answers(CursorQuestion::kClusterColumns),
+                                    encoder_.options().counting));
 }
 
 void PacedHost::showCursor() {
@@ -407,7 +498,14 @@ void PacedHost::endSession(EndReason reason) {
   const Millis giveUpAt = endBudgetUntil_;
   try {
     showCursor();
-    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_)); notice && plain_) {
+      // A line of its own under everything written.
+      endPlainLine();
+      emit(notice);
+      endPlainLine();
+      if (!flushUntil(giveUpAt)) return;
+      if (callerReads) holdNotice();
+    } else if (notice != nullptr) {
       emit("\x1b[0m");
       // Before anything is drawn the screen is still the board's: the notice gets a clear one
       // rather than a row of the board's menu.
@@ -425,6 +523,11 @@ void PacedHost::endSession(EndReason reason) {
 }
 
 void PacedHost::leaveScreen(bool mayScroll) {
+  if (plain_) {
+    // What comes next, the board's or the shell's, starts a line of its own.
+    endPlainLine();
+    return;
+  }
   const int16_t rows = hostScreenRows();
   const int16_t lowest = std::min(lowestRow_, rows);
   emit("\x1b[0m");

@@ -28,9 +28,11 @@
 #include "host/text_reader.h"
 #include "launch/door_setup.h"
 #include "wire/cluster_probe.h"
-#include "wire/cursor_report.h"
+#include "wire/cursor_questions.h"
+#include "wire/explicit_colours.h"
 #include "wire/key_input.h"
 #include "wire/output_encoder.h"
+#include "wire/plain_rendition.h"
 #include "wire/telnet_codec.h"
 
 namespace gag {
@@ -67,6 +69,8 @@ class PacedHost : public HostServices {
   int32_t hostClock() override;
   void hostSeedRandom(uint16_t seed) override;
   int16_t hostRandom() override;
+  /// Whether the caller's terminal takes plain text only (DoorSetup::plainText).
+  bool hostPlainText() override { return plain_.has_value(); }
   /// The joke file, read the same way on every platform: a regular file only, the separators
   /// a count of the jokes found kept for the read that shows one (separator_index.h).
   TextHandle hostOpenText(const char* path, const char* mode) override;
@@ -88,14 +92,16 @@ class PacedHost : public HostServices {
 
   /// The platform's monotonic clock in milliseconds; every deadline is measured on it.
   virtual Millis nowMs() const = 0;
-  /// Takes bytes as the door printed them, on their way to the caller and into the recording.
+  /// Takes bytes as the door printed them, on their way to the caller and into the recording;
+  /// for a plain-text caller, what of them such a terminal shows.
   void emit(std::string_view bytes);
   /// Writes everything pending; gives up (and throws) when the caller is gone or a limit is up.
   void flush();
   /// Records what was sent since the last write, then writes what it can to the caller until
   /// `until`; true when nothing is left.
   bool flushUntil(Millis until);
-  /// Takes keys the caller typed, decoded from the channel.
+  /// Takes keys the caller typed, decoded from the channel; those the board left behind
+  /// (type-ahead) go no further.
   void takeKeys(std::string_view keys);
   /// Waits up to `timeoutMs` for the caller's input and takes what came.
   virtual void pumpInput(Millis timeoutMs) = 0;
@@ -133,8 +139,9 @@ class PacedHost : public HostServices {
   void startEndBudget() { endBudgetUntil_ = nowMs() + kFinalFlushMs; }
   /// Learns what the first screen needs, in one brief wait: the window size and terminal type
   /// the telnet codec asked for, and, when nothing else tells the caller's rows, where the
-  /// caller's cursor stops; takes the character set the terminal's name calls for, and hides
-  /// the cursor on a terminal known to take it back.
+  /// caller's cursor stops; where the setup lets it and the name does not settle it, whether
+  /// the terminal decodes UTF-8. Takes the character set the name or the answer calls for, and
+  /// hides the cursor on a terminal known to take it back.
   void learnScreen();
   /// Shows the cursor again if learnScreen hid it; on every way out.
   void showCursor();
@@ -175,6 +182,8 @@ class PacedHost : public HostServices {
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   // What a count of the jokes learnt of the file, so the read that shows one starts near it.
   SeparatorIndex separatorIndex_;
+  std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
+  std::optional<ExplicitColours> colours_;     // a terminal known by name: colours spelt out
 
  private:
   /// Passes over lines of the joke file `reader` as hostSkipToSeparator does; once the chosen
@@ -187,23 +196,29 @@ class PacedHost : public HostServices {
   /// chosen joke's first line on), once a run, where the screen is about to be cleared.
   void learnClusterCounting(const std::string& joke);
 
-  CursorReportScanner cursor_;
-  ClusterProbe probe_;
-  bool probed_ = false;     // the joke was looked at; never twice a run
-  bool probing_ = false;    // answers to the probe may still come among the caller's keys
+  bool probed_ = false;  // the joke was looked at; never twice a run
   Millis reportWaitLeftMs_ = 0;  // what learnScreen's wait left, for a terminal that may answer
   static constexpr std::size_t kNoClear = SIZE_MAX;
   std::size_t clearAt_ = kNoClear;  // where in wire_ the door's first clear of the screen waits
-  bool cursorAsked_ = false;
-  bool scanningCursor_ = false;  // the report may still come among the caller's keys
+  CursorQuestions questions_;  // their answers may still come among the caller's keys
   bool cursorHidden_ = false;
   std::vector<ScreenSource> screenAsked_;  // the plan's questions about the screen, in order
   /// Whether the plan asks `source` about the caller's screen.
   bool asks(ScreenSource source) const;
   /// Writes the recording's pending event; a recording that fails or stalls stops here.
   void recordUntil(Millis until);
+  /// Before the first byte goes to the caller: takes in, and so drops, the keys already there.
+  void beforeFirstWrite();
+  /// Whether keys taken now are the board's type-ahead.
+  bool inTypeAhead() const;
   /// Bytes for the caller, through the telnet codec when there is one.
   void toWire(std::string_view bytes);
+  /// Puts `question` to the caller's terminal, beside the door's own output.
+  void ask(CursorQuestion question);
+  /// Takes bytes as the caller's terminal is to show them: encoded, recorded and sent.
+  void emitShown(std::string_view bytes);
+  /// A plain-text caller's line written last is ended, if anything stands on it.
+  void endPlainLine();
 
   std::map<TextHandle, std::unique_ptr<TextReader>> files_;
   TextHandle nextFile_ = 1;
@@ -219,6 +234,8 @@ class PacedHost : public HostServices {
   Millis nextLookUpAt_ = 0;
   int piecesSinceLookUp_ = 0;
   bool polledSincePause_ = false;  // the animation polls after every pause; the fade never does
+  std::optional<Millis> firstWriteAt_;  // when the first byte went to the caller
+  uint64_t inputTakes_ = 0;             // reads of the caller's input taken so far
   LinearCongruential generator_;
 };
 

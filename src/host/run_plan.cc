@@ -1,9 +1,13 @@
 #include "host/run_plan.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "door/settings.h"
+#include "host/seen_file.h"
+#include "host/seen_memory.h"
 #include "host/text_reader.h"
 #include "launch/sysop_message.h"
 
@@ -48,6 +52,48 @@ void warnOfTheDraw(const DoorNumbers& numbers, JokeFileSurvey& survey) {
   }
 }
 
+namespace fs = std::filesystem;
+
+// Whether `a` and `b` name one file: the same file when both are there, else the same path
+// once made absolute and normal (a file one of them would make).
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  const auto normal = [](const std::string& path) {
+    std::error_code ignored;
+    const fs::path whole = fs::weakly_canonical(fs::absolute(path, ignored), ignored);
+    return whole.empty() ? fs::path(path).lexically_normal() : whole;
+  };
+  return normal(a) == normal(b);
+}
+
+// A sysop's slip that would have one file do two jobs: --seen replacing the joke file, a
+// recording emptying it, the log set aside as a damaged memory on every run.
+std::string twoJobsForOneFile(const HostOptions& options, const DoorSetup& s, bool* logTaken) {
+  struct Job {
+    std::string name, path;
+  };
+  std::vector<Job> jobs = {{"the joke file", s.directory + kJokeFileName}};
+  if (!s.seenPath.empty()) {
+    jobs.push_back({"--seen", s.seenPath});
+    jobs.push_back({"--seen's lock", s.seenPath + ".lock"});
+    jobs.push_back({"--seen's set-aside file", s.seenPath + ".bad"});
+  }
+  if (!options.logPath.empty()) jobs.push_back({"--log", options.logPath});
+  if (!s.recordPath.empty()) jobs.push_back({"--record", s.recordPath});
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    for (std::size_t j = i + 1; j < jobs.size(); ++j) {
+      // The memory's own files are apart by their names.
+      if (jobs[i].name.starts_with("--seen") && jobs[j].name.starts_with("--seen")) continue;
+      if (!sameFile(jobs[i].path, jobs[j].path)) continue;
+      *logTaken = jobs[i].name == "--log" || jobs[j].name == "--log";
+      return sysopMessage(jobs[j].name + " and " + jobs[i].name + " name one file, " +
+                          jobs[j].path + ": give each a file of its own");
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 bool DoorNumbers::countsJokes() const { return gag::countsJokes(jokeCount.read); }
@@ -67,10 +113,48 @@ RunPlan planRun(const HostOptions& options, const DropFileResult& read,
   DoorSetupResult decided = decideSetup(options, read.drop, around);
   plan.setup = std::move(decided.setup);
   plan.error = std::move(decided.error);
+  if (plan.error.empty()) plan.error = twoJobsForOneFile(options, plan.setup, &plan.logTaken);
+  DoorSetup& s = plan.setup;
+  if (!s.seenPath.empty() && seenCallerKey(s.seenCaller).empty()) {
+    s.warnings.push_back(sysopMessage(
+        "--seen " + s.seenPath + " remembers nothing: no caller is named (a one-door board " +
+        "names none; give --seen-caller NAME)"));
+  }
   return plan;
 }
 
-JokeFileSurvey surveyJokeFile(const RunPlan& plan) {
+SeenSurvey surveySeenMemory(const RunPlan& plan) {
+  SeenSurvey survey;
+  const DoorSetup& s = plan.setup;
+  survey.callerKey = seenCallerKey(s.seenCaller);
+  if (s.seenPath.empty()) return survey;
+  std::string error;
+  const std::optional<std::string> text = readSmallFile(s.seenPath, kMaxSeenFileBytes, &error);
+  if (!error.empty()) {
+    survey.problem = "cannot be read: " + error;
+    return survey;
+  }
+  survey.exists = text.has_value();
+  const SeenParse parse = parseSeenFile(text.value_or(""));
+  if (!parse.damage.empty()) {
+    survey.problem = "damaged (" + parse.damage + "): the run would set it aside and start afresh";
+    return survey;
+  }
+  const uint64_t jokeFile = seenPathHash(s.directory + kJokeFileName);
+  std::vector<std::string> callers;
+  for (const SeenEntry& entry : parse.entries) {
+    if (std::find(callers.begin(), callers.end(), entry.caller) == callers.end()) {
+      callers.push_back(entry.caller);
+    }
+    if (entry.caller == survey.callerKey && entry.file.pathHash == jokeFile) {
+      survey.remembered = static_cast<int>(entry.jokes.size());
+    }
+  }
+  survey.callers = static_cast<int>(callers.size());
+  return survey;
+}
+
+JokeFileSurvey surveyJokeFile(const RunPlan& plan, StopClock* stops) {
   JokeFileSurvey survey;
   survey.path = plan.setup.directory + kJokeFileName;
   const std::unique_ptr<TextReader> reader =
@@ -81,8 +165,22 @@ JokeFileSurvey surveyJokeFile(const RunPlan& plan) {
                                            TextReader::openErrorText(survey.openError)));
     return survey;
   }
+  // A file of gigabytes takes seconds to count: the stops are let in at every read, as the
+  // run lets them in while it reads.
+  struct Stopped {};
+  if (stops != nullptr) {
+    reader->setBeforeRead([stops] {
+      stops->pause(0);
+      if (stops->stopCame()) throw Stopped{};
+    });
+  }
   char piece[kPieceBytes];
-  survey.jokes = reader->skipToSeparator(piece, kLineBufferSize, INT32_MAX, true);
+  try {
+    survey.jokes = reader->skipToSeparator(piece, kLineBufferSize, INT32_MAX, true);
+  } catch (const Stopped&) {
+    survey.stopped = true;
+    return survey;
+  }
   if (plan.numbers) warnOfTheDraw(*plan.numbers, survey);
   return survey;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/door_state.h"
+#include "host/end_budget.h"
 #include "launch/door_setup.h"
 #include "launch/dropfile.h"
 #include "launch/options.h"
@@ -39,6 +40,8 @@ struct RunPlan {
   /// holds, and its warnings; empty without -D.
   DropFileResult dropFile;
   std::string error;       ///< Non-empty: the run is refused, the sysop told this line.
+  /// --log names a file with another job (the joke file, the memory): no line goes there.
+  bool logTaken = false;
 };
 
 /// Plans the run of `options` with the drop file as `read` (empty without -D) on `around`.
@@ -50,10 +53,24 @@ struct JokeFileSurvey {
   std::string path;
   int openError = 0;  ///< errno from opening it; 0 when it was read.
   int32_t jokes = 0;  ///< Lines that start a joke ('_' at a line's start).
+  bool stopped = false;  ///< A stop came before the count reached the file's end.
   std::vector<std::string> warnings;  ///< For the sysop, each starting "gagspinner: ".
 };
 
-/// Reads through the joke file `plan` names, as the door's count of its jokes does.
-JokeFileSurvey surveyJokeFile(const RunPlan& plan);
+/// Reads through the joke file `plan` names, as the door's count of its jokes does; a stop
+/// that `stops` (if given) lets in ends the count at once.
+JokeFileSurvey surveyJokeFile(const RunPlan& plan, StopClock* stops = nullptr);
+
+/// What the caller memory (--seen) holds now, for the caller the plan names.
+struct SeenSurvey {
+  std::string callerKey;  ///< The caller as the memory keys them; empty: nobody to remember.
+  bool exists = false;    ///< Whether the file is there yet.
+  int callers = 0;        ///< Callers it remembers, for any joke file.
+  int remembered = 0;     ///< Jokes it remembers for this caller and this joke file.
+  std::string problem;    ///< Why it cannot be read or trusted; empty when it can.
+};
+
+/// Reads the memory `plan` names (without its lock: it is only ever replaced whole).
+SeenSurvey surveySeenMemory(const RunPlan& plan);
 
 }  // namespace gag

@@ -27,13 +27,32 @@ SeenJokeFile identify(const std::string& jokePath, int count) {
   return file;
 }
 
+// Adds to `into` the entries of `from` it lacks, or holds from an earlier run, keeping the
+// oldest run first.
+void addCarried(const std::vector<SeenEntry>& from, std::vector<SeenEntry>& into) {
+  if (from.empty()) return;
+  for (const SeenEntry& entry : from) {
+    const auto same = std::find_if(into.begin(), into.end(), [&](const SeenEntry& e) {
+      return e.caller == entry.caller && e.file.pathHash == entry.file.pathHash;
+    });
+    if (same == into.end()) {
+      into.push_back(entry);
+    } else if (same->lastRun < entry.lastRun) {
+      *same = entry;
+    }
+  }
+  std::stable_sort(into.begin(), into.end(), [](const SeenEntry& a, const SeenEntry& b) {
+    return a.lastRun < b.lastRun;
+  });
+}
+
 }  // namespace
 
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit,
-                                         std::string* error) {
-  // O_NONBLOCK keeps a FIFO in the file's place from holding the door at open.
-  // A link in the memory's place may point at anybody's file: it is not read through.
-  const int fd = ::open(path.c_str(), readOnlyFlags(true) | kNoFollowFlag);
+                                         std::string* error, bool followLink) {
+  // O_NONBLOCK keeps a FIFO in the file's place from holding the door at open. A link in the
+  // memory's place may point at anybody's file: it is not read through.
+  const int fd = ::open(path.c_str(), readOnlyFlags(true) | (followLink ? 0 : kNoFollowFlag));
   if (fd < 0) {
     if (errno == ELOOP) {
       *error = "a symbolic link, which the door does not follow";
@@ -110,11 +129,14 @@ void SeenMemory::remember(int joke, EndBudget& budget, SysopReport& report) {
   // The lock keeps other runs out only while its file stays: one removed under a run lets the
   // next run lock a new one and write at the same moment. So a run replaces the memory only
   // while it holds the lock at the lock's path, and only if the memory is still the file it
-  // read; otherwise it makes its change again from what is there now.
+  // read; otherwise it makes its change again from what is there now. Where the memory is
+  // swapped rather than renamed over, a run also sees what it replaced, and carries another
+  // run's change it replaced into its next try.
+  std::vector<SeenEntry> carried;
   for (;;) {
     std::unique_ptr<SeenStore::Lock> lock = takeLock(budget, report);
     if (!lock) return;
-    if (rememberOnce(joke, lock, budget, report) != Write::kReplacedMeanwhile) return;
+    if (rememberOnce(joke, lock, carried, budget, report) != Write::kReplacedMeanwhile) return;
     lock.reset();
     if (!budget.pause(kRetryMs)) {
       report.report("the joke memory " + path_ + " was replaced by another run while this one " +
@@ -125,7 +147,8 @@ void SeenMemory::remember(int joke, EndBudget& budget, SysopReport& report) {
 }
 
 SeenMemory::Write SeenMemory::rememberOnce(int joke, std::unique_ptr<SeenStore::Lock>& lock,
-                                           EndBudget& budget, SysopReport& report) {
+                                           std::vector<SeenEntry>& carried, EndBudget& budget,
+                                           SysopReport& report) {
   std::string error;
   std::string before = store_.identify(path_);
   std::optional<std::string> text = readSmallFile(path_, kMaxSeenFileBytes, &error);
@@ -151,6 +174,7 @@ SeenMemory::Write SeenMemory::rememberOnce(int joke, std::unique_ptr<SeenStore::
   }
 
   std::vector<SeenEntry>& entries = parse.entries;
+  addCarried(carried, entries);
   SeenEntry mine{caller_, *jokeFile_, static_cast<int64_t>(std::time(nullptr)), {}};
   const auto found = std::find_if(entries.begin(), entries.end(), [&](const SeenEntry& e) {
     return e.caller == caller_ && e.file.pathHash == jokeFile_->pathHash;
@@ -179,6 +203,14 @@ SeenMemory::Write SeenMemory::rememberOnce(int joke, std::unique_ptr<SeenStore::
     report.report("cannot write the joke memory beside " + path_ + ": " + error);
     return Write::kFailed;
   }
+  return putInPlace(fresh, before, lock, carried, budget, report);
+}
+
+SeenMemory::Write SeenMemory::putInPlace(const std::string& fresh, const std::string& before,
+                                         std::unique_ptr<SeenStore::Lock>& lock,
+                                         std::vector<SeenEntry>& carried, EndBudget& budget,
+                                         SysopReport& report) {
+  std::string error;
   for (;;) {
     // What another run wrote meanwhile would be replaced by what this run read before it.
     if (store_.identify(path_) != before) {
@@ -194,6 +226,36 @@ SeenMemory::Write SeenMemory::rememberOnce(int joke, std::unique_ptr<SeenStore::
       store_.discard(fresh);
       return Write::kFailed;
     }
+  }
+  for (;;) {
+    switch (store_.swap(fresh, path_, &error)) {
+      case SeenStore::Swap::kPlacedNew:
+        return Write::kDone;
+      case SeenStore::Swap::kTargetAppeared:
+        store_.discard(fresh);
+        return Write::kReplacedMeanwhile;
+      case SeenStore::Swap::kSwapped: {
+        // `fresh` now names the file this run replaced: the one it read, or one another run
+        // put there in the moment between the look above and the swap, whose change this run
+        // has just taken away and now carries into its next try.
+        const bool asRead = store_.identify(fresh) == before;
+        if (!asRead) {
+          std::string ignored;
+          const auto displaced = readSmallFile(fresh, kMaxSeenFileBytes, &ignored);
+          addCarried(parseSeenFile(displaced.value_or("")).entries, carried);
+        }
+        store_.discard(fresh);
+        return asRead ? Write::kDone : Write::kReplacedMeanwhile;
+      }
+      case SeenStore::Swap::kUnsupported:
+        break;
+      case SeenStore::Swap::kFailed:
+        if (budget.pause(kRetryMs)) continue;
+        store_.discard(fresh);
+        report.report("cannot replace the joke memory " + path_ + ": " + error);
+        return Write::kFailed;
+    }
+    break;
   }
   while (!store_.replace(fresh, path_, &error)) {
     if (!budget.pause(kRetryMs)) {

@@ -43,6 +43,14 @@ class SeenStore {
   virtual bool replace(const std::string& from, const std::string& to, std::string* error) = 0;
   /// Removes a file writeBeside made that was not put in place.
   virtual void discard(const std::string& path) = 0;
+  /// How swap went.
+  enum class Swap { kSwapped, kPlacedNew, kTargetAppeared, kUnsupported, kFailed };
+  /// Puts the file at `from` in the place of `to` in one step, and the file that was at `to`
+  /// at `from` (kSwapped), so a run sees what it replaced; when nothing is at `to`, moves it
+  /// there only if nothing appears meanwhile (kPlacedNew, else kTargetAppeared). kUnsupported
+  /// where the platform or file system has no such step (replace is used instead); kFailed
+  /// with `error` set.
+  virtual Swap swap(const std::string& from, const std::string& to, std::string* error) = 0;
   /// What tells the file at `path` from any that replaced it (its file system's number for
   /// it); empty when there is none.
   virtual std::string identify(const std::string& path) = 0;
@@ -71,15 +79,20 @@ class SeenMemory {
   enum class Write { kDone, kFailed, kReplacedMeanwhile };
   // The lock, waited for within the budget; nullptr once what stopped it is told.
   std::unique_ptr<SeenStore::Lock> takeLock(EndBudget& budget, SysopReport& report);
-  // One read, change and replace under `lock`, which is taken again should it be lost.
-  Write rememberOnce(int joke, std::unique_ptr<SeenStore::Lock>& lock, EndBudget& budget,
-                     SysopReport& report);
+  // One read, change and replace under `lock`, which is taken again should it be lost, with
+  // `carried` (the entries of other runs this run replaced before) added to what it read.
+  Write rememberOnce(int joke, std::unique_ptr<SeenStore::Lock>& lock,
+                     std::vector<SeenEntry>& carried, EndBudget& budget, SysopReport& report);
+  // Puts `fresh` in the memory's place, which was the file `before` when this run read it.
+  Write putInPlace(const std::string& fresh, const std::string& before,
+                   std::unique_ptr<SeenStore::Lock>& lock, std::vector<SeenEntry>& carried,
+                   EndBudget& budget, SysopReport& report);
 };
 
 /// The whole of the small file at `path`: nullopt with `error` empty when there is none, or
-/// with `error` set when it cannot be read (a link is not followed, only a regular file is
-/// read); past `limit` bytes only `limit` + 1 are read.
+/// with `error` set when it cannot be read (only a regular file is read, and a link at the
+/// path itself only with `followLink`); past `limit` bytes only `limit` + 1 are read.
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit,
-                                         std::string* error);
+                                         std::string* error, bool followLink = false);
 
 }  // namespace gag

@@ -40,10 +40,15 @@ class SysopReport {
   SysopSink& sink() { return sink_; }
   /// Keeps the drop file's node and caller for the log line.
   void setDropFile(const DropFile& drop);
+  /// Marks the run's caller as shown plain text, for the log line.
+  void setPlainText() { record_.plainText = true; }
   /// Keeps the node --node gives for the log line, over the drop file's.
   void setNodeOption(int node);
-  /// Keeps the caller's screen, as the host learnt it, for the log line.
-  void setScreen(const CallerScreen& screen) { record_.screen = describeScreen(screen); }
+  /// Keeps the caller's screen, as the host learnt it, and how its character set was learnt
+  /// (describeCharsetLearnt), for the log line.
+  void setScreen(const CallerScreen& screen, const std::string& charsetLearnt = "") {
+    record_.screen = describeScreen(screen) + (charsetLearnt.empty() ? "" : "," + charsetLearnt);
+  }
   /// Keeps where a socket caller called from, for the log line; may be empty.
   void setCallerAddress(std::string from) { record_.from = std::move(from); }
   /// Keeps the address of the board the door dialled (--connect), for the log line.
@@ -58,6 +63,8 @@ class SysopReport {
   void finish(RunEnd end, int jokeNumber, int jokeCount, EndBudget& budget);
   /// Reports `message`, logs the run as refused within `budget` and gives the exit status, 2.
   int refuse(std::string_view message, EndBudget& budget);
+  /// Writes no log line after all: the log's path names a file with another job.
+  void dropLog() { logPath_.clear(); }
 
  private:
   SysopSink& sink_;

@@ -10,13 +10,18 @@
 namespace gag {
 namespace {
 
+// A terminal on standard input that the door leads is one a board opened for it (a stdio
+// door's pty); one it does not lead was passed down from whoever started the board.
+bool ownTerminal(const Surroundings& around) {
+  return around.stdinIsTerminal && around.stdinTerminalIsOwn;
+}
+
 // A board whose quirk row says its comm type 0 may come with its caller's socket on line 2,
-// when standard input is no terminal (so not the board's own pty) and the descriptor is a
-// connected socket.
+// when standard input is not a pty of the door's own and the descriptor is a connected socket.
 bool boardSocketDespiteType(const HostOptions& options, const std::optional<DropFile>& drop,
                             const Surroundings& around) {
   if (!drop || options.local || drop->format != DropFormat::kDoor32 || drop->commType != 0 ||
-      drop->handleAsWritten < 0 || around.stdinIsTerminal || around.isSocket == nullptr) {
+      drop->handleAsWritten < 0 || ownTerminal(around) || around.isSocket == nullptr) {
     return false;
   }
   const DropFileQuirk* quirk = door32Quirk(drop->board);
@@ -46,9 +51,11 @@ std::vector<ScreenQuestion> screenQuestionsFor(const DoorSetup& s, const Surroun
     questions.push_back({ScreenSource::kTerminal, std::max(around.terminalRows, 0)});
   }
   if (!known() && s.pageLength > 0) questions.push_back({ScreenSource::kDropFile, s.pageLength});
-  // Only a terminal or a socket has anybody on it to answer a position report.
-  const bool canAnswer = s.socket || (around.stdinIsTerminal && around.stdoutIsTerminal &&
-                                      around.terminalAnswersCursor);
+  // Only a terminal or a socket has anybody on it to answer a position report, and only one
+  // with ANSI: another would show the question as text.
+  const bool canAnswer = !s.plainText && (s.socket || (around.stdinIsTerminal &&
+                                                       around.stdoutIsTerminal &&
+                                                       around.terminalAnswersCursor));
   if (!known() && canAnswer) questions.push_back({ScreenSource::kCursorReport, 0});
   if (!known()) questions.push_back({ScreenSource::kFallback, 0});
   return questions;
@@ -114,10 +121,11 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     s.channelFrom = ChannelFrom::kDropFile;
     // A board that runs its doors on a pty or a pipe of its own may still name its socket
     // here (Magicka does, and keeps reading the socket to feed the pty): the door follows
-    // the file, and the sysop hears why the caller's keys might go astray.
-    if (drop->format == DropFormat::kDoor32 && (around.stdinIsTerminal || around.stdinIsPipe)) {
+    // the file, and the sysop hears why the caller's keys might go astray. A terminal the
+    // door does not lead is the console the board was started on, passed down: no doubt there.
+    if (drop->format == DropFormat::kDoor32 && (ownTerminal(around) || around.stdinIsPipe)) {
       result.setup.warnings.push_back(sysopMessage(
-          ambiguousSocketWarning(drop->handle, around.stdinIsTerminal ? "a terminal" : "a pipe")));
+          ambiguousSocketWarning(drop->handle, around.stdinIsPipe ? "a pipe" : "a terminal")));
     }
   } else if (boardSocketDespiteType(options, drop, around)) {
     s.inFd = s.outFd = drop->handleAsWritten;
@@ -180,6 +188,27 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // gets the door's bytes as they are.
   s.encoding.crlf = s.board || s.socket || around.stdoutIsTerminal;
   s.encoding.clearOnFormFeed = s.encoding.crlf;
+  // Every drop-file format says whether the caller has ANSI; one without sees escape codes as
+  // text, and a screen reader reads each out. Only --graphics overrides what the board says.
+  if (options.graphics != Graphics::kAuto) {
+    s.plainText = options.graphics == Graphics::kPlain;
+    s.graphicsFrom = GraphicsFrom::kOption;
+  } else if (s.board && drop->ansi) {
+    s.plainText = !*drop->ansi;
+    s.graphicsFrom = GraphicsFrom::kDropFile;
+  }
+  // Only where the door has the caller's client to itself can it ask the terminal: a board in
+  // between (stdio, or a connection the door dialled) translates for its callers, and its own
+  // answer would be the board's.
+  s.askCharset = options.charset == Charset::kAuto && !s.plainText &&
+                 (s.askTerminal || (s.board && (s.channelFrom == ChannelFrom::kDropFile ||
+                                                s.channelFrom == ChannelFrom::kBoardQuirk)));
+  // A caller without ANSI is asked nothing: the question would show as text.
+  if (s.plainText) s.askClusterColumns = false;
+  // A board's menu may take its choice without Enter and pass the caller's Enter on, and a
+  // listen-mode board forwards what it buffered at connect: such keys were never meant for the
+  // door. A local pipe is a script, whose Enter is meant.
+  s.dropTypeAhead = s.board || s.socket || around.stdinIsTerminal;
   // The sysop's own terminal is named by its TERM, as a caller's is by its telnet client.
   if (!s.board && !s.socket && around.stdoutIsTerminal) s.localTerminal = around.terminalName;
 

@@ -25,6 +25,9 @@ struct Surroundings {
   bool stdoutIsSocket = false;  ///< Standard output is a connected stream socket.
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
   bool stdinIsTerminal = false;   ///< Standard input is a terminal or a pty.
+  /// Standard input is the controlling terminal of a session the door leads: a pty a board
+  /// made for it, not one it passed on from a shell.
+  bool stdinTerminalIsOwn = false;
   bool stdinIsPipe = false;       ///< Standard input is a pipe or FIFO.
   /// Standard input is closed, or /dev/null (NUL): a device no caller can be on.
   bool stdinIsNobody = false;
@@ -63,6 +66,13 @@ enum class CharsetFrom : std::uint8_t {
   kNoUtf8,        ///< No UTF-8 terminal: a pipe, a file, or a locale that is not UTF-8.
 };
 
+/// Why the caller gets ANSI or plain text.
+enum class GraphicsFrom : std::uint8_t {
+  kOption,    ///< --graphics.
+  kDropFile,  ///< The drop file says whether the caller has ANSI.
+  kDefault,   ///< Nothing says: ANSI.
+};
+
 /// Where a limit comes from.
 enum class LimitFrom : std::uint8_t {
   kNone,           ///< No limit.
@@ -93,6 +103,15 @@ struct DoorSetup {
   bool askClusterColumns = false;
   /// Why `encoding` has its charset; kTerminalName: the type the client names picks it.
   CharsetFrom charsetFrom = CharsetFrom::kNoUtf8;
+  /// The door talks to the caller's client itself (a one-door board, a socket from the drop
+  /// file) and nothing fixed the character set: where the name the client gives does not settle
+  /// it, the terminal is asked whether it decodes UTF-8.
+  bool askCharset = false;
+  /// The caller's terminal takes no escape sequences: plain text only.
+  bool plainText = false;
+  GraphicsFrom graphicsFrom = GraphicsFrom::kDefault;  ///< Why `plainText` is what it is.
+  /// Keys already waiting when the door first writes were typed for the board: dropped.
+  bool dropTypeAhead = false;
   EncoderOptions encoding;
   JokeCharset jokeCharset = JokeCharset::kAuto;  ///< How the joke file's bytes are read.
   std::string directory;                ///< The prefix the joke file's name is appended to.
@@ -116,7 +135,6 @@ struct DoorSetup {
   std::string boardName;        ///< The board's name (DOOR32.SYS line 4).
   bool boardQuirks = false;     ///< The board is one the door reads with its quirks.
   /// Whether the caller's terminal takes ANSI, as the drop file says; nullopt: nobody said.
-  /// The door draws with ANSI either way.
   std::optional<bool> callerTakesAnsi;
 
   // The caller's memory (--seen): empty `seenPath`, or no caller, remembers nothing.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "launch/sysop_message.h"
+#include "wire/log_text.h"
 #include "wire/whole_number.h"
 
 namespace gag {
@@ -100,11 +101,8 @@ std::vector<std::string_view> dropLines(std::string_view content) {
   return lines;
 }
 
-std::string quoted(std::string_view text) {
-  std::string result = "'";
-  for (char c : text.substr(0, 40)) result += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-  return result + (text.size() > 40 ? "...'" : "'");
-}
+// By the log line's rule: C1 controls and bidirectional ones as well as C0, never a cut letter.
+std::string quoted(std::string_view text) { return "'" + logFieldText(text, 40) + "'"; }
 
 std::optional<int> timeLeft(std::string_view text, int unitsPerMinute, bool fraction) {
   bool partOfAUnit = false;

@@ -63,6 +63,14 @@ constexpr OptionRule kOptions[] = {
        if (charset) o.jokeCharset = *charset;
        return charset.has_value();
      }},
+    {"", "--graphics", "MODE", "ansi, plain or auto",
+     "the caller's screen: ansi, plain or auto (default)",
+     [](std::string_view v, HostOptions& o) {
+       if (v == "ansi") o.graphics = Graphics::kAnsi;
+       if (v == "plain") o.graphics = Graphics::kPlain;
+       if (v == "auto") o.graphics = Graphics::kAuto;
+       return v == "ansi" || v == "plain" || v == "auto";
+     }},
     {"", "--telnet", "", "", "the connection is the caller's own telnet session",
      [](std::string_view, HostOptions& o) { return o.telnet = true; }},
     {"", "--idle-limit", "SECONDS", "a whole number of seconds",
@@ -153,6 +161,9 @@ OptionsResult parseOptions(int argc, const char* const* argv, const ReadResponse
   std::vector<std::string> args;
   for (int k = 1; k < argc; ++k) args.emplace_back(argv[k]);
   int responseFiles = 0;
+  // The value each option was last given, to tell the sysop of one given twice (a response
+  // file and the command line both naming it): the last one is used.
+  std::vector<std::pair<const OptionRule*, std::string>> given;
 
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -224,6 +235,17 @@ OptionsResult parseOptions(int argc, const char* const* argv, const ReadResponse
       result.error = failure(written + " needs " + std::string(rule->needs) + ", not '" +
                              std::string(value) + "'");
       return result;
+    }
+    const auto earlier = std::find_if(given.begin(), given.end(),
+                                      [&](const auto& g) { return g.first == rule; });
+    if (earlier == given.end()) {
+      given.emplace_back(rule, value);
+    } else if (earlier->second != value) {
+      result.warnings.push_back(sysopMessage(
+          std::string(rule->longName) + " is given twice, '" +
+          logFieldText(earlier->second, kShownArgument) + "' and then '" +
+          logFieldText(value, kShownArgument) + "': the last is used"));
+      earlier->second = value;
     }
   }
   const bool afterNumbers = options.doorArgs.size() == 1 + kDoorNumbers;

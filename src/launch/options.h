@@ -25,12 +25,17 @@ inline constexpr int kMaxNode = 65535;
 /// is the 8-bit code page HostOptions::codePage names.
 enum class Charset { kAuto, kCodePage, kUtf8 };
 
+/// What the caller's terminal shows, as --graphics asks: kAuto takes what the drop file says,
+/// else ANSI.
+enum class Graphics { kAuto, kAnsi, kPlain };
+
 /// Everything the command line asked of the host.
 struct HostOptions {
   std::string dropFile;                  ///< -D / --dropfile; empty when not given.
   std::optional<std::string> directory;  ///< --dir, as written.
   Charset charset = Charset::kAuto;      ///< --charset.
   CodePage codePage = CodePage::kCp437;  ///< --charset's code page, when charset is kCodePage.
+  Graphics graphics = Graphics::kAuto;   ///< --graphics.
   bool telnet = false;                   ///< --telnet.
   bool local = false;                    ///< --local.
   std::optional<int> idleLimitSeconds;   ///< --idle-limit, 0 or more.
@@ -58,6 +63,8 @@ struct OptionsResult {
   HostOptions options;
   std::string error;   ///< Empty on success.
   std::string notice;  ///< For the sysop: option-like arguments after the numbers were ignored.
+  /// For the sysop: each option given twice with two values (the last is used).
+  std::vector<std::string> warnings;
 };
 
 /// Reads the options in `argv` up to "--" or the door's third number, the rest being the door's;

@@ -42,6 +42,13 @@ std::optional<std::vector<std::string>> responseFileArgs(const std::string& file
     const std::string_view line = trimmed(rest.substr(0, end));
     rest.remove_prefix(std::min(end + 1, rest.size()));
     if (line.empty() || line[0] == '#') continue;
+    // Spliced in where the file stood, a "--" would end the command line's options too, and
+    // those after the file would become the door's numbers.
+    if (line == "--") {
+      error = sysopMessage(named + ": '--' ends the options of the whole command line, not of " +
+                           "the file; leave it out (the file's numbers need none)");
+      return std::nullopt;
+    }
     // "--log /srv/wwiv/logs/gs.log": the option, then its value, which may hold blanks.
     const std::size_t blank = line.find_first_of(" \t");
     if (line[0] == '-' && blank != std::string_view::npos &&

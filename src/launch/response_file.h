@@ -24,7 +24,7 @@ inline constexpr int kMaxResponseFiles = 16;
 /// The arguments response file `file` holds: each line one option with its value after the
 /// first blank (the value is the rest of the line, blanks and all), or one argument when it
 /// is no option; blank lines and lines starting with '#' are skipped. nullopt, with `error`
-/// a whole "gagspinner: @FILE: ..." line, when it cannot be used.
+/// a whole "gagspinner: @FILE: ..." line, when it cannot be used (a line "--" among them).
 std::optional<std::vector<std::string>> responseFileArgs(const std::string& file,
                                                          const ReadResponseFile& read,
                                                          std::string& error);

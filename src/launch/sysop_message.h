@@ -11,7 +11,8 @@ namespace gag {
 /// What every message for the sysop starts with.
 inline constexpr std::string_view kMessagePrefix = "gagspinner: ";
 
-/// `text` as a message for the sysop: kMessagePrefix followed by `text`, no line end.
+/// `text` as a message for the sysop: kMessagePrefix followed by `text` with every control in
+/// it shown as '?' (wire/log_text's plainText), no line end.
 std::string sysopMessage(std::string_view text);
 
 }  // namespace gag

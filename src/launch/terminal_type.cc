@@ -35,11 +35,16 @@ bool inFamily(const std::string& name, std::string_view family) {
          (name.size() == family.size() || !isLetter(name[family.size()]));
 }
 
+std::string upperCase(std::string_view text) {
+  std::string name;
+  for (char c : text) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  return name;
+}
+
 }  // namespace
 
 std::optional<bool> terminalTakesUtf8(std::string_view terminalType) {
-  std::string name;
-  for (char c : terminalType) name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+  const std::string name = upperCase(terminalType);
   for (std::string_view family : kCp437Families) {
     if (inFamily(name, family)) return false;
   }
@@ -51,12 +56,51 @@ std::optional<bool> terminalTakesUtf8(std::string_view terminalType) {
   return std::nullopt;
 }
 
-EncoderOptions encodingForTerminal(const DoorSetup& setup, std::string_view terminalType) {
-  EncoderOptions encoding = setup.encoding;
-  if (setup.charsetFrom == CharsetFrom::kTerminalName) {
-    encoding.utf8 = terminalTakesUtf8(terminalType).value_or(encoding.utf8);
+bool terminalNameLeavesCharsetOpen(std::string_view terminalType) {
+  // PuTTY set to "ANSI" decodes UTF-8 as it always does; Windows' telnet and BBS clients give
+  // the same names and draw CP437.
+  constexpr std::string_view kEither[] = {"", "ANSI", "ANSI-BBS", "VT100"};
+  const std::string name = upperCase(terminalType);
+  for (std::string_view either : kEither) {
+    if (name == either) return true;
   }
-  return encoding;
+  return false;
+}
+
+TerminalEncoding encodingForTerminal(const DoorSetup& setup, std::string_view terminalType,
+                                     bool asked, std::optional<bool> utf8Answer) {
+  TerminalEncoding result{setup.encoding, CharsetLearnt::kFixed};
+  if (asked && utf8Answer) {
+    result.encoding.utf8 = *utf8Answer;
+    result.learnt = CharsetLearnt::kAnswer;
+    return result;
+  }
+  if (setup.charsetFrom == CharsetFrom::kTerminalName) {
+    if (const std::optional<bool> byName = terminalTakesUtf8(terminalType)) {
+      result.encoding.utf8 = *byName;
+      result.learnt = CharsetLearnt::kName;
+    }
+  }
+  if (asked) result.learnt = CharsetLearnt::kUnanswered;
+  return result;
+}
+
+std::string describeCharsetLearnt(const TerminalEncoding& encoding) {
+  const char* how = nullptr;
+  switch (encoding.learnt) {
+    case CharsetLearnt::kFixed:
+      return "";
+    case CharsetLearnt::kName:
+      how = "name";
+      break;
+    case CharsetLearnt::kAnswer:
+      how = "answer";
+      break;
+    case CharsetLearnt::kUnanswered:
+      how = "unanswered";
+      break;
+  }
+  return std::string(encoding.encoding.utf8 ? "utf8:" : "cp437:") + how;
 }
 
 }  // namespace gag

@@ -19,7 +19,6 @@ void ClusterProbe::look(std::string_view text) {
 std::string ClusterProbe::request() const {
   std::string out;
   for (const Asked& a : asked_) {
-    // From column 1, so the report's column less one is what the cluster took.
     out += '\r';
     for (const char32_t c : a.cluster) appendUtf8(c, out);
     out += "\x1b[6n";
@@ -27,26 +26,17 @@ std::string ClusterProbe::request() const {
   return out;
 }
 
-void ClusterProbe::scan(std::string& data) {
-  // One scanner takes one report, the first in what it is given; the next starts afresh on what
-  // is left, which holds no report before the one taken.
-  while (!answered()) {
-    scanner_.scan(data);
-    const auto report = scanner_.report();
-    if (!report) return;
-    columns_.push_back(report->column - 1);
-    scanner_ = CursorReportScanner();
-  }
-}
-
-ClusterCounting ClusterProbe::learnt(ClusterCounting counting) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
+ClusterCounting ClusterProbe::learnt(const std::vector<CursorReport>& answers,
+                                     ClusterCounting counting) const {
+  for (std::size_t i = 0; i < answers.size() && i < asked_.size(); ++i) {
     const Asked& a = asked_[i];
+    // Written from column 1: the column the cursor stopped at, less one, is what it took.
+    const int columns = answers[i].column - 1;
     ClusterCounting glyph;
     glyph.setOneGlyph(a.kind, true);
-    if (columns_[i] == clusterWidth(a.cluster, glyph)) {
+    if (columns == clusterWidth(a.cluster, glyph)) {
       counting.setOneGlyph(a.kind, true);
-    } else if (columns_[i] == clusterWidth(a.cluster)) {
+    } else if (columns == clusterWidth(a.cluster)) {
       counting.setOneGlyph(a.kind, false);
     }
   }

@@ -39,26 +39,30 @@ Match matchReport(const std::string& text, std::size_t at, CursorReport* report,
 
 }  // namespace
 
-void CursorReportScanner::scan(std::string& data) {
-  if (report_) return;
+std::size_t CursorReportScanner::scan(std::string& data) {
+  if (reports_.size() >= wanted_) return std::string::npos;
   data.insert(0, held_);
   held_.clear();
-  for (std::size_t at = data.find('\x1b'); at != std::string::npos;
-       at = data.find('\x1b', at + 1)) {
+  std::size_t firstAt = std::string::npos;
+  for (std::size_t at = data.find('\x1b'); at != std::string::npos; at = data.find('\x1b', at)) {
     CursorReport found;
     std::size_t length = 0;
     const Match match = matchReport(data, at, &found, &length);
     if (match == Match::kWhole) {
-      report_ = found;
+      if (reports_.empty()) firstAt = at;
+      reports_.push_back(found);
       data.erase(at, length);
-      return;
+      if (reports_.size() >= wanted_) break;
+      continue;
     }
     if (match == Match::kPartial && data.size() - at < kLongestReport) {
       held_ = data.substr(at);
       data.erase(at);
-      return;
+      break;
     }
+    ++at;
   }
+  return firstAt;
 }
 
 std::string CursorReportScanner::release() {

@@ -4,8 +4,10 @@
 // among the caller's keys, from which it is taken out.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gag {
 
@@ -26,18 +28,26 @@ struct CursorReport {
 
 class CursorReportScanner {
  public:
-  /// Takes the caller's bytes and removes from them the first report (even one split across
-  /// calls); the start of a report still coming is held back until the rest, or until it turns
-  /// out to be none. After a report, bytes pass untouched.
-  void scan(std::string& data);
-  /// The report, once one came.
-  std::optional<CursorReport> report() const { return report_; }
+  /// Takes the caller's bytes and removes from them the reports still expected (even one split
+  /// across calls); the start of a report still coming is held back until the rest, or until
+  /// it turns out to be none. Once all came, bytes pass untouched. Gives where in `data` the
+  /// first report of all stood when this call found it, else npos.
+  std::size_t scan(std::string& data);
+  /// How many reports to take out, one for each question asked; 1 unless told.
+  void expect(std::size_t reports) { wanted_ = reports; }
+  /// The first report, once one came.
+  std::optional<CursorReport> report() const {
+    return reports_.empty() ? std::nullopt : std::optional<CursorReport>(reports_.front());
+  }
+  /// The reports that came, in the order they came: the order the questions went.
+  const std::vector<CursorReport>& reports() const { return reports_; }
   /// Bytes held back as the possible start of a report, handed back when no more will come.
   std::string release();
 
  private:
   std::string held_;
-  std::optional<CursorReport> report_;
+  std::vector<CursorReport> reports_;
+  std::size_t wanted_ = 1;
 };
 
 }  // namespace gag

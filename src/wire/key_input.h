@@ -25,6 +25,11 @@ class KeyInput {
   int8_t poll();
   /// Whether an Enter waits to be polled.
   bool enterWaiting() const { return enters_ > 0; }
+  /// Forgets every key waiting; a line end split across feeds still counts once.
+  void dropWaiting() {
+    pending_.clear();
+    enters_ = 0;
+  }
 
  private:
   std::deque<char> pending_;

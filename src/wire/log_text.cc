@@ -26,13 +26,21 @@ bool wellFormedUtf8(std::string_view text) {
   return true;
 }
 
-std::string logFieldText(std::string_view text, std::size_t maxChars) {
+namespace {
+
+struct FieldRule {
+  std::size_t maxChars;
+  bool quotes;     // '"' becomes '\''
+  bool lineEnds;   // '\n' stays
+};
+
+std::string fieldText(std::string_view text, FieldRule rule) {
   // A name from a DOS board is CP437; one byte that is not UTF-8 says so for the whole text.
   const bool utf8 = wellFormedUtf8(text);
   std::string out;
   std::size_t chars = 0;
   while (!text.empty()) {
-    if (chars == maxChars) return out + "...";
+    if (chars == rule.maxChars) return out + "...";
     ++chars;
     const auto byte = static_cast<unsigned char>(text.front());
     std::string_view one = text.substr(0, 1);
@@ -45,15 +53,27 @@ std::string logFieldText(std::string_view text, std::size_t maxChars) {
       one = cp437ToUtf8(byte);  // a letter or a box piece, never a control
     }
     text.remove_prefix(utf8 ? one.size() : 1);
-    if (misleads(c) && (utf8 || byte < 0x80)) {
+    if (c == '\n' && rule.lineEnds) {
+      out += '\n';
+    } else if (misleads(c) && (utf8 || byte < 0x80)) {
       out += '?';
-    } else if (c == '"') {
+    } else if (c == '"' && rule.quotes) {
       out += '\'';
     } else {
       out += one;
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string logFieldText(std::string_view text, std::size_t maxChars) {
+  return fieldText(text, {maxChars, true, false});
+}
+
+std::string plainText(std::string_view text) {
+  return fieldText(text, {std::string_view::npos, false, true});
 }
 
 }  // namespace gag

@@ -17,4 +17,9 @@ bool wellFormedUtf8(std::string_view text);
 /// "..." when cut.
 std::string logFieldText(std::string_view text, std::size_t maxChars);
 
+/// `text` by the same rule, whole and with its quotes: what a message, a dry run or a report
+/// shows on the sysop's terminal, where nothing read from outside may act as a control. Line
+/// ends ('\n') are kept, so a text of many lines stays one; a CR is '?'.
+std::string plainText(std::string_view text);
+
 }  // namespace gag

@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -24,6 +29,7 @@
 
 #include "door_process.h"
 #include "drop_file_text.h"
+#include "host/seen_file.h"
 #include "vterm_screen.h"
 
 namespace gag::test {
@@ -299,6 +305,136 @@ TEST(DoorChaos, EveryRunEndsInBoundWithTheTerminalAsItWas) {
               bigRuns, static_cast<long long>(worstBig.count()));
   std::printf("[ figures  ] chaos: %zu runs in %lld ms\n", runs,
               static_cast<long long>(took.count()));
+}
+
+// Another user of the folder the caller memory is kept in, doing what it can: links to its
+// victim and FIFOs appear and vanish at the names the door uses (the lock, the set-aside file,
+// the very names a running door would write its new memory to), and the lock file is removed
+// while doors run. No door writes outside its files, none outlives its bound, and the memory is
+// whole after every round.
+TEST(DoorChaos, AHostileNeighbourBesideTheMemoryChangesNothingButItsOwn) {
+  namespace fs = std::filesystem;
+  const unsigned seed = envNumber("GAG_CHAOS_SEED", kDefaultSeed);
+  constexpr int kRounds = 8;
+  constexpr int kDoors = 16;
+  std::printf("[ chaos    ] hostile neighbour: seed %u, %d rounds of %d doors\n", seed, kRounds,
+              kDoors);
+  const TempDir dir, elsewhere;
+  std::string jokes;
+  for (int k = 1; k <= 10; ++k) jokes += "_____\nJoke " + std::to_string(k) + "\n";
+  dir.write("zrb-joke.txt", jokes);
+  const fs::path memory = dir.path() / "seen.txt";
+  const fs::path victim = elsewhere.write("victim.txt", "the neighbour's victim\n");
+  const fs::path wanted = elsewhere.path() / "made-through-a-link";
+  std::mt19937 random(seed);
+  Ms worst{0};
+  int remembered = 0, told = 0;  // runs kept in the memory, and those not
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::atomic<bool> done{false};
+    std::mutex pidsLock;
+    std::vector<pid_t> pids;
+    std::thread neighbour([&, roundSeed = static_cast<unsigned>(random())] {
+      std::mt19937 r(roundSeed);
+      const std::string base = memory.string();
+      std::vector<std::string> planted;
+      while (!done) {
+        std::error_code ignored;
+        const std::string lock = base + ".lock";
+        switch (r() % 6) {
+          case 0:
+            ::unlink(lock.c_str());
+            break;
+          case 1:  // a link where the lock goes, for a moment
+            ::unlink(lock.c_str());
+            if (::symlink(wanted.c_str(), lock.c_str()) == 0) planted.push_back(lock);
+            break;
+          case 2:  // a FIFO where the lock goes
+            ::unlink(lock.c_str());
+            if (::mkfifo(lock.c_str(), 0666) == 0) planted.push_back(lock);
+            break;
+          case 3: {  // links at the names the running doors would write their memory to
+            std::lock_guard<std::mutex> hold(pidsLock);
+            for (pid_t pid : pids) {
+              const std::string name = base + ".new." + std::to_string(pid) + ".1";
+              if (::symlink(victim.c_str(), name.c_str()) == 0) planted.push_back(name);
+            }
+            break;
+          }
+          case 4:
+            if (::symlink(victim.c_str(), (base + ".bad").c_str()) == 0) {
+              planted.push_back(base + ".bad");
+            }
+            break;
+          default:  // what was planted goes again
+            for (const std::string& name : planted) {
+              struct stat info {};
+              if (::lstat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+                ::unlink(name.c_str());
+              }
+            }
+            planted.clear();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200 + r() % 2000));
+      }
+      for (const std::string& name : planted) {
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) ::unlink(name.c_str());
+      }
+    });
+    std::vector<std::optional<DoorExit>> ends(kDoors);
+    std::vector<Ms> took(kDoors);
+    std::vector<std::string> said(kDoors);
+    runInParallel(kDoors, kDoors, [&](size_t i) {
+      DoorSpawn s;
+      s.workDir = dir.path();
+      s.args = {"--seen", memory.string(), "--seen-caller",
+                "Caller " + std::to_string(round * kDoors + static_cast<int>(i)), "10", "0", "5"};
+      auto door = DoorProcess::onSocketPair(s);
+      {
+        std::lock_guard<std::mutex> hold(pidsLock);
+        pids.push_back(door->pid());
+      }
+      door->readUntil("\x1b[5;31H");
+      // Half end by Enter, half by a stop signal while the memory is written.
+      const auto at = Clock::now();
+      door->send("\r");
+      if (i % 2 == 1) door->kill(SIGTERM);
+      ends[i] = door->waitExit(kFinalFlush + kMargin + kHangGuard);
+      if (ends[i]) took[i] = std::chrono::duration_cast<Ms>(ends[i]->at - at);
+      said[i] = door->stderrText();
+    });
+    done = true;
+    neighbour.join();
+    const SeenParse parse = parseSeenFile(slurp(memory));
+    EXPECT_EQ(parse.damage, "") << "the memory is not whole";
+    EXPECT_EQ(slurp(victim), "the neighbour's victim\n") << "written through a link";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(wanted))) << "a file made through a link";
+    for (int i = 0; i < kDoors; ++i) {
+      ASSERT_TRUE(ends[i]) << "door " << i << " outlived its bound";
+      EXPECT_EQ(ends[i]->code, 0) << said[i];
+      EXPECT_EQ(ends[i]->signal, 0) << said[i];
+      EXPECT_LT(took[i], kFinalFlush + kMargin) << "door " << i;
+      worst = std::max(worst, took[i]);
+      const std::string key = "caller " + std::to_string(round * kDoors + i);
+      const bool kept = std::any_of(parse.entries.begin(), parse.entries.end(),
+                                    [&](const SeenEntry& e) { return e.caller == key; });
+      (kept ? remembered : told) += 1;
+      // What a run says is one line at most. (Whether a change can be lost without a word is
+      // HostileFilesTest's to measure: here the neighbour's pace is random.)
+      EXPECT_LE(countOf(said[i], "\n"), 1) << said[i];
+    }
+  }
+  // The memory's own new files are gone; what is left beside it is the neighbour's or the
+  // memory's own files.
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".new."), std::string::npos) << name << " left behind";
+  }
+  std::printf("[ figures  ] chaos hostile neighbour: %d runs remembered, %d kept from it, "
+              "worst end %lld ms after Enter\n",
+              remembered, told, static_cast<long long>(worst.count()));
 }
 
 }  // namespace

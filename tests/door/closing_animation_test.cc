@@ -76,6 +76,23 @@ TEST(ClosingAnimation, OnlyEnterEndsIt) {
   EXPECT_EQ(calls.size(), 25u);
 }
 
+// A plain-text caller gets the words once, where frame 33 starts them, and then the frames'
+// pauses and polls alone: Enter ends it when it would have ended the frames.
+TEST(ClosingAnimation, APlainTextCallerGetsTheStillLineOnceAtTheFramesPace) {
+  for (const int polls : {0, kFrameCount + 5}) {
+    RecordingHost host;
+    host.setPlainText(true);
+    host.pressEnterAfterPolls(polls);
+    const Transcript calls = play(host, 4, 50);
+    Transcript expected = {"goto 32,7", "print \"DiZ THE ENTER\""};
+    for (int poll = 0; poll <= polls; ++poll) {
+      expected.push_back("delay 50");
+      expected.push_back(poll == polls ? "poll 13" : "poll 0");
+    }
+    EXPECT_EQ(calls, expected) << polls << " polls";
+  }
+}
+
 TEST(ClosingAnimation, RowIsThreeBelowTheJokeOrTheScreensLastRow) {
   struct Case {
     int16_t displayRow;

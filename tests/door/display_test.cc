@@ -20,6 +20,16 @@ TEST(Display, HeaderIsBannerThenBlockWithTheCursorParkedOnIt) {
   EXPECT_EQ(host.transcript(), test::headerTranscript());
 }
 
+// The block only marks the parked cursor: a plain-text caller's header is the banner alone.
+TEST(Display, APlainTextHeaderIsTheBannerWithoutTheBlock) {
+  RecordingHost host;
+  host.setPlainText(true);
+  drawHeader(host);
+  const Transcript ansi = test::headerTranscript();
+  EXPECT_EQ(host.transcript(), Transcript(ansi.begin(), ansi.begin() + 3));
+  EXPECT_EQ(host.transcript().back(), "afterBanner 0");
+}
+
 TEST(Display, BannerFillsExactlyEightyColumns) {
   std::string printable;
   const std::string banner = kBanner;

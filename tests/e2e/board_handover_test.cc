@@ -2,11 +2,13 @@
 // test is the board (it writes the drop file, leaves the caller's socket at a
 // descriptor, sets up standard input as the board does) and is the caller.
 #include <fcntl.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "door_process.h"
+#include "door_spawn.h"
 #include "drop_file_text.h"
 #include "loopback.h"
 #include "temp_dir.h"
@@ -65,6 +67,42 @@ TEST_F(BoardHandover, WwivStdioModeStaysOnItsPty) {
   endWithEnter(*door);
   char byte = 0;
   EXPECT_EQ(recv(boardEnd.get(), &byte, 1, MSG_DONTWAIT), -1) << "the door wrote to the socket";
+}
+
+// A board started from a shell passes its own terminal down as the door's standard input
+// (WWIV's server, Magicka in the foreground): a pty the door does not lead. The caller is on
+// the socket the file names, whichever way the board writes its comm type, and the log says
+// nothing about a terminal.
+TEST_F(BoardHandover, SocketWinsOverATerminalTheDoorDoesNotLead) {
+  struct Case {
+    const char* name;
+    std::string drop;
+  };
+  const Case cases[] = {
+      {"WWIV's comm type 0", kWwivDoor32.text({{2, std::to_string(kHandle)}})},
+      {"comm type 2", kMysticDoor32.text({{2, std::to_string(kHandle)}, {4, "Magicka 0.13"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log());
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    UniqueFd console(master), consoleSlave(slave);
+    auto [caller, accepted] = loopbackTcpPair();
+    DoorSpawn s = spawn(c.drop);
+    s.fds[kHandle] = accepted.get();
+    s.fds[0] = consoleSlave.get();  // not made its controlling terminal
+    auto door = DoorProcess::start(std::move(s), std::move(caller));
+    ASSERT_TRUE(door->readUntil(kFrameAt)) << printable(door->output()) << door->stderrText();
+    EXPECT_EQ(missingInOrder(door->output(), {kDraws, "A joke."}), "");
+    endWithEnter(*door);
+    setNonBlocking(console.get());
+    char byte = 0;
+    EXPECT_EQ(::read(console.get(), &byte, 1), -1) << "the door wrote to the console";
+    const std::string line = slurp(log());
+    EXPECT_NE(line.find("end=enter"), std::string::npos) << line;
+    EXPECT_EQ(line.find("problem="), std::string::npos) << line;
+  }
 }
 
 // Magicka runs a "stdio" door with its standard input and output a pty (or here, a pipe) it

@@ -80,5 +80,27 @@ TEST(DoorBigFileTest, EveryEndGetsThroughWhileTheFileIsRead) {
   }
 }
 
+// The dry run counts the jokes as the run does, and lets a stop signal in as the run does.
+TEST(DoorBigFileTest, TheDryRunsCountEndsAtAStopSignal) {
+  const TempDir dir;
+  const std::filesystem::path joke = dir.path() / "zrb-joke.txt";
+  std::ofstream(joke).close();
+  std::filesystem::resize_file(joke, kFileBytes);
+  DoorSpawn s;
+  s.workDir = dir.path();
+  s.args = {"--explain", "0", "0", "5"};
+  auto door = DoorProcess::start(s, UniqueFd());
+  ASSERT_FALSE(door->waitExit(kReadingFor)) << "counted 8 GiB in " << kReadingFor.count() << " ms";
+  const SignalledExit stopped = signalAndWait(*door, SIGTERM);
+  ASSERT_TRUE(stopped.end);
+  std::printf("[ figures  ] --explain counting 8 GiB of NULs: ended %lld ms after SIGTERM\n",
+              static_cast<long long>(stopped.took.count()));
+  EXPECT_LE(stopped.took, Ms{2000 * kSlowdown});
+  EXPECT_EQ(stopped.end->signal, 0);
+  EXPECT_NE(door->stdoutText().find("not counted to its end, a stop signal came first"),
+            std::string::npos)
+      << door->stdoutText();
+}
+
 }  // namespace
 }  // namespace gag::test

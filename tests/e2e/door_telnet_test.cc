@@ -226,7 +226,7 @@ TEST_F(DoorTelnetTest, OneDoorBoardLogSaysWhereTheCallCameFromAndWhichTerminal) 
   const std::string line = slurp(log);
   EXPECT_NE(line.find(" node=- caller=- joke=1/1 end=enter from=127.0.0.1:" +
                       std::to_string(ntohs(local.sin_port)) +
-                      " terminal=\"XTERM-256COLOR\" screen=80x24/none\n"),
+                      " terminal=\"XTERM-256COLOR\" screen=80x24/none,utf8:name\n"),
             std::string::npos)
       << line;
 }

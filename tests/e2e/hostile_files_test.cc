@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>  // renameat2
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -164,11 +165,20 @@ TEST_F(HostileFilesTest, ALockFileRemovedWhileDoorsWriteLosesNoCallerSilently) {
   std::atomic<int> animating{0};
   std::atomic<bool> done{false};
   std::atomic<int> removed{0};
+  // Where the file system swaps two names in one step, a run sees a change it replaced and
+  // carries it on, however often the lock goes; without that step (the rename over) the
+  // moment between a run's last look at its lock and its rename stays open, and the lock goes
+  // no more often than a sysop's clean-up could make it.
+  const fs::path a = dir_.write("swap-a", "a"), b = dir_.write("swap-b", "b");
+  const bool swaps = ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
+  fs::remove(a);
+  fs::remove(b);
+  const auto pace = swaps ? std::chrono::microseconds(200) : std::chrono::microseconds(10000);
   std::thread neighbour([&] {
     const std::string lock = memory_.string() + ".lock";
     while (!done) {
       if (::unlink(lock.c_str()) == 0) ++removed;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(pace);
     }
   });
   std::vector<std::string> said(kDoors);
@@ -192,9 +202,10 @@ TEST_F(HostileFilesTest, ALockFileRemovedWhileDoorsWriteLosesNoCallerSilently) {
     if (remembers(memory_, "caller " + std::to_string(i))) continue;
     (said[i].empty() ? silent : told) += 1;
   }
-  std::printf("[ figures  ] %d doors, the lock file removed %d times: %zu remembered, %d lost "
-              "and told, %d lost silently\n",
-              kDoors, removed.load(), parse.entries.size(), told, silent);
+  std::printf("[ figures  ] %d doors, the lock file removed %d times (every %lld us): %zu "
+              "remembered, %d lost and told, %d lost silently\n",
+              kDoors, removed.load(), static_cast<long long>(pace.count()), parse.entries.size(),
+              told, silent);
   EXPECT_GT(removed.load(), 0);
   EXPECT_EQ(silent, 0);
   EXPECT_EQ(leftNewFiles(dir_.path()), std::vector<std::string>{});
@@ -236,6 +247,97 @@ TEST_F(HostileFilesTest, TheLockAndTheMemoryAreTheGroupsAndNeverOpenToOthers) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
 }
 
+// One file given two jobs by a slip of the sysop's is refused before anything is drawn: the
+// memory would have replaced the joke file, a recording emptied it, the log been set aside.
+TEST_F(HostileFilesTest, OneFileGivenTwoJobsIsRefusedBeforeAnythingIsDrawn) {
+  const std::string jokes = dir_.path() / "zrb-joke.txt";
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--seen", jokes, "--seen-caller", "Jane"}, "--seen and the joke file name one file, " + jokes},
+      {{"--record", "zrb-joke.txt"}, "--record and the joke file name one file, zrb-joke.txt"},
+      {{"--log", jokes}, "--log and the joke file name one file, " + jokes},
+      {{"--seen", memory_.string(), "--seen-caller", "Jane", "--log", memory_.string()},
+       "--log and --seen name one file, " + memory_.string()},
+      {{"--seen", memory_.string(), "--seen-caller", "Jane", "--record", memory_.string() + ".lock"},
+       "--record and --seen's lock name one file, " + memory_.string() + ".lock"},
+  };
+  const std::string before = slurp(jokes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = c.args;
+    s.args.insert(s.args.end(), {"10", "0", "20"});
+    auto door = DoorProcess::onSocketPair(s);
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 2);
+    EXPECT_EQ(door->output(), "") << "drawn before the refusal";
+    EXPECT_EQ(door->stderrText(), "gagspinner: " + c.said + ": give each a file of its own\n");
+    EXPECT_EQ(slurp(jokes), before);
+    EXPECT_FALSE(fs::exists(jokes + ".bad"));
+  }
+}
+
+// A response file's slips: a "--" in it would have turned the command line's own options into
+// the door's numbers, and an option it gives again on the command line is used the second time.
+TEST_F(HostileFilesTest, AResponseFilesSlipsAreToldNotObeyed) {
+  dir_.write("dashes.opts", "--seen-keep 3\n--\n");
+  dir_.write("log.opts", "--log first.log\n");
+  // The sysop's own options, read and never written: a link to them is followed.
+  fs::create_symlink("log.opts", dir_.path() / "shared.opts");
+  {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"@dashes.opts", "--explain", "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    const auto end = door->waitExit(Ms{3000 * kSlowdown});
+    if (!end) ::kill(door->pid(), SIGKILL);
+    ASSERT_TRUE(end) << "the door ran with --explain as its JOKE_COUNT";
+    EXPECT_EQ(end->code, 2);
+    EXPECT_EQ(door->output(), "");
+    EXPECT_EQ(door->stdoutText(), "");
+    EXPECT_EQ(door->stderrText(),
+              "gagspinner: @dashes.opts: '--' ends the options of the whole command line, not of "
+              "the file; leave it out (the file's numbers need none)\n");
+  }
+  {
+    DoorSpawn s;
+    s.workDir = dir_.path();
+    s.args = {"@shared.opts", "--log", "second.log", "1", "0", "20"};
+    auto door = DoorProcess::onSocketPair(s);
+    ASSERT_TRUE(door->readUntil(kFrameAt));
+    door->send("\r");
+    const auto end = door->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(door->stderrText(), "gagspinner: --log is given twice, 'first.log' and then "
+                                  "'second.log': the last is used\n");
+    EXPECT_FALSE(fs::exists(dir_.path() / "first.log"));
+    EXPECT_NE(slurp(dir_.path() / "second.log").find(" end=enter"), std::string::npos);
+  }
+}
+
+// A one-door board names no caller: --seen there remembers nothing, and says so once.
+TEST_F(HostileFilesTest, AMemoryWithNobodyToRememberSaysSoOnce) {
+  DoorSpawn s;
+  s.workDir = dir_.path();
+  s.args = {"--seen", memory_.string(), "10", "0", "20"};
+  auto door = DoorProcess::onSocketPair(s);
+  ASSERT_TRUE(door->readUntil(kFrameAt));
+  door->send("\r");
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(door->stderrText(), "gagspinner: --seen " + memory_.string() +
+                                    " remembers nothing: no caller is named (a one-door board "
+                                    "names none; give --seen-caller NAME)\n");
+  EXPECT_FALSE(fs::exists(memory_));
+}
+
 // Nodes that run as different users of one group share one memory in a folder of that group.
 TEST(SharedMemoryTest, NodesRunningAsDifferentUsersOfOneGroupShareTheMemory) {
   DoorSpawn probe;
@@ -269,6 +371,43 @@ TEST(SharedMemoryTest, NodesRunningAsDifferentUsersOfOneGroupShareTheMemory) {
   EXPECT_TRUE(remembers(memory, "bob"));
   std::error_code ignored;
   fs::remove_all(shared, ignored);
+}
+
+// A user outside the door's group cannot open the lock at all, so cannot hold a read lock on
+// it that would keep every run waiting its 2 s and unremembered.
+TEST(SharedMemoryTest, AUserOutsideTheGroupCannotOpenTheLock) {
+  DoorSpawn probe;
+  probe.runAsUser = kNobody;
+  probe.runAsGroup = kNobody - 1;  // in no group of the door's
+  if (const std::string why = cannotSpawn(probe); !why.empty()) GTEST_SKIP() << why;
+  std::string pattern = "/tmp/gag-own-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path own = pattern;
+  ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+  const fs::path memory = own / "seen.txt";
+  const TempDir work;
+  work.write("zrb-joke.txt", numberedJokes(10));
+  DoorSpawn s;
+  s.workDir = work.path();
+  s.args = {"--seen", memory.string(), "--seen-caller", "Jane", "10", "0", "20"};
+  auto door = DoorProcess::onSocketPair(s);
+  ASSERT_TRUE(door->readUntil(kFrameAt)) << door->stderrText();
+  door->send("\r");
+  ASSERT_TRUE(door->waitExit());
+  ASSERT_TRUE(fs::exists(memory.string() + ".lock"));
+  for (const auto& [file, readable] :
+       {std::pair{memory.string(), true}, std::pair{memory.string() + ".lock", false}}) {
+    SCOPED_TRACE(file);
+    DoorSpawn reader = probe;
+    reader.program = "/bin/cat";
+    reader.args = {file};
+    auto cat = DoorProcess::start(reader, UniqueFd());
+    const auto end = cat->waitExit();
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code == 0, readable) << cat->stderrText();
+  }
+  std::error_code ignored;
+  fs::remove_all(own, ignored);
 }
 
 }  // namespace

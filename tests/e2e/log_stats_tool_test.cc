@@ -95,7 +95,10 @@ TEST(StatsTool, WhatALogHoldsIsShownAsTextReadInBoundsOrRefusedAtOnce) {
       if (log.starts_with(dir.path().string() + "/")) log = log.substr(dir.path().string().size() + 1);
       args.push_back(log);
     }
-    const ToolRun run = runTool(args, dir.path(), {}, {{RLIMIT_AS, kAddressSpace}});
+    // A sanitizer's shadow memory does not fit an address-space limit: there the limit is off.
+    std::vector<std::pair<int, long>> limits;
+    if (!GAG_SANITIZED) limits.emplace_back(RLIMIT_AS, kAddressSpace);
+    const ToolRun run = runTool(args, dir.path(), {}, limits);
     EXPECT_EQ(run.code, c.code) << run.err;
     EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
     EXPECT_EQ(run.err, c.err);

@@ -42,6 +42,21 @@ std::string terminalBytes(const std::string& sent) {
   return out;
 }
 
+// Whether `out` moves to `at` and, after the colours of the fade's first step (which a terminal
+// known by name gets spelt out), writes `text` there.
+bool drawnAt(const std::string& out, const std::string& at, const std::string& text) {
+  for (std::size_t found = out.find(at); found != std::string::npos; found = out.find(at, found + 1)) {
+    std::size_t i = found + at.size();
+    while (out.compare(i, 2, "\x1b[") == 0) {
+      const std::size_t end = out.find('m', i);
+      if (end == std::string::npos) return false;
+      i = end + 1;
+    }
+    if (out.compare(i, text.size(), text) == 0) return true;
+  }
+  return false;
+}
+
 class TerminalColumnsTest : public ::testing::Test {
  protected:
   // The door on a telnet connection whose client has an 80x24 window and names `type`.
@@ -105,11 +120,22 @@ TEST_F(TerminalColumnsTest, TheClientsAnswerSaysWhereTheJokeGoes) {
     const std::string& out = door->output();
     EXPECT_LT(out.find(kAskCursor), out.find("\x1b[H\x1b[2J")) << "asked after the clear";
     EXPECT_EQ(countOf(out, kAskCursor), 2) << printable(out);
-    EXPECT_NE(out.find(std::string(c.signRow) + "\x1b[1m\x1b[1;30m" + kVowelSign), std::string::npos)
-        << printable(out);
-    EXPECT_NE(out.find(std::string(c.familyRow) + "\x1b[1m\x1b[1;30mfamily"), std::string::npos)
-        << printable(out);
+    EXPECT_TRUE(drawnAt(out, c.signRow, kVowelSign)) << printable(out);
+    EXPECT_TRUE(drawnAt(out, c.familyRow, "family")) << printable(out);
   }
+}
+
+// A client named only "ANSI" is first asked whether it takes UTF-8; the cluster's question
+// follows in what is left of the wait, and each answer is paired with its own question.
+TEST_F(TerminalColumnsTest, TheQuestionFollowsTheCharsetQuestion) {
+  auto door = call("family " + kFamily + " ok", "ANSI");
+  ASSERT_TRUE(door->readUntil("\xc3\xa9" + kAskCursor)) << printable(door->output());
+  ASSERT_TRUE(door->send("\x1b[1;2R"));  // one column: UTF-8
+  ASSERT_TRUE(door->readUntil("\r" + kFamily + kAskCursor)) << printable(door->output());
+  ASSERT_TRUE(door->send("\x1b[1;3R"));  // the family as one glyph
+  finish(*door);
+  EXPECT_NE(door->output().find("\x1b[2;35H\x1b[1m\x1b[1;30mfamily"), std::string::npos)
+      << printable(door->output());
 }
 
 // Twenty families are 120 columns each code point its own, two rows; 40 as glyphs, one row.
@@ -172,7 +198,7 @@ TEST_F(TerminalColumnsTest, NothingIsAskedWithoutACause) {
   };
   const Case cases[] = {
       {"every terminal agrees", "caf\xc3\xa9, \xe4\xb8\xad\xe6\x96\x87, a flag \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa", "XTERM"},
-      {"a CP437 caller counts bytes", "family " + kFamily, "ANSI-BBS"},
+      {"a CP437 caller counts bytes", "family " + kFamily, "SyncTERM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,7 +215,7 @@ TEST_F(TerminalColumnsTest, AClientThatNeverAnswersGetsTheCommonCount) {
   finish(*door);
   const std::string& out = door->output();
   EXPECT_EQ(countOf(out, kAskCursor), 1);
-  EXPECT_NE(out.find("\x1b[2;33H\x1b[1m\x1b[1;30mfamily"), std::string::npos) << printable(out);
+  EXPECT_TRUE(drawnAt(out, "\x1b[2;33H", "family")) << printable(out);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,19 @@ class TestStore : public SeenStore {
     return true;
   }
   void discard(const std::string& path) override { fs::remove(path); }
+  // Swaps as Linux's renameat2 does, after `beforeSwap` (another run's write landing in the
+  // moment between the run's last look and its swap).
+  Swap swap(const std::string& from, const std::string& to, std::string*) override {
+    if (beforeSwap) std::exchange(beforeSwap, nullptr)();
+    if (!fs::exists(to)) {
+      fs::rename(from, to);
+      return Swap::kPlacedNew;
+    }
+    fs::rename(to, to + ".swapping");
+    fs::rename(from, to);
+    fs::rename(to + ".swapping", from);
+    return Swap::kSwapped;
+  }
   std::string identify(const std::string& path) override {
     if (++looks == changeAt || changeAt == -1) {
       if (changeMeanwhile) changeMeanwhile();
@@ -56,6 +70,7 @@ class TestStore : public SeenStore {
   int looks = 0;
   int changeAt = 0;  // -1: at every look
   std::function<void()> changeMeanwhile;
+  std::function<void()> beforeSwap;
 };
 
 // Keeps what the sysop is told.
@@ -176,12 +191,15 @@ TEST_F(SeenMemoryTest, AMemoryReplacedWhileTheRunWritesLosesNoChange) {
   const std::string bobOnly = test::slurp(memory_);
   run("zed", 10, 2);
   const std::string bobAndZed = test::slurp(memory_);
-  for (const int changeAt : {2, 3}) {
-    SCOPED_TRACE(changeAt == 2 ? "while the run reads" : "before the run replaces");
+  // 2: while the run reads; 3: before its last look; 4: after it, before the swap, which
+  // then hands back the other run's file.
+  for (const int changeAt : {2, 3, 4}) {
+    SCOPED_TRACE(changeAt);
     dir_.write("seen.txt", bobOnly);
     store_.looks = 0;
-    store_.changeAt = changeAt;
+    store_.changeAt = changeAt <= 3 ? changeAt : 0;
     store_.changeMeanwhile = [&] { dir_.write("seen.txt", bobAndZed); };
+    if (changeAt == 4) store_.beforeSwap = [&] { dir_.write("seen.txt", bobAndZed); };
     run("jane", 10, 4);
     const SeenParse parse = parseSeenFile(test::slurp(memory_));
     ASSERT_EQ(parse.damage, "");

@@ -339,11 +339,14 @@ DropFile door32From(int commType, int lineTwo, const std::string& board) {
   return d;
 }
 
-enum class Stdin { kDevNull, kTerminal, kPipe };
+// kTerminal: a pty of the door's own session (a stdio door's); kForeignTerminal: the terminal
+// the board itself was started on, passed down.
+enum class Stdin { kDevNull, kTerminal, kForeignTerminal, kPipe };
 
 Surroundings withStdin(Stdin in) {
   Surroundings s = pipe();
-  s.stdinIsTerminal = in == Stdin::kTerminal;
+  s.stdinIsTerminal = in == Stdin::kTerminal || in == Stdin::kForeignTerminal;
+  s.stdinTerminalIsOwn = in == Stdin::kTerminal;
   s.stdinIsPipe = in == Stdin::kPipe;
   return s;
 }
@@ -363,6 +366,10 @@ TEST(DoorSetup, WwivsSocketBehindCommTypeZero) {
       {"socket mode, stdin a pipe: the socket", door32From(0, 5, "WWIV 5.9.0"), Stdin::kPipe,
        false, 5},
       {"STDIO mode: its pty", door32From(0, 5, "WWIV 5.9.0"), Stdin::kTerminal, false, 0},
+      {"socket mode, server started from a shell: the socket", door32From(0, 5, "WWIV 5.9.0"),
+       Stdin::kForeignTerminal, false, 5},
+      {"another board's type 0 beside a foreign terminal: stdio",
+       door32From(0, 5, "Mystic BBS 1.12"), Stdin::kForeignTerminal, false, 0},
       {"line 2 no socket: stdio", door32From(0, 7, "WWIV 5.9.0"), Stdin::kDevNull, false, 0},
       {"line 2 -1: stdio", door32From(0, -1, "WWIV 5.9.0"), Stdin::kDevNull, false, 0},
       {"WWIV 5.00 wrote its type: stdio", door32From(0, 5, "WWIV v5.00"), Stdin::kDevNull, false,
@@ -401,6 +408,12 @@ TEST(DoorSetup, SocketNamedWhileStandardInputIsATerminalOrPipeIsWarnedOf) {
   EXPECT_TRUE(decideSetup(HostOptions{}, door32(2, 5), withStdin(Stdin::kDevNull))
                   .setup.warnings.empty())
       << "a socket door proper";
+  // Magicka run in the foreground passes its console down to every door it starts.
+  const DoorSetupResult console =
+      decideSetup(HostOptions{}, door32(2, 5), withStdin(Stdin::kForeignTerminal));
+  EXPECT_EQ(console.setup.inFd, 5);
+  EXPECT_TRUE(console.setup.socket);
+  EXPECT_TRUE(console.setup.warnings.empty()) << "the board's console is no doubt";
   EXPECT_TRUE(decideSetup(HostOptions{}, door32(2, -1), withStdin(Stdin::kTerminal))
                   .setup.warnings.empty())
       << "type 2 without a socket: the pty";
@@ -543,6 +556,58 @@ TEST(DoorSetup, TheBoardAndTheCallersMemoryComeFromTheDropFileUnlessTheOptionsSa
   EXPECT_EQ(s.dropFileNode, 4) << "what the drop file said is kept for the sysop";
   EXPECT_EQ(decideSetup(HostOptions{}, std::nullopt, pipe()).setup.seenCaller, "")
       << "a one-door board names nobody to remember for";
+}
+
+}  // namespace
+}  // namespace gag
+
+namespace gag {
+namespace {
+
+// A caller without ANSI, as the drop file or --graphics says; and where the terminal may be
+// asked whether it decodes UTF-8: only with the caller's client on the line, nothing fixing
+// the character set, and ANSI to ask with.
+TEST(DoorSetup, PlainTextAndTheCharsetQuestion) {
+  Surroundings oneDoor = pipe();
+  oneDoor.stdinIsSocket = oneDoor.stdoutIsSocket = true;
+  DropFile noAnsi = door32(2, 5);
+  noAnsi.ansi = false;
+  DropFile ansi = door32(2, 5);
+  ansi.ansi = true;
+  const DropFile stdio = door32(0, -1);
+  struct Case {
+    const char* name;
+    std::vector<const char*> args;  // options
+    std::optional<DropFile> drop;
+    Surroundings around;
+    bool plain;
+    bool askCharset;
+  };
+  const Case cases[] = {
+      {"a board's socket, ANSI", {}, ansi, pipe(), false, true},
+      {"a board's socket, no ANSI", {}, noAnsi, pipe(), true, false},
+      {"no ANSI, but --graphics ansi", {"--graphics", "ansi"}, noAnsi, pipe(), false, true},
+      {"ANSI, but --graphics plain", {"--graphics", "plain"}, ansi, pipe(), true, false},
+      {"--local ignores the drop file's word", {"--local"}, noAnsi, terminal(false), false, false},
+      {"a stdio board relays", {}, stdio, pipe(), false, false},
+      {"a board the door dialled relays", {"--connect", "127.0.0.1:2323"}, ansi, pipe(), false,
+       false},
+      {"--charset settles it", {"--charset", "cp437"}, ansi, pipe(), false, false},
+      {"a one-door board", {"--telnet"}, std::nullopt, oneDoor, false, true},
+      {"a socket without telnet", {}, std::nullopt, oneDoor, false, false},
+      {"a local pipe", {}, std::nullopt, pipe(), false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"gagspinner"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"1", "0", "0"});
+    const OptionsResult parsed = parseOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_EQ(parsed.error, "") << c.name;
+    const DoorSetupResult r = decideSetup(parsed.options, c.drop, c.around);
+    ASSERT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.setup.plainText, c.plain) << c.name;
+    EXPECT_EQ(r.setup.askCharset, c.askCharset) << c.name;
+  }
 }
 
 }  // namespace

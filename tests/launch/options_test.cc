@@ -146,6 +146,8 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
                            "utf8",
                            "--joke-charset",
                            "utf-8",
+                           "--graphics",
+                           "plain",
                            "--telnet",
                            "--idle-limit",
                            "0",
@@ -190,6 +192,7 @@ TEST(OptionsParse, ReadsEveryOptionInBothSpellings) {
   EXPECT_EQ(a.options.directory, "/opt/gag");
   EXPECT_EQ(a.options.charset, Charset::kUtf8);
   EXPECT_EQ(a.options.jokeCharset, JokeCharset::kUtf8);
+  EXPECT_EQ(a.options.graphics, Graphics::kPlain);
   EXPECT_TRUE(a.options.telnet);
   EXPECT_EQ(a.options.idleLimitSeconds, 0);
   EXPECT_EQ(a.options.timeLimitMinutes, 30);

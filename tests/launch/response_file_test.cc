@@ -29,6 +29,7 @@ const std::map<std::string, std::string> kFiles = {
     {"typo.opts", "--dri /srv\n"},
     {"binary.opts", std::string("--telnet\n\0\n", 11)},
     {"huge.opts", std::string(kMaxResponseFileBytes + 1, '\n')},
+    {"dashes.opts", "--log gs.log\n--\n"},
 };
 
 std::optional<std::string> readFake(const std::string& path, std::string& error) {
@@ -145,8 +146,26 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      "gagspinner: @binary.opts: holds binary data (NUL bytes), not options"},
         ResponseCase{
-            "TooLarge", {"@huge.opts"}, "", "gagspinner: @huge.opts: is too large (over 64 KiB)"}),
+            "TooLarge", {"@huge.opts"}, "", "gagspinner: @huge.opts: is too large (over 64 KiB)"},
+        // Spliced in, it would make the command line's --explain the door's JOKE_COUNT.
+        ResponseCase{"DoubleDashInIt",
+                     {"@dashes.opts", "--explain", "1", "2", "3"},
+                     "",
+                     "gagspinner: @dashes.opts: '--' ends the options of the whole command line, "
+                     "not of the file; leave it out (the file's numbers need none)"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The file and the command line naming one option: the last is used, and the sysop told.
+TEST(ResponseFiles, AnOptionGivenTwiceIsAWarning) {
+  const OptionsResult twice = parse({"@/srv/bbs/gs.opts", "--log", "/tmp/other.log", "1", "2", "3"});
+  EXPECT_EQ(twice.error, "");
+  EXPECT_EQ(twice.options.logPath, "/tmp/other.log");
+  EXPECT_EQ(twice.warnings,
+            Args{"gagspinner: --log is given twice, '/srv/wwiv/logs/gs.log' and then "
+                 "'/tmp/other.log': the last is used"});
+  // The same value twice changes nothing and says nothing.
+  EXPECT_EQ(parse({"--log", "a", "--log=a", "1", "2", "3"}).warnings, Args{});
+}
 
 TEST(ResponseFiles, WithoutAReaderAnAtIsAnArgument) {
   const char* argv[] = {"gagspinner", "@/srv/bbs/gs.opts", "1", "2"};

@@ -78,6 +78,13 @@ std::unique_ptr<DoorProcess> DoorProcess::start(DoorSpawn spawn, UniqueFd caller
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  for (std::size_t sent = 0; sent < spawn.typeAhead.size();) {
+    const ssize_t n = ::write(caller.get(), spawn.typeAhead.data() + sent,
+                              spawn.typeAhead.size() - sent);
+    if (n < 0 && errno != EINTR) failWithErrno("writing the type-ahead");
+    if (n > 0) sent += static_cast<std::size_t>(n);
+  }
+
   int errorPipe[2];
   for (int attempt = 1;; ++attempt) {
     checked(pipe2(errorPipe, O_CLOEXEC), "pipe2");

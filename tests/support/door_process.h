@@ -56,6 +56,8 @@ struct DoorSpawn {
   int runAsUser = -1;
   int runAsGroup = -1;
   int ptyRows = 25;  ///< onPty: the pty's height (it is 80 columns wide).
+  /// Written to the caller's side before the program starts: what a board leaves waiting.
+  std::string typeAhead;
 };
 
 /// Why a child cannot be started as `spawn` asks here (not root, no namespaces, a binary the

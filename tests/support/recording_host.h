@@ -43,6 +43,8 @@ class RecordingHost : public HostServices {
   void setScreenRows(int16_t rows) { screenRows_ = rows; }
   /// The caller's screen width hostScreenColumns gives; not listed in the transcript.
   void setScreenColumns(int16_t columns) { screenColumns_ = columns; }
+  /// What hostPlainText gives; not listed in the transcript.
+  void setPlainText(bool plain) { plainText_ = plain; }
 
   /// Every call so far, one line each, in order.
   const std::vector<std::string>& transcript() const { return transcript_; }
@@ -69,6 +71,7 @@ class RecordingHost : public HostServices {
   int16_t hostRandom() override;
   int16_t hostScreenRows() override { return screenRows_; }
   int16_t hostScreenColumns() override { return screenColumns_; }
+  bool hostPlainText() override { return plainText_; }
 
  private:
   struct OpenFile {
@@ -78,6 +81,7 @@ class RecordingHost : public HostServices {
   void record(std::string line) { transcript_.push_back(std::move(line)); }
 
   std::vector<std::string> transcript_;
+  bool plainText_ = false;
   std::string output_;
   std::map<std::string, std::string> files_;
   std::map<TextHandle, OpenFile> open_;

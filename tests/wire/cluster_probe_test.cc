@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "wire/cursor_questions.h"
+
 namespace gag {
 namespace {
 
@@ -24,15 +26,16 @@ ClusterCounting glyphsFor(std::initializer_list<D> kinds) {
 TEST(ClusterProbe, AsksOnceForTheFirstClusterOfEachKind) {
   ClusterProbe probe;
   probe.look("plain text, \xc3\xa9t\xc3\xa9, \xe4\xb8\xad\xe6\x96\x87 and a flag \xf0\x9f\x87\xa9\xf0\x9f\x87\xaa");
-  EXPECT_FALSE(probe.wanted()) << "nothing terminals disagree on";
+  EXPECT_EQ(probe.size(), 0u) << "nothing terminals disagree on";
   probe.look(kVowelSign + " " + kFamily + " \xe0\xa4\x95\xe0\xa5\x80 " + kFamily);
   probe.look(kThumb + kHeart + kVowelSign);
-  ASSERT_TRUE(probe.wanted());
+  ASSERT_EQ(probe.size(), 4u);
   EXPECT_EQ(probe.request(), "\r" + kVowelSign + "\x1b[6n\r" + kFamily + "\x1b[6n\r" + kThumb +
                                  "\x1b[6n\r" + kHeart + "\x1b[6n");
 }
 
-// The answers, however they arrive, say how the terminal counts each kind.
+// The answers, however they arrive, say how the terminal counts each kind. They are put after
+// the screen's size was asked and answered, as a run puts them, and paired in turn.
 TEST(ClusterProbe, AnswersSayHowTheTerminalCountsEachKind) {
   struct Case {
     const char* name;
@@ -61,16 +64,26 @@ TEST(ClusterProbe, AnswersSayHowTheTerminalCountsEachKind) {
     SCOPED_TRACE(c.name);
     ClusterProbe probe;
     probe.look(kVowelSign + kFamily + kThumb + kHeart);
+    CursorQuestions questions;
+    questions.ask(CursorQuestion::kSize);
+    std::string size = "\x1b[25;80R";
+    questions.scan(size);
+    EXPECT_EQ(questions.stop(), "");
+    ASSERT_TRUE(questions.allAnswered());
+    for (std::size_t i = 0; i < probe.size(); ++i) questions.ask(CursorQuestion::kClusterColumns);
     std::string keys;
     for (std::string read : c.reads) {
-      probe.scan(read);
+      questions.scan(read);
       keys += read;
     }
-    EXPECT_EQ(probe.answered(), c.answered);
-    keys += probe.release();
+    EXPECT_EQ(questions.allAnswered(), c.answered);
+    keys += questions.stop();
     EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(questions.answer(CursorQuestion::kSize), (CursorReport{25, 80}));
     // Started from a terminal said to draw signs as glyphs: only what was answered changes.
-    EXPECT_EQ(probe.learnt(glyphsFor({D::kSpacingMark})), c.learnt);
+    EXPECT_EQ(probe.learnt(questions.answers(CursorQuestion::kClusterColumns),
+                           glyphsFor({D::kSpacingMark})),
+              c.learnt);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "wire/cursor_report.h"
 
+#include "wire/cursor_questions.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -44,6 +46,43 @@ TEST(CursorReportScanner, TakesTheReportOutOfTheCallersBytes) {
     EXPECT_EQ(scanner.report(), c.report);
     EXPECT_EQ(keys, c.keys);
   }
+}
+
+// Several questions in one wait: each report is taken out in turn, keys between them kept,
+// and the answers paired with the questions in the order they went.
+TEST(CursorQuestions, AnswersComeInTheOrderTheQuestionsWent) {
+  CursorQuestions questions;
+  EXPECT_EQ(questions.ask(CursorQuestion::kSize), "\x1b[999;999H\x1b[6n");
+  EXPECT_EQ(questions.ask(CursorQuestion::kUtf8), "\x1b[1;1H\xc3\xa9\x1b[6n");
+  std::string first = "\rx\x1b[25;8";
+  EXPECT_EQ(questions.scan(first), std::string::npos) << "the first report is not whole yet";
+  std::string second = "0Ry\x1b[1;2Rz\x1b[3;3R";
+  EXPECT_EQ(questions.scan(second), 0u) << "the first answer stood at the read's start";
+  EXPECT_FALSE(questions.waiting());
+  EXPECT_EQ(first + second + questions.stop(), "\rxyz\x1b[3;3R") << "a third report is a key";
+  EXPECT_EQ(questions.answer(CursorQuestion::kSize), (CursorReport{25, 80}));
+  EXPECT_EQ(questions.answer(CursorQuestion::kUtf8), (CursorReport{1, 2}));
+}
+
+TEST(CursorQuestions, AnUnansweredQuestionHasNoAnswer) {
+  CursorQuestions questions;
+  questions.ask(CursorQuestion::kUtf8);
+  std::string keys = "abc";
+  questions.scan(keys);
+  EXPECT_TRUE(questions.waiting());
+  EXPECT_EQ(keys + questions.stop(), "abc");
+  EXPECT_FALSE(questions.waiting());
+  EXPECT_EQ(questions.answer(CursorQuestion::kUtf8), std::nullopt);
+  EXPECT_EQ(questions.answer(CursorQuestion::kSize), std::nullopt) << "never asked";
+  EXPECT_FALSE(questions.anyAnswered());
+}
+
+TEST(CursorQuestions, TheUtf8AnswerIsOneColumnOrTwo) {
+  EXPECT_EQ(utf8FromAnswer({1, 2}), true);
+  EXPECT_EQ(utf8FromAnswer({1, 3}), false);
+  EXPECT_EQ(utf8FromAnswer({1, 1}), std::nullopt) << "nothing written";
+  EXPECT_EQ(utf8FromAnswer({1, 4}), std::nullopt);
+  EXPECT_EQ(utf8FromAnswer({2, 2}), std::nullopt) << "not where it was put";
 }
 
 }  // namespace

@@ -54,6 +54,25 @@ TEST(KeyInputPoll, FeedsGiveTheseKeys) {
   }
 }
 
+// The board's type-ahead is fed and dropped: the second half of its line end is no Enter.
+TEST(KeyInputPoll, DroppedKeysLeaveTheirLineEndBehind) {
+  const std::vector<PollCase> cases = {
+      {"CR then LF", {{"\r", {}}, {"\n", {0}}}},
+      {"CR then NUL then CR", {{"ab\r", {}}, {"\0\r"s, {13, 0}}}},
+      {"LF then LF", {{"\n", {}}, {"\n", {13, 0}}}},
+  };
+  for (const PollCase& c : cases) {
+    KeyInput keys;
+    keys.feed(c.steps[0].feed);
+    keys.dropWaiting();
+    EXPECT_EQ(keys.enterWaiting(), false) << c.name;
+    std::vector<int> got;
+    keys.feed(c.steps[1].feed);
+    for (std::size_t i = 0; i < c.steps[1].polls.size(); ++i) got.push_back(keys.poll());
+    EXPECT_EQ(got, c.steps[1].polls) << c.name;
+  }
+}
+
 std::string flood(std::size_t size) {
   std::string bytes;
   for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>('a' + i % 26));

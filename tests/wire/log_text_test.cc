@@ -43,5 +43,25 @@ TEST(LogFieldText, LeavesOneLineOfValidUtf8) {
   }
 }
 
+// The same rule for text shown whole on the sysop's terminal: its lines stay lines, its
+// quotes stay quotes, nothing is cut, and a text already shown comes back as it is.
+TEST(PlainText, ShowsControlsByTheLogLinesRuleAndKeepsLinesAndQuotes) {
+  const struct {
+    const char* name;
+    std::string text, expected;
+  } cases[] = {
+      {"lines and quotes stay", "one \"two\"\nthree\n", "one \"two\"\nthree\n"},
+      {"a CR that would forge a line", "name\rgagspinner: forged", "name?gagspinner: forged"},
+      {"escapes and C1", "a\x1b]2;T\x07" "b\xc2\x9b" "2J", "a?]2;T?b?2J"},
+      {"bidi and separators", "\xe2\x80\xae" "a\xe2\x80\xa8", "?a?"},
+      {"a CP437 text", "J\x81rgen\x1b", "J\xc3\xbcrgen?"},
+      {"long text is not cut", std::string(5000, 'x'), std::string(5000, 'x')},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plainText(c.text), c.expected) << c.name;
+    EXPECT_EQ(plainText(plainText(c.text)), plainText(c.text)) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace gag

@@ -80,7 +80,8 @@ int PosixHost::run(const Door& door, const EndWork& atEnd) {
     // board's caller sees once the call ends, goes below everything drawn instead of
     // over the joke.
     const bool localTerminal = isTerminal(setup_.outFd);
-    if (!setup_.board && lowestRow_ > 0 && (localTerminal || setup_.socket)) {
+    // A plain-text caller's board goes on after the still line, not on it.
+    if (hostPlainText() || (!setup_.board && lowestRow_ > 0 && (localTerminal || setup_.socket))) {
       leaveScreen(localTerminal);
     }
     flushUntil(endBudgetUntil_);

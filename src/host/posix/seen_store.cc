@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
 
 #include "host/posix/owned_file.h"
@@ -150,6 +150,31 @@ bool PosixSeenStore::replace(const std::string& from, const std::string& to,
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   *error = std::strerror(errno);
   return false;
+}
+
+// Linux's renameat2: RENAME_EXCHANGE swaps the two names in one step, RENAME_NOREPLACE moves
+// only onto nothing. Elsewhere, and on a file system without them (EINVAL), the rename over.
+SeenStore::Swap PosixSeenStore::swap(const std::string& from, const std::string& to,
+                                     std::string* error) {
+#if defined(RENAME_EXCHANGE) && defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    return Swap::kSwapped;
+  }
+  if (errno == ENOENT) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return Swap::kPlacedNew;
+    }
+    if (errno == EEXIST) return Swap::kTargetAppeared;
+  }
+  if (errno == EINVAL || errno == ENOSYS) return Swap::kUnsupported;
+  *error = std::strerror(errno);
+  return Swap::kFailed;
+#else
+  (void)from;
+  (void)to;
+  (void)error;
+  return Swap::kUnsupported;
+#endif
 }
 
 void PosixSeenStore::discard(const std::string& path) { ::unlink(path.c_str()); }

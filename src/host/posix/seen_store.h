@@ -19,6 +19,7 @@ class PosixSeenStore : public SeenStore {
                           std::string* error) override;
   bool replace(const std::string& from, const std::string& to, std::string* error) override;
   void discard(const std::string& path) override;
+  Swap swap(const std::string& from, const std::string& to, std::string* error) override;
   std::string identify(const std::string& path) override;
 
  private:

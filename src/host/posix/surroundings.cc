@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -39,6 +40,8 @@ Surroundings probeSurroundings() {
   around.stdoutIsSocket = descriptorIsSocket(1);
   around.stdoutIsTerminal = isatty(1) == 1;
   around.stdinIsTerminal = isatty(0) == 1;
+  // The terminal's session is told only to a process whose controlling terminal it is.
+  around.stdinTerminalIsOwn = around.stdinIsTerminal && tcgetsid(0) == getpid();
   winsize window{};
   if (around.stdoutIsTerminal && ioctl(1, TIOCGWINSZ, &window) == 0) around.terminalRows = window.ws_row;
   struct stat in {};

@@ -159,6 +159,11 @@ bool WindowsSeenStore::replace(const std::string& from, const std::string& to,
   return false;
 }
 
+// Windows has no swap of two names in one step: MoveFileEx replaces.
+SeenStore::Swap WindowsSeenStore::swap(const std::string&, const std::string&, std::string*) {
+  return Swap::kUnsupported;
+}
+
 void WindowsSeenStore::discard(const std::string& path) { DeleteFileA(path.c_str()); }
 
 // Every write is a new file moved into place: a new file number.

@@ -14,6 +14,7 @@ class WindowsSeenStore : public SeenStore {
                           std::string* error) override;
   bool replace(const std::string& from, const std::string& to, std::string* error) override;
   void discard(const std::string& path) override;
+  Swap swap(const std::string& from, const std::string& to, std::string* error) override;
   std::string identify(const std::string& path) override;
 };
 

@@ -20,6 +20,8 @@ Surroundings probeSurroundings() {
   }
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   around.stdinIsTerminal = isConsole(in);
+  // A console has no session to lead: one on standard input is taken as the door's own.
+  around.stdinTerminalIsOwn = around.stdinIsTerminal;
   const bool open = in != nullptr && in != INVALID_HANDLE_VALUE;
   around.stdinIsPipe = open && GetFileType(in) == FILE_TYPE_PIPE;
   // The NUL device is a character device that is no console.

@@ -89,7 +89,8 @@ int WindowsHost::run(const Door& door, const EndWork& atEnd) {
     showCursor();
     startEndBudget();
     // The door leaves the cursor on row 2; a local prompt goes below everything drawn.
-    if (!setup_.board && lowestRow_ > 0 && outIsConsole_) leaveScreen(true);
+    // A plain-text caller's board goes on after the still line, not on it.
+    if (hostPlainText() || (!setup_.board && lowestRow_ > 0 && outIsConsole_)) leaveScreen(true);
     flushUntil(endBudgetUntil_);
   } catch (const SessionEnded& end) {
     endSession(end.reason());
