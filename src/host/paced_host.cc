@@ -399,8 +399,8 @@ void PacedHost::learnScreen() {
   if (charset.encoding.utf8 != encoder_.options().utf8) encoder_ = OutputEncoder(charset.encoding);
   if (plain_) plain_->setCharset(encoder_.options().charset());
   if (recorder_) {
-    recorder_->resize(hostScreenRows(), terminalType.empty() ? std::string_view(setup_.localTerminal)
-                                                             : terminalType);
+    recorder_->resize(hostScreenRows(),
+                      terminalType.empty() ? std::string_view(setup_.localTerminal) : terminalType);
   }
   if (sysop_ != nullptr) sysop_->setScreen(callerScreen(), describeCharsetLearnt(charset));
   // A terminal known by name as a desktop emulator's may run dark on light, or not brighten

@@ -44,7 +44,9 @@ class CursorQuestions {
   bool waiting() const { return scanning_ && scanner_.reports().size() < asked_.size(); }
   /// Takes the answers out of the caller's bytes `data` (CursorReportScanner::scan): where the
   /// first answer of all stood, if this call found it, else npos.
-  std::size_t scan(std::string& data) { return scanning_ ? scanner_.scan(data) : std::string::npos; }
+  std::size_t scan(std::string& data) {
+    return scanning_ ? scanner_.scan(data) : std::string::npos;
+  }
   /// No more answers are waited for: the bytes held back as the start of one, for the keys.
   std::string stop();
   /// The answer to `question`, if it was put and answered.

@@ -1,21 +1,30 @@
 #include "wire/explicit_colours.h"
 
+#include <algorithm>
+
 namespace gag {
 
 void ExplicitColours::append(std::string_view text, std::string& out) {
   for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     if (!sequence_.empty()) {
-      sequence_ += c;
-      const auto byte = static_cast<unsigned char>(c);
-      if (sequence_.size() == 2 && c != '[') {
+      if (sequence_.size() == 1 && c != '[') {
         out += sequence_;  // not a control sequence: none of ours to spell out
         sequence_.clear();
-      } else if (sequence_.size() > 2 && byte >= 0x40 && byte <= 0x7e) {
-        out += c == 'm' ? rendition(std::string_view(sequence_).substr(2, sequence_.size() - 3))
-                        : sequence_;
+      } else if (sequence_.size() > 1 && (byte < 0x20 || byte > 0x7e)) {
+        // No sequence holds this byte (a joke's own text may hold anything): the bytes so far
+        // go as they came, and this one is taken as any other.
+        out += sequence_;
         sequence_.clear();
+      } else {
+        sequence_ += c;
+        if (sequence_.size() > 2 && byte >= 0x40) {
+          out += c == 'm' ? rendition(std::string_view(sequence_).substr(2, sequence_.size() - 3))
+                          : sequence_;
+          sequence_.clear();
+        }
+        continue;
       }
-      continue;
     }
     if (c == '\x1b') {
       sequence_ = c;
@@ -30,21 +39,20 @@ void ExplicitColours::append(std::string_view text, std::string& out) {
 
 std::string ExplicitColours::rendition(std::string_view parameters) {
   // Parameters as the door writes them: numbers between semicolons, an empty one a reset.
+  // Anything else (a private marker, an intermediate byte) is no rendition of the door's: it
+  // goes as it came, and the colours in force are no longer known.
+  if (parameters.find_first_not_of("0123456789;") != std::string_view::npos) {
+    foreground_ = background_ = Colour::kOther;
+    return "\x1b[" + std::string(parameters) + "m";
+  }
   std::size_t at = 0;
   for (;;) {
     const std::size_t end = parameters.find(';', at);
-    const std::string_view p = parameters.substr(at, end == std::string_view::npos ? end : end - at);
+    const std::string_view p =
+        parameters.substr(at, end == std::string_view::npos ? end : end - at);
     int n = 0;
-    bool number = true;
-    for (char d : p) {
-      if (d < '0' || d > '9') number = false;
-      n = n * 10 + (d - '0');
-      if (n > 999) number = false;
-    }
-    if (!number) {
-      // Not one the door sends: the colours it means cannot be told.
-      foreground_ = background_ = Colour::kOther;
-    } else if (n == 0) {
+    for (char d : p) n = std::min(n * 10 + (d - '0'), 1000);  // past 999: none the door knows
+    if (n == 0) {
       bold_ = false;
       foreground_ = background_ = Colour::kDefault;
     } else if (n == 1) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+
 namespace gag {
 
 void PlainRendition::moveTo(int column, int row) {
@@ -16,6 +17,11 @@ void PlainRendition::append(std::string_view text, std::string& out) {
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    if (escape_ != Escape::kNone && (byte < 0x20 || byte > 0x7e)) {
+      // No sequence holds this byte: what came of it shows nothing, and this byte is text or a
+      // control like any other.
+      escape_ = Escape::kNone;
+    }
     if (escape_ != Escape::kNone) {
       runStart = i + 1;
       if (escape_ == Escape::kStart) {
@@ -47,11 +53,23 @@ void PlainRendition::append(std::string_view text, std::string& out) {
 }
 
 void PlainRendition::write(std::string_view text, std::string& out) {
-  const int columns = textColumns(charset_, text);
-  const int at = column_;
+  int at = column_;
+  int columns = textColumns(charset_, text);
   column_ += columns;
-  // Over what was written already: a later fade step, a frame, the parked cursor's row.
-  if (row_ < outRow_ || (row_ == outRow_ && at < outColumn_)) return;
+  if (row_ < outRow_) return;  // a row written already
+  if (row_ == outRow_ && at < outColumn_) {
+    // Over what was written on this row (a later fade step, a frame): only what reaches past it
+    // is new, character by character.
+    std::size_t skip = 0;
+    int skipped = 0;
+    while (skip < text.size() && at + skipped < outColumn_) {
+      skip += nextCodePoint(text.substr(skip)).length;
+      skipped = textColumns(charset_, text.substr(0, skip));
+    }
+    text.remove_prefix(skip);
+    at += skipped;
+    columns -= skipped;
+  }
   // Blanks at a run's end are only written once something follows them on the row.
   const std::size_t shown = text.find_last_not_of(' ');
   if (shown == std::string_view::npos) return;

@@ -2,8 +2,8 @@
 // would stand, reached with blanks and line ends alone. Colours and every other
 // escape sequence are dropped, a cursor-forward is a move like any other, and
 // text drawn again where something was already written (a fade's later steps,
-// the cursor parked on row 2) is not written again: the caller's cursor only
-// ever moves on. A line end goes out only once something stands below it.
+// the cursor parked on row 2) is not written again, only what reaches past it:
+// the caller's cursor only ever moves on. A line end goes out only once something stands below it.
 #pragma once
 
 #include <string>

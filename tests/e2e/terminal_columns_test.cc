@@ -45,7 +45,8 @@ std::string terminalBytes(const std::string& sent) {
 // Whether `out` moves to `at` and, after the colours of the fade's first step (which a terminal
 // known by name gets spelt out), writes `text` there.
 bool drawnAt(const std::string& out, const std::string& at, const std::string& text) {
-  for (std::size_t found = out.find(at); found != std::string::npos; found = out.find(at, found + 1)) {
+  for (std::size_t found = out.find(at); found != std::string::npos;
+       found = out.find(at, found + 1)) {
     std::size_t i = found + at.size();
     while (out.compare(i, 2, "\x1b[") == 0) {
       const std::size_t end = out.find('m', i);

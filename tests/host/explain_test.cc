@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drop_file_text.h"
 #include "temp_dir.h"
 #include "text_checks.h"
 #include "wire/code_page.h"
@@ -15,7 +16,10 @@ namespace {
 
 class ExplainText : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.write("zrb-joke.txt", "_____\nOne.\n_____\nTwo.\n"); }
+  void SetUp() override {
+    dir_.write("zrb-joke.txt", "_____\nOne.\n_____\nTwo.\n");
+    drop_ = dir_.write("door32.sys", test::kMysticDoor32.text({{1, "0"}})).string();
+  }
 
   DryRun explain(std::vector<std::string> args, const Surroundings& around = {}) const {
     std::vector<std::string> all = {"gagspinner", "--explain", "--dir", dir_.path().string()};
@@ -26,6 +30,7 @@ class ExplainText : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  std::string drop_;
 };
 
 // Each code page by its own name: the charset line once said CP437 whatever --charset asked for.
@@ -92,6 +97,11 @@ TEST_F(ExplainText, PrintsThePlanAndEveryWarning) {
        0,
        {"drop file:    none: the caller is on the connection",
         "channel:      a connection to 127.0.0.1:2323, dialled at start-up (not now)"}},
+      {"a drop file, and --local",
+       {"-D", drop_, "--local", "0", "1", "1"},
+       0,
+       {"door32.sys (DOOR32.SYS), but --local runs on this terminal", "caller:       Zorro",
+        "time limit:   none"}},
       {"the joke file's charset", {"--joke-charset", "cp1251", "0", "1", "1"}, 0,
        {"joke file:", ", 2 jokes, read as windows-1251"}},
       {"a count above the file's and a frame delay of none",
@@ -114,6 +124,72 @@ TEST_F(ExplainText, PrintsThePlanAndEveryWarning) {
     const DryRun dry = explain(c.args, connected);
     EXPECT_EQ(dry.status, c.status) << c.name << "\n" << dry.text;
     EXPECT_EQ(test::missingInOrder(dry.text, c.shown), "") << c.name << "\n" << dry.text;
+  }
+}
+
+}  // namespace
+}  // namespace gag
+
+namespace gag {
+namespace {
+
+class ExplainGraphics : public ::testing::Test {
+ protected:
+  DryRun explain(std::vector<std::string> args, const Surroundings& around) const {
+    dir_.write("zrb-joke.txt", "_____\nOne.\n");
+    std::vector<std::string> all = {"gagspinner", "--explain", "--dir", dir_.path().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<const char*> argv;
+    for (const std::string& arg : all) argv.push_back(arg.c_str());
+    return explainRun(parseOptions(static_cast<int>(argv.size()), argv.data()), around);
+  }
+  std::string lineOf(const DryRun& dry, const std::string& label) const {
+    const std::size_t at = dry.text.find("  " + label + ":");
+    return at == std::string::npos ? "" : dry.text.substr(at, dry.text.find('\n', at) - at);
+  }
+
+  test::TempDir dir_;
+};
+
+// Which the caller gets, ANSI or plain text, and why; and whether its terminal is asked about
+// UTF-8. A board's socket beside a terminal the door does not lead: no warning.
+TEST_F(ExplainGraphics, SaysWhichTheCallerGetsAndWhy) {
+  Surroundings foreignTerminal;
+  foreignTerminal.stdinIsTerminal = true;
+  foreignTerminal.isSocket = [](int fd) { return fd == 5; };
+  // DOOR32.SYS for a caller on socket 5, line 10 saying whether the caller has ANSI.
+  const auto door32 = [&](const char* name, const char* emulation) {
+    return dir_.write(name, std::string("2\n5\n38400\nMystic\n1\nJoe\nJoe\n100\n45\n") +
+                                emulation + "\n3\n")
+        .string();
+  };
+  const std::string ansi = door32("ansi.sys", "1");
+  const std::string plain = door32("plain.sys", "0");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string graphics;
+    std::string charsetEnd;
+  };
+  const Case cases[] = {
+      {"the drop file's ANSI", {"-D", ansi}, "ANSI, as the drop file says",
+       "unless the caller's terminal, asked, shows it decodes UTF-8"},
+      {"the drop file's no ANSI", {"-D", plain},
+       "plain text, the drop file says the caller has no ANSI",
+       "the door's own for a board, which translates for its callers"},
+      {"--graphics plain", {"--graphics", "plain", "-D", ansi}, "plain text, as --graphics says",
+       "the door's own for a board, which translates for its callers"},
+      {"nothing says", {}, "ANSI, nothing says otherwise", "no UTF-8 terminal"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"0", "1", "1"});
+    const DryRun dry = explain(args, foreignTerminal);
+    ASSERT_EQ(dry.status, 0) << c.name << "\n" << dry.text;
+    EXPECT_TRUE(lineOf(dry, "graphics").starts_with("  graphics:     " + c.graphics))
+        << c.name << "\n" << dry.text;
+    EXPECT_TRUE(lineOf(dry, "charset").ends_with(c.charsetEnd)) << c.name << "\n" << dry.text;
+    EXPECT_EQ(dry.text.find("warning:"), std::string::npos) << c.name << "\n" << dry.text;
   }
 }
 

@@ -11,10 +11,22 @@
 namespace gag {
 namespace {
 
+// Takes the sysop's lines.
+class ListSink : public SysopSink {
+ public:
+  void setChannel(const DoorSetup&) override {}
+  void deliver(const std::string& line) override { lines.push_back(line); }
+  void releaseHeld() override {}
+  bool appendLine(const std::string&, std::string_view, EndBudget&, std::string*) override {
+    return true;
+  }
+  std::vector<std::string> lines;
+};
+
 // A host with no caller: only its file operations are used.
 class FileHost : public PacedHost {
  public:
-  FileHost() : PacedHost(DoorSetup{}, nullptr) {}
+  explicit FileHost(SysopReport* sysop = nullptr) : PacedHost(DoorSetup{}, sysop) {}
   int run(const Door&, const EndWork&) override { return 0; }
   std::size_t marks() const { return separatorIndex_.count; }
 
@@ -51,6 +63,38 @@ TEST(PacedHostFiles, TheCountLeavesMarksTheSecondPassStartsFrom) {
   ASSERT_NE(host.hostReadLine(piece, 77, showing), nullptr);
   EXPECT_STREQ(piece, "Joke 19999 goes on for a line or so of text.\n");
   host.hostCloseText(showing);
+}
+
+// The door reads one file at a time, but the host keeps each open file's reader apart.
+TEST(PacedHostFiles, TwoFilesOpenAtOnceEachReadAsItself) {
+  test::TempDir dir;
+  const std::string one = dir.write("one.txt", "a1\na2\n").string();
+  const std::string two = dir.write("two.txt", "b1\nb2\n").string();
+  FileHost host;
+  char piece[kPieceBytes];
+  const TextHandle first = host.hostOpenText(one.c_str(), "r");
+  const TextHandle second = host.hostOpenText(two.c_str(), "r");
+  std::string read;
+  for (const TextHandle file : {first, second, first, second}) {
+    ASSERT_NE(host.hostReadLine(piece, 77, file), nullptr);
+    read += piece;
+  }
+  EXPECT_EQ(read, "a1\nb1\na2\nb2\n");
+  host.hostCloseText(first);
+  host.hostCloseText(second);
+}
+
+// The door opens the file twice when it counts the jokes: the sysop hears once that it cannot.
+TEST(PacedHostFiles, AFileThatCannotBeReadIsToldOnce) {
+  test::TempDir dir;
+  ListSink sink;
+  SysopReport report(sink, "");
+  FileHost host(&report);
+  const std::string path = (dir.path() / "zrb-joke.txt").string();
+  for (int open = 0; open < 2; ++open) EXPECT_EQ(host.hostOpenText(path.c_str(), "r"), kNoTextFile);
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0].find("gagspinner: cannot read the joke file " + path + ": "), 0u)
+      << sink.lines[0];
 }
 
 TEST(PacedHostFiles, AFileThatCannotBeReadReadsAsEmpty) {

@@ -117,6 +117,25 @@ TEST_F(WindowsBoardTest, CallerSeesTheDoorEnterEndsItAndTheBoardGoesOn) {
   EXPECT_EQ(board->stderrText(), "");
 }
 
+// A caller without ANSI gets text alone on Windows too: the banner's words, the joke, the
+// animation's words once; Enter ends it and the board goes on on a line of its own.
+TEST_F(WindowsBoardTest, APlainTextCallerGetsNoEscapeSequence) {
+  auto board = callBoard({"--graphics", "plain", "1", "0", "50"});
+  ASSERT_TRUE(board->readUntil("DiZ THE ENTER", kWineGuard))
+      << printable(board->output()) << board->stdoutText() << board->stderrText();
+  ASSERT_TRUE(board->send("\r"));
+  ASSERT_TRUE(board->readUntil(kBackAtBoard, kWineGuard)) << printable(board->output());
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0) << board->stdoutText();
+  const std::string& out = board->output();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << printable(out);
+  EXPECT_EQ(missingInOrder(out, {"Zorbin (TM)  Gag-spinner V1.0", kJoke + "\r\n",
+                                 "DiZ THE ENTER\r\n", kBackAtBoard}),
+            "");
+  EXPECT_EQ(countOf(out, "DiZ THE ENTER"), 1);
+}
+
 TEST_F(WindowsBoardTest, TelnetCallerIsAskedForCharacterModeAndEndsWithEnter) {
   auto board = callBoard({"--telnet", "1", "0", "50"});
   ASSERT_TRUE(board->readUntil(kFrameAt, kWineGuard, 2)) << printable(board->output());
@@ -189,11 +208,14 @@ TEST_F(WindowsBoardTest, LogLineAndRecordingAreTheSameFilesAsOnPosix) {
   std::getline(lines, earlier);
   std::getline(lines, line);
   EXPECT_FALSE(std::getline(lines, more)) << "more than one line for the run";
-  EXPECT_TRUE(earlier.ends_with("caller=\"Earlier\" joke=1/1 end=enter")) << "appended, not replaced";
+  EXPECT_TRUE(earlier.ends_with("caller=\"Earlier\" joke=1/1 end=enter"))
+      << "appended, not replaced";
   // 2026-12-24T08:00:00Z, then what the board's DOOR32.SYS says, where the caller called from,
-  // and the screen, which nothing told.
-  const std::string fields = " node=1 caller=\"Jane\" joke=1/1 end=enter from=127.0.0.1:" +
-                             std::to_string(callerPort_) + " screen=80x24/none";
+  // and the screen, which nothing told: the caller's own socket, whose terminal was asked about
+  // UTF-8 and did not answer.
+  const std::string fields =
+      " node=1 caller=\"Jane\" joke=1/1 end=enter from=127.0.0.1:" + std::to_string(callerPort_) +
+      " screen=80x24/none,cp437:unanswered";
   ASSERT_EQ(line.size(), 20 + fields.size()) << line;
   EXPECT_EQ(line[4], '-');
   EXPECT_EQ(line[19], 'Z');

@@ -39,6 +39,10 @@ TEST(ExplicitColours, SpellsOutWhatTheDoorsColoursMean) {
       {"an empty list is a reset", {"\x1b[1m\x1b[m"}, "\x1b[1;97;40m\x1b[0;37;40m"},
       {"a sequence split across prints", {"\x1b", "[1", ";30m", "x"}, "\x1b[1;30;90;40mx"},
       {"a cursor-forward passes", {"\x1b[8C \x1b[3C"}, "\x1b[8C \x1b[3C"},
+      {"a byte no sequence holds ends it, as it came", {"\x1b[1\xc3\xa9\n\x1b[1m"},
+       "\x1b[1\xc3\xa9\n\x1b[1;97;40m"},
+      {"no rendition of the door's passes as it came", {"\x1b[0;&;44m\x1b[1m"},
+       "\x1b[0;&;44m\x1b[1m"},
       {"a joke's own colour is left as it is", {"\x1b[0m\x1b[31mred"},
        "\x1b[0;37;40m\x1b[31;40mred"},
   };
