@@ -28,6 +28,9 @@ import time
 
 FRAME_COUNT = 78
 COLUMN = 31
+# A BBS caller's terminal: the door then sends the colours as the original did. (A local
+# xterm gets them spelt out for its palette, and frame 1 below would not be found.)
+CALLER_ENV = dict(os.environ, TERM="ansi")
 # The first frame of the closing animation as it reaches the caller, after its cursor move.
 FRAME_ONE = re.compile(rb"\x1b\[(\d+);31H\x1b\[0m\x1b\[1;30mS {16}\x1b\[0m")
 
@@ -140,7 +143,7 @@ class PtyDoor:
                 for fd in (0, 1, 2):
                     os.dup2(slave, fd)
                 os.closerange(3, 65536)
-                os.execve(argv[0], argv, env if env is not None else os.environ)
+                os.execve(argv[0], argv, env if env is not None else CALLER_ENV)
             finally:
                 os._exit(127)
         os.close(slave)
@@ -296,7 +299,7 @@ def resident_after_scan(door, directory, runs):
     """Exact resident KiB (page-table walk) once the file is read, the door in its animation.
     Address randomisation off, and the heap never trimmed, so that what the run ever touched is
     still there and two runs differ only in what the file made them touch."""
-    env = dict(os.environ, GLIBC_TUNABLES="glibc.malloc.trim_threshold=4294967295")
+    env = dict(CALLER_ENV, GLIBC_TUNABLES="glibc.malloc.trim_threshold=4294967295")
     argv = ["/usr/bin/setarch", os.uname().machine, "-R", door, "--dir", directory, "1", "0",
             "5000"]
     values = []
@@ -466,7 +469,7 @@ def first_byte_on_pty(argv):
     actions = [(os.POSIX_SPAWN_OPEN, 0, name, os.O_RDWR, 0),
                (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2)]
     start = monotonic()
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions, setsid=True)
+    pid = os.posix_spawn(argv[0], argv, CALLER_ENV, file_actions=actions, setsid=True)
     pidfd = os.pidfd_open(pid)
     try:
         poller = select.poll()

@@ -29,9 +29,9 @@ function(gag_lay_out_program target)
   # A complete-object constructor or destructor (C1, D1) shares its section with the base-object
   # one (C2, D2) that the compiler emits as its body.
   # Start-up code runs in every run: the static constructors and main, and from libgcc the
-  # processor check and the bit count, which are not split into a section per function.
+  # bit count, which is not split into a section per function.
   set(sections "    *(.text.startup .text.startup.*)\n")
-  foreach(member cpuinfo.o _popcountdi2.o _popcountsi2.o)
+  foreach(member _popcountdi2.o _popcountsi2.o)
     string(APPEND sections "    *libgcc.a:${member}(.text .text.*)\n")
   endforeach()
   foreach(name IN LISTS names)

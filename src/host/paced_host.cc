@@ -137,27 +137,27 @@ void PacedHost::doEndWork(const EndWork& atEnd, StopClock& clock) {
 
 void PacedHost::hostPrint(const char* format, const char* argument) {
   // The door's own texts are CP437, the PC's; the joke text it hands over is UTF-8 already.
-  std::string own, spelt;
+  // The buffers are kept from call to call, so a frame of the animation allocates nothing.
   const auto print = [&](std::string_view text) {
     if (!colours_) {
       emit(text);
       return;
     }
-    spelt.clear();
-    colours_->append(text, spelt);
-    emit(spelt);
+    spelt_.clear();
+    colours_->append(text, spelt_);
+    emit(spelt_);
   };
   emitFormatted(format, argument, [&](std::string_view piece) {
     if (argument != nullptr && piece.data() == argument) {
       print(piece);
       return;
     }
-    own.clear();
-    appendCp437AsUtf8(own, piece);
+    printed_.clear();
+    appendCp437AsUtf8(printed_, piece);
     // The screen is cleared once, by the banner: a question about the joke's clusters may be
     // written just before it, where it will not be seen for long.
     if (!probed_ && clearAt_ == kNoClear && piece.find('\f') != piece.npos) clearAt_ = wire_.size();
-    print(own);
+    print(printed_);
   });
 }
 
@@ -426,6 +426,11 @@ int32_t PacedHost::skipToJoke(TextReader& reader, char* buffer, int16_t size, in
                               bool atLineStart) {
   const int32_t found = reader.skipToSeparator(buffer, size, limit, atLineStart, kPieceBytes);
   if (found != limit || limit == INT32_MAX || probed_) return found;
+  if (!mayAskClusterCounting()) {
+    // Nothing decoded for a run that would not ask: up to 48 KiB of heap otherwise.
+    probed_ = true;
+    return found;
+  }
   // The joke's first rows are in the reader's buffer already; a joke longer than what the last
   // read brought is looked at as far as it goes.
   std::string_view ahead = reader.ahead().substr(0, kProbeLookBytes);
@@ -438,14 +443,16 @@ int32_t PacedHost::skipToJoke(TextReader& reader, char* buffer, int16_t size, in
   return found;
 }
 
-void PacedHost::learnClusterCounting(const std::string& joke) {
-  probed_ = true;
+bool PacedHost::mayAskClusterCounting() const {
   // Only the client's own terminal, reached through no board that might draw it its own way,
   // and only while the clear that will wipe the question is still to be sent.
-  if (!setup_.askClusterColumns || plain_ || !encoder_.options().utf8 || clearAt_ == kNoClear ||
-      reportWaitLeftMs_ <= 0) {
-    return;
-  }
+  return setup_.askClusterColumns && !plain_ && encoder_.options().utf8 && clearAt_ != kNoClear &&
+         reportWaitLeftMs_ > 0;
+}
+
+void PacedHost::learnClusterCounting(const std::string& joke) {
+  probed_ = true;
+  if (!mayAskClusterCounting()) return;
   ClusterProbe probe;
   for (std::size_t at = 0; at < joke.size();) {
     std::size_t end = joke.find('\n', at);

@@ -195,7 +195,11 @@ class PacedHost : public HostServices {
   /// Asks the caller's terminal how it draws the disputed clusters of `joke` (UTF-8, from the
   /// chosen joke's first line on), once a run, where the screen is about to be cleared.
   void learnClusterCounting(const std::string& joke);
+  /// Whether this run may still ask the caller's terminal how it draws clusters.
+  bool mayAskClusterCounting() const;
 
+  std::string printed_;  // hostPrint's text in UTF-8, kept for its capacity
+  std::string spelt_;    // the same with the caller's colours spelt out, likewise
   bool probed_ = false;  // the joke was looked at; never twice a run
   Millis reportWaitLeftMs_ = 0;  // what learnScreen's wait left, for a terminal that may answer
   static constexpr std::size_t kNoClear = SIZE_MAX;

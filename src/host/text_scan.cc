@@ -1,6 +1,7 @@
 #include "host/text_scan.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -28,8 +29,20 @@ inline std::size_t takeHits(uint64_t hits, std::size_t& found, std::size_t want)
 // passes over hundreds of megabytes are bound by these two loops and the kernel's copy.
 #define GAG_TEXT_AVX2 1
 
+// Asked on first use, not at start: under a hypervisor each cpuid leaves the virtual machine
+// (3 µs here), and __builtin_cpu_supports has libgcc ask a dozen of them before main in every
+// run, the usage notice's too. AVX2 counts only where the system saves the YMM registers.
 bool haveAvx2() {
-  static const bool have = __builtin_cpu_supports("avx2");
+  static const bool have = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) {
+      return false;
+    }
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    if ((low & 6) != 6) return false;  // SSE and AVX state
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) != 0 && (b & bit_AVX2) != 0;
+  }();
   return have;
 }
 
