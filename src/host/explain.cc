@@ -41,13 +41,14 @@ class Lines {
 };
 
 std::string standardInput(const Surroundings& around) {
+  const std::string nobody = around.naming.nullDevice;
   if (around.stdinIsSocket) return "a socket";
   if (around.stdinIsTerminal && !around.stdinTerminalIsOwn) {
     return "a terminal or pty the door does not lead (passed down to the board)";
   }
   if (around.stdinIsTerminal) return "a terminal or pty";
   if (around.stdinIsPipe) return "a pipe";
-  return "neither a terminal nor a pipe (/dev/null, a file)";
+  return "neither a terminal nor a pipe (" + nobody + ", a file)";
 }
 
 // `meaning` is what the number as read means, when it is not the plain number.

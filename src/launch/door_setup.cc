@@ -30,11 +30,11 @@ bool boardSocketDespiteType(const HostOptions& options, const std::optional<Drop
 
 // The words for a run whose caller can only be on standard input and output while nobody is
 // there: what the board was set to, and the two ways out.
-std::string nobodyOnStdio(const DropFile& drop) {
+std::string nobodyOnStdio(const DropFile& drop, const PlatformNaming& naming) {
   const std::string format(dropFormatName(drop.format));
   const bool canNameSocket = drop.format == DropFormat::kDoor32 || drop.format == DropFormat::kDoorSys;
   return sysopMessage(
-      "standard input is /dev/null or closed, and " +
+      "standard input is " + std::string(naming.nullDevice) + " or closed, and " +
       (canNameSocket ? format + " names no socket" : format + " cannot name a socket") +
       ": the caller could only be on standard input and output, where nobody is. Run the door "
       "with standard I/O (Synchronet: I/O method Standard), or give it a DOOR32.SYS that names "
@@ -170,7 +170,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // that socket /dev/null for standard input: the run would draw for nobody and end as a
   // hang-up, so it is refused with what to set instead.
   if (s.board && !s.socket && !options.connect && around.stdinIsNobody) {
-    result.error = nobodyOnStdio(*drop);
+    result.error = nobodyOnStdio(*drop, around.naming);
     return result;
   }
   if (s.socket && around.peerOf != nullptr) s.peerAddress = around.peerOf(s.inFd);

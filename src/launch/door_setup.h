@@ -25,6 +25,7 @@ struct PlatformNaming {
   char separator = '/';                   ///< Between a path's folders.
   const char* numberWord = "descriptor";  ///< What the number of an open file or socket is.
   const char* socketWord = "socket";      ///< What a socket's number a board hands over is.
+  const char* nullDevice = "/dev/null";   ///< The device that reads as empty.
   /// `path` in this platform's own separator: on Windows every '/' becomes '\\'.
   std::string shownPath(std::string_view path) const;
   /// `name` in the folder `prefix` (as --dir gives it, the '/' added), as the platform writes it.
@@ -35,8 +36,8 @@ struct PlatformNaming {
 
 /// POSIX's names: descriptors, '/'.
 inline constexpr PlatformNaming kPosixNaming{};
-/// Windows's names: handles, '\\', and DOOR32.SYS's own "socket handle".
-inline constexpr PlatformNaming kWindowsNaming{'\\', "handle", "socket handle"};
+/// Windows's names: handles, '\\', NUL, and DOOR32.SYS's own "socket handle".
+inline constexpr PlatformNaming kWindowsNaming{'\\', "handle", "socket handle", "NUL"};
 
 /// What the descriptors and the locale are, as probed; tests fill it by hand.
 struct Surroundings {
