@@ -45,7 +45,9 @@ std::string nobodyOnStdio(const DropFile& drop, const PlatformNaming& naming) {
 // known now ends the questions: nothing after it could tell the rows.
 std::vector<ScreenQuestion> screenQuestionsFor(const DoorSetup& s, const Surroundings& around) {
   std::vector<ScreenQuestion> questions;
-  if (s.askTerminal) questions.push_back({ScreenSource::kTelnet, 0});
+  // A client tells its window when asked, and again when it changes: behind a board that
+  // passes the caller's telnet through, the board asked it.
+  if (s.telnet) questions.push_back({ScreenSource::kTelnet, 0});
   const auto known = [&] { return !questions.empty() && questions.back().rows > 0; };
   if (!s.socket && around.stdoutIsTerminal) {
     questions.push_back({ScreenSource::kTerminal, std::max(around.terminalRows, 0)});

@@ -519,6 +519,8 @@ TEST(DoorSetup, ScreenQuestionsInTheOrderTheRunAsks) {
        {{kTerminal, 40}}},
       {"a board's pty without a size", false, pagedOnStdio, unsized,
        {{kTerminal, 0}, {kDropFile, 30}}},
+      {"a board passing its caller's telnet through: the client may still tell", true,
+       pagedOnStdio, unsized, {{kTelnet, 0}, {kTerminal, 0}, {kDropFile, 30}}},
   };
   for (const Case& c : cases) {
     HostOptions options;
