@@ -41,13 +41,14 @@ class Lines {
 };
 
 std::string standardInput(const Surroundings& around) {
+  const std::string nobody = around.naming.nullDevice;
   if (around.stdinIsSocket) return "a socket";
   if (around.stdinIsTerminal && !around.stdinTerminalIsOwn) {
     return "a terminal or pty the door does not lead (passed down to the board)";
   }
   if (around.stdinIsTerminal) return "a terminal or pty";
   if (around.stdinIsPipe) return "a pipe";
-  return "neither a terminal nor a pipe (/dev/null, a file)";
+  return "neither a terminal nor a pipe (" + nobody + ", a file)";
 }
 
 // `meaning` is what the number as read means, when it is not the plain number.
@@ -112,7 +113,7 @@ void describeDropFile(const HostOptions& options, const RunPlan& plan, Lines& li
     lines.add("found", line);
   }
   if (s.dropFormat.empty()) return;
-  lines.add("drop file", read.source + " (" + std::string(s.dropFormat) + ")" +
+  lines.add("drop file", s.naming.shownPath(read.source) + " (" + std::string(s.dropFormat) + ")" +
                              (s.board ? "" : ", but --local runs on this terminal"));
   if (!s.boardName.empty()) {
     lines.add("board", s.boardName + (s.boardQuirks ? ", read with its quirks" : ""));
@@ -142,9 +143,9 @@ std::string channelText(const HostOptions& options, const DoorSetup& s) {
       return "a connection to " + (options.connect ? options.connect->text() : std::string()) +
              ", dialled at start-up (not now); the log names it board=, not the caller";
     case ChannelFrom::kDropFile:
-      return "socket " + std::to_string(s.inFd) + ", as the drop file says";
+      return s.naming.socketNamed(s.inFd) + ", as the drop file says";
     case ChannelFrom::kBoardQuirk:
-      return "socket " + std::to_string(s.inFd) +
+      return s.naming.socketNamed(s.inFd) +
              " from line 2: the board writes comm type 0 beside its socket";
     case ChannelFrom::kStandardSocket:
       return "the socket on standard input and output";
@@ -262,7 +263,7 @@ void describeMemory(const RunPlan& plan, Lines& lines) {
   if (s.seenPath.empty()) return;
   const SeenSurvey seen = surveySeenMemory(plan);
   if (seen.callerKey.empty()) {
-    lines.add("memory", s.seenPath + ", but no caller is named to remember for");
+    lines.add("memory", s.naming.shownPath(s.seenPath) + ", but no caller is named to remember for");
     return;
   }
   std::string held = !seen.problem.empty() ? seen.problem
@@ -272,7 +273,7 @@ void describeMemory(const RunPlan& plan, Lines& lines) {
                                           " remembered, " + std::to_string(seen.remembered) +
                                           (seen.remembered == 1 ? " joke" : " jokes") +
                                           " of this joke file for this one";
-  lines.add("memory", s.seenPath + " (" + held + "), caller key '" + seen.callerKey +
+  lines.add("memory", s.naming.shownPath(s.seenPath) + " (" + held + "), caller key '" + seen.callerKey +
                           "': the last " + std::to_string(s.seenKeep) + " jokes shown to " +
                           s.seenCaller + " are left out of the draw");
 }
@@ -300,8 +301,12 @@ DryRun explainRun(const OptionsResult& parsed, const Surroundings& around, StopC
   const JokeFileSurvey survey = surveyJokeFile(plan, stops);
   describeJokeFile(s, survey, lines);
   describeMemory(plan, lines);
-  if (!s.recordPath.empty()) lines.add("recording", s.recordPath + " (not opened now)");
-  if (!options.logPath.empty()) lines.add("log", options.logPath + " (not written now)");
+  if (!s.recordPath.empty()) {
+    lines.add("recording", s.naming.shownPath(s.recordPath) + " (not opened now)");
+  }
+  if (!options.logPath.empty()) {
+    lines.add("log", s.naming.shownPath(options.logPath) + " (not written now)");
+  }
   if (!parsed.notice.empty()) lines.add("warning", parsed.notice);
   for (const std::string& warning : parsed.warnings) lines.add("warning", warning);
   for (const std::string& warning : s.warnings) lines.add("warning", warning);

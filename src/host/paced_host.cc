@@ -6,6 +6,7 @@
 #include <ctime>
 #include <utility>
 
+#include "door/settings.h"
 #include "host/caller_limits.h"
 #include "host/closing_notice.h"
 #include "host/file_io.h"
@@ -275,7 +276,11 @@ TextHandle PacedHost::hostOpenText(const char* path, const char* /*mode*/) {
   if (!reader) {
     // The sysop's report keeps it off a local caller's screen until the screen is restored.
     if (!reportedOpenFailure_) {
-      tellSysop(sysopMessage(std::string("cannot read the joke file ") + path + ": " +
+      const std::string opened(path);
+      const bool jokeFile =
+          !setup_.jokeFileShown.empty() && opened == setup_.directory + kJokeFileName;
+      const std::string shown = jokeFile ? setup_.jokeFileShown : setup_.naming.shownPath(opened);
+      tellSysop(sysopMessage("cannot read the joke file " + shown + ": " +
                              TextReader::openErrorText(error)));
     }
     reportedOpenFailure_ = true;

@@ -87,8 +87,10 @@ std::string twoJobsForOneFile(const HostOptions& options, const DoorSetup& s, bo
       if (jobs[i].name.starts_with("--seen") && jobs[j].name.starts_with("--seen")) continue;
       if (!sameFile(jobs[i].path, jobs[j].path)) continue;
       *logTaken = jobs[i].name == "--log" || jobs[j].name == "--log";
-      return sysopMessage(jobs[j].name + " and " + jobs[i].name + " name one file, " +
-                          jobs[j].path + ": give each a file of its own");
+      const std::string shown =
+          j == 0 ? s.jokeFileShown : s.naming.shownPath(jobs[j].path);
+      return sysopMessage(jobs[j].name + " and " + jobs[i].name + " name one file, " + shown +
+                          ": give each a file of its own");
     }
   }
   return "";
@@ -112,6 +114,7 @@ RunPlan planRun(const HostOptions& options, const DropFileResult& read,
   }
   DoorSetupResult decided = decideSetup(options, read.drop, around);
   plan.setup = std::move(decided.setup);
+  plan.setup.jokeFileShown = plan.setup.naming.shownInFolder(plan.setup.directory, kJokeFileName);
   plan.error = std::move(decided.error);
   if (plan.error.empty()) plan.error = twoJobsForOneFile(options, plan.setup, &plan.logTaken);
   DoorSetup& s = plan.setup;
@@ -156,9 +159,10 @@ SeenSurvey surveySeenMemory(const RunPlan& plan) {
 
 JokeFileSurvey surveyJokeFile(const RunPlan& plan, StopClock* stops) {
   JokeFileSurvey survey;
-  survey.path = plan.setup.directory + kJokeFileName;
+  survey.path = plan.setup.jokeFileShown;
+  const std::string opened = plan.setup.directory + kJokeFileName;
   const std::unique_ptr<TextReader> reader =
-      TextReader::open(survey.path.c_str(), &survey.openError, plan.setup.jokeCharset);
+      TextReader::open(opened.c_str(), &survey.openError, plan.setup.jokeCharset);
   if (!reader) {
     // The run tells the sysop so in these words too (PacedHost::hostOpenText).
     survey.warnings.push_back(sysopMessage("cannot read the joke file " + survey.path + ": " +

@@ -50,7 +50,7 @@ RunPlan planRun(const HostOptions& options, const DropFileResult& read, const Su
 /// What a look at the joke file tells before the run: how many jokes it holds, or why it cannot
 /// be read, and what that means for the draw.
 struct JokeFileSurvey {
-  std::string path;
+  std::string path;  ///< As the sysop is shown it (DoorSetup::jokeFileShown).
   int openError = 0;  ///< errno from opening it; 0 when it was read.
   int32_t jokes = 0;  ///< Lines that start a joke ('_' at a line's start).
   bool stopped = false;  ///< A stop came before the count reached the file's end.

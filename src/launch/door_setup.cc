@@ -30,11 +30,11 @@ bool boardSocketDespiteType(const HostOptions& options, const std::optional<Drop
 
 // The words for a run whose caller can only be on standard input and output while nobody is
 // there: what the board was set to, and the two ways out.
-std::string nobodyOnStdio(const DropFile& drop) {
+std::string nobodyOnStdio(const DropFile& drop, const PlatformNaming& naming) {
   const std::string format(dropFormatName(drop.format));
   const bool canNameSocket = drop.format == DropFormat::kDoor32 || drop.format == DropFormat::kDoorSys;
   return sysopMessage(
-      "standard input is /dev/null or closed, and " +
+      "standard input is " + std::string(naming.nullDevice) + " or closed, and " +
       (canNameSocket ? format + " names no socket" : format + " cannot name a socket") +
       ": the caller could only be on standard input and output, where nobody is. Run the door "
       "with standard I/O (Synchronet: I/O method Standard), or give it a DOOR32.SYS that names "
@@ -45,7 +45,9 @@ std::string nobodyOnStdio(const DropFile& drop) {
 // known now ends the questions: nothing after it could tell the rows.
 std::vector<ScreenQuestion> screenQuestionsFor(const DoorSetup& s, const Surroundings& around) {
   std::vector<ScreenQuestion> questions;
-  if (s.askTerminal) questions.push_back({ScreenSource::kTelnet, 0});
+  // A client tells its window when asked, and again when it changes: behind a board that
+  // passes the caller's telnet through, the board asked it.
+  if (s.telnet) questions.push_back({ScreenSource::kTelnet, 0});
   const auto known = [&] { return !questions.empty() && questions.back().rows > 0; };
   if (!s.socket && around.stdoutIsTerminal) {
     questions.push_back({ScreenSource::kTerminal, std::max(around.terminalRows, 0)});
@@ -74,8 +76,29 @@ void takeDropFile(const DropFile& drop, DoorSetup& s) {
 
 }  // namespace
 
-std::string ambiguousSocketWarning(int handle, std::string_view standardInput) {
-  return "door32.sys names socket " + std::to_string(handle) + ", but standard input is " +
+std::string PlatformNaming::shownPath(std::string_view path) const {
+  std::string shown(path);
+  if (separator != '/') std::replace(shown.begin(), shown.end(), '/', separator);
+  return shown;
+}
+
+std::string PlatformNaming::shownInFolder(std::string_view prefix, std::string_view name) const {
+  // A folder typed with this platform's own separator at its end got a '/' after it as well:
+  // shown, the two would be one doubled separator.
+  if (separator != '/' && prefix.size() >= 2 && prefix.ends_with('/') &&
+      prefix[prefix.size() - 2] == separator) {
+    prefix.remove_suffix(1);
+  }
+  return shownPath(std::string(prefix) + std::string(name));
+}
+
+std::string PlatformNaming::socketNamed(int number) const {
+  return std::string(socketWord) + " " + std::to_string(number);
+}
+
+std::string ambiguousSocketWarning(int handle, std::string_view standardInput,
+                                   const PlatformNaming& naming) {
+  return "door32.sys names " + naming.socketNamed(handle) + ", but standard input is " +
          std::string(standardInput) +
          ": if your board runs this door with standard I/O, point -D at door.sys";
 }
@@ -87,6 +110,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   s.board = drop.has_value() && !options.local;
   s.telnet = options.telnet;
   s.directory = directoryPrefix(options.directory);
+  s.naming = around.naming;
   s.jokeCharset = options.jokeCharset;
   s.recordPath = options.recordPath;
   if (drop) takeDropFile(*drop, s);
@@ -111,8 +135,9 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     s.channelFrom = ChannelFrom::kConnect;
   } else if (s.board && drop->commType == 2 && drop->handle >= 0) {
     if (around.isSocket == nullptr || !around.isSocket(drop->handle)) {
-      result.error = sysopMessage("the drop file names socket " + std::to_string(drop->handle) +
-                                  ", but descriptor " + std::to_string(drop->handle) +
+      result.error = sysopMessage("the drop file names " + around.naming.socketNamed(drop->handle) +
+                                  ", but " + around.naming.numberWord + " " +
+                                  std::to_string(drop->handle) +
                                   " is not a connected stream socket");
       return result;
     }
@@ -125,7 +150,8 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
     // door does not lead is the console the board was started on, passed down: no doubt there.
     if (drop->format == DropFormat::kDoor32 && (ownTerminal(around) || around.stdinIsPipe)) {
       result.setup.warnings.push_back(sysopMessage(
-          ambiguousSocketWarning(drop->handle, around.stdinIsPipe ? "a pipe" : "a terminal")));
+          ambiguousSocketWarning(drop->handle, around.stdinIsPipe ? "a pipe" : "a terminal",
+                                 around.naming)));
     }
   } else if (boardSocketDespiteType(options, drop, around)) {
     s.inFd = s.outFd = drop->handleAsWritten;
@@ -146,7 +172,7 @@ DoorSetupResult decideSetup(const HostOptions& options, const std::optional<Drop
   // that socket /dev/null for standard input: the run would draw for nobody and end as a
   // hang-up, so it is refused with what to set instead.
   if (s.board && !s.socket && !options.connect && around.stdinIsNobody) {
-    result.error = nobodyOnStdio(*drop);
+    result.error = nobodyOnStdio(*drop, around.naming);
     return result;
   }
   if (s.socket && around.peerOf != nullptr) s.peerAddress = around.peerOf(s.inFd);

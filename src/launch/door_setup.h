@@ -19,8 +19,30 @@ namespace gag {
 /// Inactivity limit when a board launched the door and none was given.
 inline constexpr int kDefaultBoardIdleSeconds = 300;
 
+/// How the platform the door runs on writes what the sysop is told: its paths and the numbers
+/// of its open files and sockets.
+struct PlatformNaming {
+  char separator = '/';                   ///< Between a path's folders.
+  const char* numberWord = "descriptor";  ///< What the number of an open file or socket is.
+  const char* socketWord = "socket";      ///< What a socket's number a board hands over is.
+  const char* nullDevice = "/dev/null";   ///< The device that reads as empty.
+  /// `path` in this platform's own separator: on Windows every '/' becomes '\\'.
+  std::string shownPath(std::string_view path) const;
+  /// `name` in the folder `prefix` (as --dir gives it, the '/' added), as the platform writes it.
+  std::string shownInFolder(std::string_view prefix, std::string_view name) const;
+  /// A socket a board hands over, by number: "socket 5" or "socket handle 5".
+  std::string socketNamed(int number) const;
+};
+
+/// POSIX's names: descriptors, '/'.
+inline constexpr PlatformNaming kPosixNaming{};
+/// Windows's names: handles, '\\', NUL, and DOOR32.SYS's own "socket handle".
+inline constexpr PlatformNaming kWindowsNaming{'\\', "handle", "socket handle", "NUL"};
+
 /// What the descriptors and the locale are, as probed; tests fill it by hand.
 struct Surroundings {
+  /// How the sysop's messages name paths and channels on this platform.
+  PlatformNaming naming = kPosixNaming;
   bool stdinIsSocket = false;   ///< Standard input is a connected stream socket.
   bool stdoutIsSocket = false;  ///< Standard output is a connected stream socket.
   bool stdoutIsTerminal = false;  ///< Standard output is a terminal or a pty.
@@ -115,6 +137,10 @@ struct DoorSetup {
   EncoderOptions encoding;
   JokeCharset jokeCharset = JokeCharset::kAuto;  ///< How the joke file's bytes are read.
   std::string directory;                ///< The prefix the joke file's name is appended to.
+  /// The joke file's path as the platform writes it, for the sysop: the file is opened (and
+  /// remembered by --seen) as `directory` and its name, whatever this says.
+  std::string jokeFileShown;
+  PlatformNaming naming;  ///< How the sysop's messages name paths and channels.
   std::optional<int> idleLimitSeconds;  ///< nullopt: no inactivity limit.
   LimitFrom idleLimitFrom = LimitFrom::kNone;
   std::optional<int> timeLimitMinutes;  ///< nullopt: no time limit.
@@ -162,7 +188,8 @@ struct DoorSetupResult {
 
 /// The warning for a DOOR32.SYS that names socket `handle` while standard input is
 /// `standardInput` ("a terminal", "a pipe"), without the "gagspinner: " prefix.
-std::string ambiguousSocketWarning(int handle, std::string_view standardInput);
+std::string ambiguousSocketWarning(int handle, std::string_view standardInput,
+                                   const PlatformNaming& naming);
 
 /// Decides the run's setup from its options, its drop file (if any) and its surroundings.
 DoorSetupResult decideSetup(const HostOptions& options, const std::optional<DropFile>& drop,

@@ -64,6 +64,51 @@ TEST(DoorSetup, SocketHandleThatIsNoSocketIsAnError) {
             "socket");
 }
 
+// On Windows the board hands over a socket handle, not a descriptor: the sysop is told in
+// those words, and the same refusal and warning keep their meaning.
+TEST(DoorSetup, WindowsNamesTheBoardsSocketAHandle) {
+  Surroundings windows = pipe();
+  windows.naming = kWindowsNaming;
+  EXPECT_EQ(decideSetup(HostOptions{}, door32(2, 7), windows).error,
+            "gagspinner: the drop file names socket handle 7, but handle 7 is not a connected "
+            "stream socket");
+  windows.stdinIsPipe = true;
+  DropFile drop = door32(2, 5);
+  drop.format = DropFormat::kDoor32;
+  const DoorSetupResult r = decideSetup(HostOptions{}, drop, windows);
+  ASSERT_EQ(r.error, "");
+  ASSERT_EQ(r.setup.warnings.size(), 1U);
+  EXPECT_TRUE(r.setup.warnings[0].starts_with(
+      "gagspinner: door32.sys names socket handle 5, but standard input is a pipe"))
+      << r.setup.warnings[0];
+}
+
+// A path is shown to the sysop in one separator style, the platform's; the joke file joined
+// to --dir shows no doubled separator where the door added its '/'. POSIX shows what it opens.
+TEST(PlatformNaming, ShowsAPathInThePlatformsOwnSeparator) {
+  struct Case {
+    const PlatformNaming* naming;
+    std::optional<std::string> dir;
+    const char* shown;
+  };
+  const std::vector<Case> cases = {
+      {&kWindowsNaming, R"(Z:\bbs\doors\u8)", R"(Z:\bbs\doors\u8\zrb-joke.txt)"},
+      {&kWindowsNaming, R"(Z:\bbs\doors\u8\)", R"(Z:\bbs\doors\u8\zrb-joke.txt)"},
+      {&kWindowsNaming, "Z:/bbs/doors/u8", R"(Z:\bbs\doors\u8\zrb-joke.txt)"},
+      {&kWindowsNaming, R"(Z:\bbs/doors\u8/)", R"(Z:\bbs\doors\u8\zrb-joke.txt)"},
+      {&kWindowsNaming, R"(\\server\share)", R"(\\server\share\zrb-joke.txt)"},
+      {&kWindowsNaming, "Z:", R"(Z:\zrb-joke.txt)"},
+      {&kWindowsNaming, std::nullopt, "zrb-joke.txt"},
+      {&kPosixNaming, "/srv/bbs/u8", "/srv/bbs/u8/zrb-joke.txt"},
+      {&kPosixNaming, R"(/srv/odd\)", R"(/srv/odd\/zrb-joke.txt)"},
+      {&kPosixNaming, std::nullopt, "zrb-joke.txt"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.naming->shownInFolder(directoryPrefix(c.dir), "zrb-joke.txt"), c.shown)
+        << c.dir.value_or("(no --dir)");
+  }
+}
+
 // What cannot work is refused before anything is drawn; what a board may mean is not.
 TEST(DoorSetup, ChannelsThatCannotWorkAreRefused) {
   const std::string halfIn =
@@ -474,6 +519,8 @@ TEST(DoorSetup, ScreenQuestionsInTheOrderTheRunAsks) {
        {{kTerminal, 40}}},
       {"a board's pty without a size", false, pagedOnStdio, unsized,
        {{kTerminal, 0}, {kDropFile, 30}}},
+      {"a board passing its caller's telnet through: the client may still tell", true,
+       pagedOnStdio, unsized, {{kTelnet, 0}, {kTerminal, 0}, {kDropFile, 30}}},
   };
   for (const Case& c : cases) {
     HostOptions options;

@@ -50,10 +50,12 @@ class WindowsBoardTest : public ::testing::Test {
   void SetUp() override { dir_.write("zrb-joke.txt", "_____\n" + kJoke + "\n"); }
 
   // Starts the board with the door's `options` and connects to it as the caller.
-  // The board writes its DOOR32.SYS into `boardDir` (default: the test's directory).
+  // The board writes its DOOR32.SYS into `boardDir` (default: the test's directory); the
+  // door's --dir is `jokeDir` (default: the test's directory, a backslash at its end).
   std::unique_ptr<DoorProcess> callBoard(const std::vector<std::string>& options,
                                          const std::string& minutesLeft = "30",
-                                         const std::filesystem::path& boardDir = {}) {
+                                         const std::filesystem::path& boardDir = {},
+                                         const std::string& jokeDir = {}) {
     DoorSpawn spawn;
     spawn.program = GAG_WINE_RUN;
     spawn.args = {GAG_WINE_PREFIX,
@@ -62,7 +64,7 @@ class WindowsBoardTest : public ::testing::Test {
                   windowsPath(boardDir.empty() ? dir_.path() : boardDir),
                   windowsPath(GAG_WINDOWS_BUILD "/gagspinner.exe"),
                   "--dir",
-                  windowsPath(dir_.path()) + "\\"};
+                  jokeDir.empty() ? windowsPath(dir_.path()) + "\\" : jokeDir};
     spawn.args.insert(spawn.args.end(), options.begin(), options.end());
     spawn.env = {"HOME=" + dir_.path().string()};
     auto board = DoorProcess::start(spawn, UniqueFd());
@@ -115,6 +117,34 @@ TEST_F(WindowsBoardTest, CallerSeesTheDoorEnterEndsItAndTheBoardGoesOn) {
   EXPECT_EQ(end->code, 0) << board->stdoutText();
   EXPECT_NE(board->stdoutText().find("door exit 0"), std::string::npos) << board->stdoutText();
   EXPECT_EQ(board->stderrText(), "");
+}
+
+// The dry run a Windows board's door line gives: the socket handle DOOR32.SYS names is called
+// a handle, and the joke file is shown as Windows writes it, --dir's backslashes and no '/'.
+TEST_F(WindowsBoardTest, ExplainNamesTheSocketHandleAndWritesPathsTheWindowsWay) {
+  const std::string jokeDir = windowsPath(dir_.path() / "u8");
+  std::filesystem::create_directory(dir_.path() / "u8");
+  std::filesystem::rename(dir_.path() / "zrb-joke.txt", dir_.path() / "u8" / "zrb-joke.txt");
+  auto board = callBoard({"--explain", "--log", windowsPath(dir_.path()) + "/door.log", "0",
+                          "300", "80"},
+                         "30", {}, jokeDir);
+  const auto end = board->waitExit(kWineGuard);
+  ASSERT_TRUE(end);
+  const std::string shown = board->stdoutText();
+  EXPECT_EQ(end->code, 0) << shown << board->stderrText();
+  EXPECT_EQ(missingInOrder(shown, {"drop file:    " + windowsPath(dir_.path()) + "\\DOOR32.SYS",
+                                   "channel:      socket handle ", ", as the drop file says",
+                                   "joke file:    " + jokeDir + "\\zrb-joke.txt, 1 joke",
+                                   "log:          " + windowsPath(dir_.path()) + "\\door.log",
+                                   "It would run (exit status 0)."}),
+            "")
+      << shown;
+  EXPECT_EQ(shown.find("descriptor"), std::string::npos) << shown;
+  // Every path shown is in one separator style: the dry run prints no '/' at all here.
+  const std::size_t dryRun = shown.find("gagspinner --explain");
+  ASSERT_NE(dryRun, std::string::npos) << shown;
+  const std::string lines = shown.substr(dryRun, shown.find("It would run") - dryRun);
+  EXPECT_EQ(lines.find('/'), std::string::npos) << lines;
 }
 
 // A caller without ANSI gets text alone on Windows too: the banner's words, the joke, the

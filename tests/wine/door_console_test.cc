@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "door_process.h"
@@ -75,7 +76,11 @@ TEST(WindowsConsoleLogTest, LocalRunLogsItsLineWithTheProblem) {
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
   const std::string line = slurp(dir.path() / "door.log");
-  EXPECT_NE(line.find(" node=- caller=- joke=- end=enter problem=\"cannot read the joke file "),
+  // The joke file as Windows writes it, though --dir was given with '/'.
+  std::string shown = "Z:" + (dir.path() / "zrb-joke.txt").string();
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  EXPECT_NE(line.find(" node=- caller=- joke=- end=enter problem=\"cannot read the joke file " +
+                      shown + ": "),
             std::string::npos)
       << line;
 }

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     2,
                     {"node:         3", "It would refuse to run (exit status 2)",
-                     "gagspinner: standard input is /dev/null or closed, and DORINFOx.DEF cannot "
+                     "gagspinner: standard input is NUL or closed, and DORINFOx.DEF cannot "
                      "name a socket"},
                     true},
         WineDryCase{"Refused",

@@ -32,6 +32,12 @@ bool descriptorIsSocket(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
 }
 
+// Whether standard input is the controlling terminal of a session this process leads. Asked
+// as getsid and tcgetpgrp rather than tcgetsid: qemu-user answers TIOCGSID with 0, so under
+// emulation (an ARM door tried on a PC) no terminal would be the door's own; the foreground
+// group is told only of a controlling terminal.
+bool stdinIsOwnTerminal() { return getsid(0) == getpid() && tcgetpgrp(0) != -1; }
+
 }  // namespace
 
 Surroundings probeSurroundings() {
@@ -40,8 +46,7 @@ Surroundings probeSurroundings() {
   around.stdoutIsSocket = descriptorIsSocket(1);
   around.stdoutIsTerminal = isatty(1) == 1;
   around.stdinIsTerminal = isatty(0) == 1;
-  // The terminal's session is told only to a process whose controlling terminal it is.
-  around.stdinTerminalIsOwn = around.stdinIsTerminal && tcgetsid(0) == getpid();
+  around.stdinTerminalIsOwn = around.stdinIsTerminal && stdinIsOwnTerminal();
   winsize window{};
   if (around.stdoutIsTerminal && ioctl(1, TIOCGWINSZ, &window) == 0) around.terminalRows = window.ws_row;
   struct stat in {};

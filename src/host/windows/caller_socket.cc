@@ -90,7 +90,7 @@ bool CallerSocket::open(int handle, std::string* error) {
   }
   socket_ = duplicate(handle);
   if (socket_ == INVALID_SOCKET) {
-    *error = "cannot take over socket " + std::to_string(handle) + " (Winsock error " +
+    *error = "cannot take over socket handle " + std::to_string(handle) + " (Winsock error " +
              std::to_string(WSAGetLastError()) + ")";
     return false;
   }
@@ -98,7 +98,7 @@ bool CallerSocket::open(int handle, std::string* error) {
   // Also makes the socket non-blocking, so no send or recv can hold the door.
   if (event_ == WSA_INVALID_EVENT ||
       WSAEventSelect(socket_, event_, FD_READ | FD_WRITE | FD_CLOSE) != 0) {
-    *error = "cannot wait on socket " + std::to_string(handle);
+    *error = "cannot wait on socket handle " + std::to_string(handle);
     return false;
   }
   return true;

@@ -11,6 +11,7 @@ namespace gag {
 
 Surroundings probeSurroundings() {
   Surroundings around;
+  around.naming = kWindowsNaming;
   // A board on Windows hands its socket over in the drop file, never as standard input.
   around.stdinIsSocket = false;
   around.stdoutIsTerminal = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
