@@ -36,21 +36,21 @@ void PacedHost::endSession(EndReason reason) {
   const Millis giveUpAt = endBudgetUntil_;
   try {
     showCursor();
-    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_)); notice && plain_) {
-      // A line of its own under everything written.
-      endPlainLine();
-      emit(notice);
-      endPlainLine();
-      if (!flushUntil(giveUpAt)) return;
-      if (callerReads) holdNotice();
-    } else if (notice != nullptr) {
-      emit("\x1b[0m");
-      // Before anything is drawn the screen is still the board's: the notice gets a clear one
-      // rather than a row of the board's menu.
-      if (lowestRow_ == 0) emit("\x0c");
-      hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
-      emit("\x1b[2K");
-      emit(notice);
+    if (const char* notice = closingNoticeText(reason, nextStopAfter(setup_))) {
+      if (plain_) {
+        // A line of its own under everything written.
+        endPlainLine();
+        emit(notice);
+        endPlainLine();
+      } else {
+        emit("\x1b[0m");
+        // Before anything is drawn the screen is still the board's: the notice gets a clear one
+        // rather than a row of the board's menu.
+        if (lowestRow_ == 0) emit("\x0c");
+        hostGotoXY(1, static_cast<int16_t>(closingNoticeRow(lowestRow_, hostScreenRows())));
+        emit("\x1b[2K");
+        emit(notice);
+      }
       if (!flushUntil(giveUpAt)) return;
       if (callerReads) holdNotice();
     }
