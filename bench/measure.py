@@ -579,6 +579,14 @@ def main():
     args = parser.parse_args()
     quick = args.quick
     door = os.path.abspath(args.door)
+    # The door's file as a reader of the disk finds it, as `cat`'s is: just linked, its pages
+    # sit in the page cache as the linker wrote them, in larger pieces that a fault maps whole.
+    fd = os.open(door, os.O_RDONLY)
+    try:
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(fd)
     big_mib = round(os.path.getsize(os.path.join(args.big, "zrb-joke.txt")) / 2**20)
     rows = []
 
