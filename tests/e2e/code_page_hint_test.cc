@@ -239,17 +239,6 @@ TEST_F(CodePageHintTest, Cp437TextGetsNone) {
   EXPECT_EQ(hintIn(check.out), "") << check.out;
 }
 
-// How many jokes import said it left out, for every reason, from its standard error.
-std::size_t leftOut(const std::string& err) {
-  std::size_t total = 0;
-  for (std::size_t at = err.find(" left out"); at != std::string::npos;
-       at = err.find(" left out", at + 1)) {
-    const std::size_t from = err.rfind(": ", at);
-    total += static_cast<std::size_t>(std::strtoul(err.c_str() + from + 2, nullptr, 10));
-  }
-  return total;
-}
-
 // A KOI8-R file import reads as CP437 is named for what it is, and what it wrote, in either
 // charset, is named by check too; imported with the page named, it is clean.
 TEST_F(CodePageHintTest, ImportSaysWhatItGuessedAndCheckWarnsOnTheResult) {

@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +48,17 @@ inline ToolRun runTool(const std::vector<std::string>& args, const fs::path& dir
   EXPECT_TRUE(end) << "gagspinner-jokes did not end";
   if (!end) ::kill(tool->pid(), SIGKILL);
   return {end ? end->code : -1, tool->stdoutText(), tool->stderrText()};
+}
+
+/// How many jokes import said it left out, for every reason, from its standard error.
+inline std::size_t leftOut(const std::string& err) {
+  std::size_t total = 0;
+  for (std::size_t at = err.find(" left out"); at != std::string::npos;
+       at = err.find(" left out", at + 1)) {
+    const std::size_t from = err.rfind(": ", at);
+    total += static_cast<std::size_t>(std::strtoul(err.c_str() + from + 2, nullptr, 10));
+  }
+  return total;
 }
 
 /// The warnings in check's report that are not about a joke's height.

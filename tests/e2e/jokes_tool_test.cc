@@ -216,17 +216,6 @@ std::vector<std::u32string> inkOf(std::string_view text, bool jokeFile) {
   return inks;
 }
 
-// How many jokes import said it left out, for every reason, from its standard error.
-std::size_t leftOut(const std::string& err) {
-  std::size_t total = 0;
-  for (std::size_t at = err.find(" left out"); at != std::string::npos;
-       at = err.find(" left out", at + 1)) {
-    const std::size_t from = err.rfind(": ", at);
-    total += static_cast<std::size_t>(std::strtoul(err.c_str() + from + 2, nullptr, 10));
-  }
-  return total;
-}
-
 // One code point through iconv: "" when it has no answer.
 std::string throughIconv(const char* to, char32_t c) {
   iconv_t handle = iconv_open(to, "UTF-8");

@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "host/paced_host.h"
+#include "sysop_lines.h"
 #include "temp_dir.h"
 
 namespace gag {
 namespace {
 
-// Takes the sysop's lines.
-class ListSink : public SysopSink {
- public:
-  void setChannel(const DoorSetup&) override {}
-  void deliver(const std::string& line) override { lines.push_back(line); }
-  void releaseHeld() override {}
-  bool appendLine(const std::string&, std::string_view, EndBudget&, std::string*) override {
-    return true;
-  }
-  std::vector<std::string> lines;
-};
 
 // A host with no caller: only its file operations are used.
 class FileHost : public PacedHost {

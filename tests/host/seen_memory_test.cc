@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixed_clock.h"
+#include "sysop_lines.h"
 #include "temp_dir.h"
 
 namespace gag {
@@ -73,17 +74,6 @@ class TestStore : public SeenStore {
   std::function<void()> beforeSwap;
 };
 
-// Keeps what the sysop is told.
-class ListSink : public SysopSink {
- public:
-  void setChannel(const DoorSetup&) override {}
-  void deliver(const std::string& line) override { lines.push_back(line); }
-  void releaseHeld() override {}
-  bool appendLine(const std::string&, std::string_view, EndBudget&, std::string*) override {
-    return true;
-  }
-  std::vector<std::string> lines;
-};
 
 class SeenMemoryTest : public ::testing::Test {
  protected:
