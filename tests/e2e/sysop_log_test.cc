@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -188,6 +189,36 @@ TEST(SysopLog, AStdioFormatWithNobodyOnStandardInputIsRefused) {
               std::string::npos)
         << lines[0];
   }
+}
+
+// A caller who hangs up on the board's pty while the door starts leaves a terminal that no longer
+// answers as one: that is a hang-up, never the refusal for a board that left nobody on stdin.
+TEST(SysopLog, AStdioFormatOnAPtyHungUpAtStartIsAHangUp) {
+  const TempDir dir;
+  dir.write("zrb-joke.txt", kJokeFile);
+  dir.write("DORINFO10.DEF", test::kSynchronetDorinfo.text());
+  dir.write("EXITINFO.BBS", test::exitinfoBbs(903, "JANE CALLER", 38400, true, 240));
+  const std::filesystem::path log = dir.path() / "door.log";
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const UniqueFd slave(::open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  ASSERT_GE(slave.get(), 0);
+  ::close(master);  // hung up: the slave now fails isatty
+  ASSERT_EQ(isatty(slave.get()), 0);
+  DoorSpawn s;
+  s.workDir = dir.path();
+  s.args = {"--log", log.string(), "-D", dir.path().string(), "1", "0", "20"};
+  s.fds = {{0, slave.get()}};
+  auto door = DoorProcess::start(std::move(s), UniqueFd());
+  const auto end = door->waitExit();
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  const std::vector<std::string> lines = logLines(log);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].find("end=refused"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(" end=hang-up"), std::string::npos) << lines[0];
 }
 
 // Under inetd the door runs as nobody, who may write no log anywhere the sysop looks: the

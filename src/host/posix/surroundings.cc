@@ -38,6 +38,17 @@ bool descriptorIsSocket(int fd) {
 // group is told only of a controlling terminal.
 bool stdinIsOwnTerminal() { return getsid(0) == getpid() && tcgetpgrp(0) != -1; }
 
+// Whether `device` is /dev/null, /dev/zero or /dev/full. A character device that is no terminal
+// is not enough: a pty the caller hung up on while the door started fails isatty too, and that
+// caller is a hang-up, not a board that left nobody on standard input.
+bool isNullDevice(dev_t device) {
+  for (const char* path : {"/dev/null", "/dev/zero", "/dev/full"}) {
+    struct stat st {};
+    if (stat(path, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Surroundings probeSurroundings() {
@@ -52,9 +63,10 @@ Surroundings probeSurroundings() {
   struct stat in {};
   const bool open = fstat(0, &in) == 0;
   around.stdinIsPipe = open && S_ISFIFO(in.st_mode);
-  // A character device that is no terminal is /dev/null or its like (/dev/zero, /dev/full):
-  // what a board's socket I/O leaves on a door's standard input.
-  around.stdinIsNobody = !open || (S_ISCHR(in.st_mode) && !around.stdinIsTerminal);
+  // /dev/null or its like (/dev/zero, /dev/full): what a board's socket I/O leaves on a door's
+  // standard input.
+  around.stdinIsNobody =
+      !open || (S_ISCHR(in.st_mode) && !around.stdinIsTerminal && isNullDevice(in.st_rdev));
   // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
   // tables is a good part of the door's start-up and memory when nothing asks for them.
   if (around.stdoutIsTerminal) {
