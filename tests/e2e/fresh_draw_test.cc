@@ -16,16 +16,10 @@
 #include "door_process.h"
 #include "drop_file_text.h"
 #include "host/seen_file.h"
+#include "seen_runs.h"
 
 namespace gag::test {
 namespace {
-
-// `count` one-line jokes, each saying which it is.
-std::string numberedJokes(int count) {
-  std::string file;
-  for (int k = 1; k <= count; ++k) file += "_____\n[Joke " + std::to_string(k) + "]\n";
-  return file;
-}
 
 // The joke a run showed, from its output; 0 when none.
 int shownJoke(const std::string& output) {
@@ -58,31 +52,8 @@ TEST(FreshDraw, RunsStartedInTheSameSecondDrawApart) {
   EXPECT_GE(distinct.size(), 20u);
 }
 
-// A DOOR32.SYS for a stdio caller named `caller` on `node`.
-std::string callerDropFile(const std::string& caller, int node) {
-  return kMysticDoor32.text({{1, "0"}, {2, "0"}, {7, caller}, {11, std::to_string(node)}});
-}
-
-class SeenTest : public ::testing::Test {
+class SeenTest : public SeenRunsTest {
  protected:
-  void SetUp() override {
-    dir_.write("zrb-joke.txt", numberedJokes(10));
-    memory_ = dir_.path() / "seen.txt";
-  }
-
-  DoorSpawn spawnFor(const std::string& caller, int node, std::vector<std::string> more = {}) {
-    DoorSpawn s;
-    s.workDir = dir_.path();
-    s.args = {"-D",
-              dir_.write("node" + std::to_string(node) + "-" + std::to_string(++files_) + ".sys",
-                         callerDropFile(caller, node))
-                  .string(),
-              "--seen", memory_.string()};
-    s.args.insert(s.args.end(), more.begin(), more.end());
-    s.args.insert(s.args.end(), {"10", "0", "20"});
-    return s;
-  }
-
   // One run to its animation and Enter: the joke shown, and how the door ended.
   std::pair<int, std::optional<DoorExit>> runOnce(const DoorSpawn& spawn,
                                                   std::string* stderrText = nullptr) {
@@ -94,10 +65,6 @@ class SeenTest : public ::testing::Test {
   }
 
   SeenParse memory() const { return parseSeenFile(slurp(memory_)); }
-
-  TempDir dir_;
-  std::filesystem::path memory_;
-  std::atomic<int> files_{0};
 };
 
 TEST_F(SeenTest, ACallerRunningTheDoorFiveTimesSeesFiveJokes) {

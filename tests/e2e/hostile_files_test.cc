@@ -21,6 +21,7 @@
 #include "door_process.h"
 #include "drop_file_text.h"
 #include "host/seen_file.h"
+#include "seen_runs.h"
 
 namespace gag::test {
 namespace {
@@ -28,16 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNobody = 65534;
-
-std::string numberedJokes(int count) {
-  std::string file;
-  for (int k = 1; k <= count; ++k) file += "_____\n[Joke " + std::to_string(k) + "]\n";
-  return file;
-}
-
-std::string callerDropFile(const std::string& caller, int node) {
-  return kMysticDoor32.text({{1, "0"}, {2, "0"}, {7, caller}, {11, std::to_string(node)}});
-}
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};
@@ -62,30 +53,15 @@ std::vector<std::string> leftNewFiles(const fs::path& dir) {
   return left;
 }
 
-class HostileFilesTest : public ::testing::Test {
+class HostileFilesTest : public SeenRunsTest {
  protected:
   void SetUp() override {
-    dir_.write("zrb-joke.txt", numberedJokes(10));
-    memory_ = dir_.path() / "seen.txt";
+    SeenRunsTest::SetUp();
     victim_ = elsewhere_.write("victim.txt", "the victim's own words\n");
   }
 
-  DoorSpawn spawnFor(const std::string& caller, int node, std::vector<std::string> more = {}) {
-    DoorSpawn s;
-    s.workDir = dir_.path();
-    s.args = {"-D",
-              dir_.write("node" + std::to_string(node) + "-" + std::to_string(++files_) + ".sys",
-                         callerDropFile(caller, node))
-                  .string(),
-              "--seen", memory_.string()};
-    s.args.insert(s.args.end(), more.begin(), more.end());
-    s.args.insert(s.args.end(), {"10", "0", "20"});
-    return s;
-  }
-
-  TempDir dir_, elsewhere_;
-  fs::path memory_, victim_;
-  std::atomic<int> files_{0};
+  TempDir elsewhere_;
+  fs::path victim_;
 };
 
 // Another user of a shared folder puts a link or a FIFO where the door is about to write: the
