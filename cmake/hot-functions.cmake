@@ -30,7 +30,11 @@ function(gag_lay_out_program target)
   # one (C2, D2) that the compiler emits as its body.
   # Start-up code runs in every run: the static constructors and main, and from libgcc the
   # bit count, which is not split into a section per function.
-  set(sections "    *(.text.startup .text.startup.*)\n")
+  # The C run-time's own entry and start-up code (_start, frame_dummy) would otherwise open a
+  # 64 KiB window of their own at the head of .text, and _fini (run at every exit) one at its
+  # tail: .fini goes before the block, beside .init and the PLT that every run touches.
+  set(sections "    *crt1.o(.text .text.*)\n    *crtbegin*.o(.text .text.*)\n")
+  string(APPEND sections "    *(.text.startup .text.startup.*)\n")
   foreach(member _popcountdi2.o _popcountsi2.o)
     string(APPEND sections "    *libgcc.a:${member}(.text .text.*)\n")
   endforeach()
@@ -53,12 +57,14 @@ function(gag_lay_out_program target)
   # that only some scripts need stay with the rest.
   set(data "")
   foreach(name _ZN3gag7unicode11kAsciiPropsE _ZN3gag14kCodePageNamesE _ZN3gag15kCodePageTablesE
-               _ZN3gag7unicode11kCharRangesE)
+               _ZN3gag7unicode11kCharRangesE _ZN3gag7unicode15kCharRangeCountE
+               _ZN3gag12_GLOBAL__N_1L12kStopSignalsE)
     string(APPEND data "    *(.rodata.${name})\n")
   endforeach()
   file(WRITE ${script}.tmp
        "/* Written by cmake/hot-functions.cmake from cmake/hot-functions.txt. */\n"
-       "SECTIONS\n{\n  .text.often :\n  {\n${sections}  }\n}\nINSERT BEFORE .text;\n"
+       "SECTIONS\n{\n  .fini : { KEEP (*(SORT_NONE(.fini))) }\n"
+       "  .text.often :\n  {\n${sections}  }\n}\nINSERT BEFORE .text;\n"
        "SECTIONS\n{\n  . = ALIGN(CONSTANT(MAXPAGESIZE));\n  .rodata.often :\n  {\n${data}  }\n}\n"
        "INSERT BEFORE .rodata;\n")
   file(COPY_FILE ${script}.tmp ${script} ONLY_IF_DIFFERENT)
