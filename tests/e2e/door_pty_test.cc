@@ -90,7 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CharsetCase{"Cp437", {"--charset", "cp437"}, "C.UTF-8", "\xdb"},
                       CharsetCase{"Utf8", {"--charset", "utf8"}, "C", "\xe2\x96\x88"},
                       CharsetCase{"AutoInCLocale", {}, "C", "\xdb"},
-                      CharsetCase{"AutoInUtf8Locale", {}, "C.UTF-8", "\xe2\x96\x88"}),
+                      CharsetCase{"AutoInUtf8Locale", {}, "C.UTF-8", "\xe2\x96\x88"},
+                      // The name is taken at its word, in any spelling, generated or not
+                      // (ssh passes on the client's LANG).
+                      CharsetCase{"AutoInUtf8NameSpeltLowerCase", {}, "C.utf8", "\xe2\x96\x88"},
+                      CharsetCase{"AutoInUtf8LocaleNeverGenerated", {}, "xx_YY.UTF-8@euro",
+                                  "\xe2\x96\x88"},
+                      // Any other name is the C library's: unknown here, so not UTF-8.
+                      CharsetCase{"AutoInUnknownLatin1Locale", {}, "xx_YY.ISO-8859-1", "\xdb"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DoorPtyTest, EnterEndsTheRunWithinOneFrameAndRestoresTheTerminal) {

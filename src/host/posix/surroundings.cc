@@ -10,6 +10,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "host/posix/peer_address.h"
 
@@ -49,6 +51,45 @@ bool isNullDevice(dev_t device) {
   return false;
 }
 
+// The codeset part of a locale's name ("en_US.UTF-8", "C.utf8", "de_DE.UTF-8@euro") spells
+// UTF-8 in any of the C library's forms: case and hyphens do not count.
+bool nameSaysUtf8(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string folded;
+  for (const char c : codeset) {
+    if (c != '-') folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return folded == "utf8";
+}
+
+// Whether the locale the environment gives (LC_ALL, LC_CTYPE, then LANG: the first set and not
+// empty) is UTF-8. Its name answers for most: loading a locale costs the door a fifth of its
+// start-up (the archive or its files opened and mapped, the converters' cache), so only a name
+// that does not say (an alias, another codeset, none) is handed to the C library. A name that
+// says UTF-8 is taken at its word even where that locale was never generated (ssh passes the
+// client's LANG on): the terminal it came from is UTF-8 all the same.
+bool localeIsUtf8() {
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0) {
+    return false;
+  }
+  if (nameSaysUtf8(name)) return true;
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, "C");
+  return utf8;
+}
+
 }  // namespace
 
 Surroundings probeSurroundings() {
@@ -67,15 +108,9 @@ Surroundings probeSurroundings() {
   // standard input.
   around.stdinIsNobody =
       !open || (S_ISCHR(in.st_mode) && !around.stdinIsTerminal && isNullDevice(in.st_rdev));
-  // Only output to a terminal depends on the locale (decideSetup), and loading the locale's
-  // tables is a good part of the door's start-up and memory when nothing asks for them.
+  // Only output to a terminal depends on the locale (decideSetup).
   if (around.stdoutIsTerminal) {
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-      around.utf8Locale = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    }
-    std::setlocale(LC_CTYPE, "C");
-  }
-  if (around.stdoutIsTerminal) {
+    around.utf8Locale = localeIsUtf8();
     if (const char* name = std::getenv("TERM")) around.terminalName = name;
   }
   around.isSocket = descriptorIsSocket;
