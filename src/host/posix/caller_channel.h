@@ -8,8 +8,11 @@
 // descriptor is blocking and its flags are the board's, not ours to change.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace gag {
@@ -35,9 +38,13 @@ struct ChannelRead {
 
 /// Whether a terminal or pipe is written through a description of the door's own.
 enum class OwnDescription {
-  kWhenPossible,  ///< Opened again through /proc/self/fd when that works.
+  kWhenPossible,  ///< Opened again, by its /dev name or /proc/self/fd, when that works.
   kNever,         ///< Always the board's descriptor, as without /proc.
 };
+
+/// The name in /dev of a character device its number tells: a pseudo-terminal's slave
+/// (/dev/pts/N) or /dev/null; empty for any other file, and off Linux.
+std::string deviceName(const struct stat& st);
 
 class CallerChannel {
  public:

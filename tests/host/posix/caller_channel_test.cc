@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +102,36 @@ TEST_P(CallerChannelTest, ReaderGoneIsTheCallerGone) {
   readEnd_.reset();
   const ChannelWrite sent = channel.write("after the hang-up", monotonicMs() + 10000);
   EXPECT_EQ(sent.end, ChannelEnd::kGone);
+}
+
+// The door reopens a caller's pty or /dev/null by its name in /dev, not through /proc: each
+// name must be the very file, and anything else has none.
+TEST(DeviceNameTest, NamesAPseudoTerminalAndNullOnly) {
+  int master = -1, slave = -1;
+  char slaveName[64] = {};
+  ASSERT_EQ(openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+  const test::UniqueFd masterFd(master), slaveFd(slave);
+  const test::UniqueFd null(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const test::UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
+  const test::UniqueFd zero(open("/dev/zero", O_RDONLY | O_CLOEXEC));
+  const struct {
+    const char* what;
+    int fd;
+    std::string name;
+  } cases[] = {
+      {"pty slave", slaveFd.get(), slaveName},
+      {"/dev/null", null.get(), "/dev/null"},
+      {"pipe", writeEnd.get(), ""},
+      {"/dev/zero", zero.get(), ""},
+      {"pty master", masterFd.get(), ""},
+  };
+  for (const auto& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(fstat(c.fd, &st), 0) << c.what;
+    EXPECT_EQ(deviceName(st), c.name) << c.what;
+  }
 }
 
 }  // namespace
