@@ -322,8 +322,11 @@ int32_t TextReader::skipToSeparator(char* buffer, int size, int32_t limit, bool 
         stale = true;
       }
       if (stale || nul < begin_) {
-        const auto* zero =
-            static_cast<const char*>(std::memchr(buffer_ + begin_, '\0', end_ - begin_));
+        // The scan of each read tells whether the buffer may hold a NUL: most never do, and
+        // searching every buffer again for one took a tenth of a big file's pass.
+        const auto* zero = hasNul_ ? static_cast<const char*>(
+                                         std::memchr(buffer_ + begin_, '\0', end_ - begin_))
+                                   : nullptr;
         nul = zero != nullptr ? static_cast<std::size_t>(zero - buffer_) : end_;
         searchEnd = nul;
         if (nul < end_) {

@@ -47,7 +47,7 @@ bool haveAvx2() {
 }
 
 // Passes over whole 64-byte blocks from `at` while no byte is ^Z; gathers the NUL and high bits.
-__attribute__((target("avx2"))) std::size_t scanBlocksAvx2(const char* p, std::size_t length,
+__attribute__((target("avx2"), aligned(64))) std::size_t scanBlocksAvx2(const char* p, std::size_t length,
                                                            std::size_t at, bool& nul, bool& high) {
   const __m256i zero = _mm256_setzero_si256(), dosEnd = _mm256_set1_epi8(kDosEndOfFile);
   __m256i nuls = zero, highs = zero;
@@ -70,7 +70,7 @@ __attribute__((target("avx2"))) std::size_t scanBlocksAvx2(const char* p, std::s
 // `want`: the offset of the want-th, or `length` with `at` left where the blocks ended. Every
 // block is counted without a branch on what it holds: a separator every few blocks, at random,
 // would cost a mispredicted branch each.
-__attribute__((target("avx2"))) std::size_t separatorBlocksAvx2(const char* p, std::size_t length,
+__attribute__((target("avx2"), aligned(64))) std::size_t separatorBlocksAvx2(const char* p, std::size_t length,
                                                                 std::size_t& atInOut,
                                                                 std::size_t& foundInOut,
                                                                 std::size_t want) {
