@@ -8,21 +8,14 @@
 #include "host/file_io.h"
 #include "door/host_services.h"
 #include "host/text_scan.h"
+#include "wire/ascii_run.h"
 #include "wire/joke_piece.h"
 
 namespace gag {
 namespace {
 
 bool hasHighByte(const char* p, std::size_t length) {
-  std::uint64_t any = 0;
-  std::size_t at = 0;
-  for (; at + 8 <= length; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p + at, 8);
-    any |= word;
-  }
-  for (; at < length; ++at) any |= static_cast<unsigned char>(p[at]);
-  return (any & 0x8080808080808080u) != 0;
+  return asciiRun(std::string_view(p, length)) < length;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "wire/ascii_run.h"
 #include "wire/code_page_tables.h"
 #include "wire/unicode_text.h"
 
@@ -73,14 +74,12 @@ std::optional<unsigned char> unicodeToCodePage(CodePage page, char32_t codePoint
 
 void appendCodePageAsUtf8(CodePage page, std::string_view bytes, std::string& out) {
   const CodePageTable& t = table(page);
+  // Runs of ASCII are copied whole; only the upper half is looked up.
   std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[i]);
-    if (byte < 0x80) continue;
-    // Runs of ASCII are copied whole; only the upper half is looked up.
+  for (std::size_t i = asciiRun(bytes); i < bytes.size(); i += asciiRun(bytes.substr(i))) {
     out.append(bytes.substr(start, i - start));
-    appendUtf8(t.toUnicode[byte], out);
-    start = i + 1;
+    appendUtf8(t.toUnicode[static_cast<unsigned char>(bytes[i])], out);
+    start = ++i;
   }
   out.append(bytes.substr(start));
 }

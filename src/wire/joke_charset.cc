@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "wire/ascii_run.h"
+
 namespace gag {
 namespace {
 
@@ -11,15 +13,7 @@ using Status = Utf8Char::Status;
 
 // Offset of the first byte at or above 0x80 in [from, size); size when there is none.
 std::size_t findHighByte(const char* in, std::size_t from, std::size_t size) {
-  std::size_t at = from;
-  // Eight bytes at a time: joke text is mostly ASCII.
-  for (; at + 8 <= size; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, in + at, 8);
-    if (word & 0x8080808080808080u) break;
-  }
-  while (at < size && static_cast<unsigned char>(in[at]) < 0x80) ++at;
-  return at;
+  return from + asciiRun(std::string_view(in + from, size - from));
 }
 
 // Bytes at the end of [in, in + size) that begin a UTF-8 character the bytes do not finish.

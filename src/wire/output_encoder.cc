@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "wire/ascii_run.h"
+
 namespace gag {
 
 OutputEncoder::OutputEncoder(EncoderOptions options) : options_(options) {}
@@ -11,7 +13,11 @@ void OutputEncoder::append(std::string_view text) {
   pending_.reserve(pending_.size() + text.size());
   std::size_t start = 0;
   std::size_t i = 0;
-  while (i < text.size()) {
+  while (true) {
+    // Runs of bytes that pass unchanged are found a word at a time and copied whole: an
+    // animation frame is nothing else.
+    i += asciiRunToBreak(text.substr(i));
+    if (i == text.size()) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x80) {
       pending_.append(text.substr(start, i - start));
@@ -26,7 +32,6 @@ void OutputEncoder::append(std::string_view text) {
     const bool formFeed = options_.clearOnFormFeed && byte == '\f';
     ++i;
     if (!bareLf && !formFeed) continue;
-    // Runs of bytes that pass unchanged are copied whole.
     pending_.append(text.substr(start, i - 1 - start));
     pending_.append(formFeed ? "\x1b[H\x1b[2J" : "\r\n");
     start = i;
