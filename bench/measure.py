@@ -27,6 +27,9 @@ import termios
 import time
 
 FRAME_COUNT = 78
+# A pass over a big joke file is held to wc -l's over the same file: both read every byte of
+# it once from the page cache.
+SCAN_LIMIT = 1.0
 COLUMN = 31
 # A BBS caller's terminal: the door then sends the colours as the original did. (A local
 # xterm gets them spelt out for its palette, and frame 1 below would not be found.)
@@ -601,7 +604,7 @@ def main():
     ratio = door_s / wc_s
     row(f"scan the {big_mib} MiB file (joke 1 chosen, rest read, Enter waiting)",
         f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
-        f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
+        f"{ratio:.2f} × (≤ {SCAN_LIMIT} ×) {met(ratio <= SCAN_LIMIT)}")
 
     if args.utf8:
         log("scan of the big UTF-8 file ...")
@@ -610,14 +613,14 @@ def main():
         ratio = door_s / wc_s
         row(f"scan the {utf8_mib} MiB UTF-8 file (Russian; joke 1 chosen, rest read, Enter waiting)",
             f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
-            f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
+            f"{ratio:.2f} × (≤ {SCAN_LIMIT} ×) {met(ratio <= SCAN_LIMIT)}")
 
     log("count of the big file ...")
     door_s, wc_s = scan_time(door, args.big, 3 if quick else 9, "0")
     ratio = door_s / wc_s
     row(f"count and scan the {big_mib} MiB file (JOKE_COUNT 0: counted, then a joke drawn and shown)",
         f"{door_s * 1000:.1f} ms", f"`wc -l`: {wc_s * 1000:.1f} ms",
-        f"{ratio:.2f} × (≤ 1.5 ×) {met(ratio <= 1.5)}")
+        f"{ratio:.2f} × (≤ {SCAN_LIMIT} ×) {met(ratio <= SCAN_LIMIT)}")
 
     log("peak memory ...")
     runs = 3 if quick else 9
