@@ -160,14 +160,17 @@ void installFatalHandlers() {
   // SIG_IGN back drops one that came.
   sigset_t mask;
   sigprocmask(SIG_BLOCK, &others, &mask);
-  for (int s = 1; s < NSIG; ++s) {
-    if (sigismember(&others, s) != 1) continue;
+  const auto install = [&action](int s) {
     struct sigaction before {};
     if (sigaction(s, &action, &before) == 0 &&
         (before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO) != 0)) {
       sigaction(s, &before, nullptr);
     }
-  }
+  };
+  for (int s : kTerminatingSignals) install(s);
+#ifdef SIGRTMIN
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s);
+#endif
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   std::set_terminate(onTerminate);
 }

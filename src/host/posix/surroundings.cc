@@ -22,9 +22,8 @@ namespace {
 // Only a caller's stream connection will do: a board that hands over its
 // listening socket or a datagram socket by mistake would otherwise see the
 // door end at once, silently, as if the caller had hung up.
-bool descriptorIsSocket(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+bool isStreamSocket(int fd, const struct stat& st) {
+  if (!S_ISSOCK(st.st_mode)) return false;
   int type = 0, listening = 0;
   socklen_t length = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
@@ -32,6 +31,11 @@ bool descriptorIsSocket(int fd) {
   }
   length = sizeof listening;
   return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) == 0 && listening == 0;
+}
+
+bool descriptorIsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && isStreamSocket(fd, st);
 }
 
 // Whether standard input is the controlling terminal of a session this process leads. Asked
@@ -94,15 +98,15 @@ bool localeIsUtf8() {
 
 Surroundings probeSurroundings() {
   Surroundings around;
-  around.stdinIsSocket = descriptorIsSocket(0);
+  struct stat in {};
+  const bool open = fstat(0, &in) == 0;
+  around.stdinIsSocket = open && isStreamSocket(0, in);
   around.stdoutIsSocket = descriptorIsSocket(1);
   around.stdoutIsTerminal = isatty(1) == 1;
   around.stdinIsTerminal = isatty(0) == 1;
   around.stdinTerminalIsOwn = around.stdinIsTerminal && stdinIsOwnTerminal();
   winsize window{};
   if (around.stdoutIsTerminal && ioctl(1, TIOCGWINSZ, &window) == 0) around.terminalRows = window.ws_row;
-  struct stat in {};
-  const bool open = fstat(0, &in) == 0;
   around.stdinIsPipe = open && S_ISFIFO(in.st_mode);
   // /dev/null or its like (/dev/zero, /dev/full): what a board's socket I/O leaves on a door's
   // standard input.

@@ -84,7 +84,8 @@ void takeBack(const std::string& path, int fd, off_t written) {
 SysopLog::SysopLog(bool boardRun) {
   // Until the set-up is decided, the caller is stdin and stdout, and a board's run or a
   // socket on stdin (inetd) means a remote caller.
-  route_ = routeMessages(probe(0, 1, boardRun || stdinIsSocket()));
+  stdio_ = probe(0, 1, boardRun || stdinIsSocket());
+  route_ = routeMessages(stdio_);
 }
 
 SysopLog::~SysopLog() {
@@ -93,7 +94,12 @@ SysopLog::~SysopLog() {
 }
 
 void SysopLog::setChannel(const DoorSetup& setup) {
-  route_ = routeMessages(probe(setup.inFd, setup.outFd, setup.board || setup.socket));
+  // Most runs keep stdin and stdout, whose descriptors the start probed already.
+  MessageSurroundings around = setup.inFd == 0 && setup.outFd == 1
+                                   ? stdio_
+                                   : probe(setup.inFd, setup.outFd, false);
+  around.callerIsRemote = setup.board || setup.socket;
+  route_ = routeMessages(around);
 }
 
 bool SysopLog::appendLine(const std::string& path, std::string_view line, EndBudget& budget,

@@ -30,6 +30,7 @@ class SysopLog : public SysopSink {
 
  private:
   MessageRoute route_ = MessageRoute::kNow;
+  MessageSurroundings stdio_;  // as probed at the start, with stdin and stdout the channel
   std::vector<std::string> held_;  // full lines for standard error, once the terminal is back
   bool syslogOpen_ = false;
 };
