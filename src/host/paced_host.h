@@ -181,7 +181,9 @@ class PacedHost : public HostServices {
   std::optional<EndReason> endReason_;
   std::unique_ptr<SessionRecorder> recorder_;  // --record: what the caller was sent
   // What a count of the jokes learnt of the file, so the read that shows one starts near it.
-  SeparatorIndex separatorIndex_;
+  // Made with the first reader: its 6 KiB of marks inline would spread what every animation
+  // frame reads over three pages instead of one.
+  std::unique_ptr<SeparatorIndex> separatorIndex_;
   std::optional<PlainRendition> plain_;        // a caller without ANSI: text alone
   std::optional<ExplicitColours> colours_;     // a terminal known by name: colours spelt out
 

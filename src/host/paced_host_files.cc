@@ -26,7 +26,8 @@ int16_t PacedHost::hostRecentJokes(const char* path, int16_t count, int16_t* jok
 
 TextHandle PacedHost::hostOpenText(const char* path, const char* /*mode*/) {
   int error = 0;
-  auto reader = TextReader::open(path, &error, setup_.jokeCharset, &separatorIndex_,
+  if (!separatorIndex_) separatorIndex_ = std::make_unique<SeparatorIndex>();
+  auto reader = TextReader::open(path, &error, setup_.jokeCharset, separatorIndex_.get(),
                                  &encoder_.options());
   if (!reader) {
     // The sysop's report keeps it off a local caller's screen until the screen is restored.

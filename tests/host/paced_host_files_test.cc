@@ -18,7 +18,7 @@ class FileHost : public PacedHost {
  public:
   explicit FileHost(SysopReport* sysop = nullptr) : PacedHost(DoorSetup{}, sysop) {}
   int run(const Door&, const EndWork&) override { return 0; }
-  std::size_t marks() const { return separatorIndex_.count; }
+  std::size_t marks() const { return separatorIndex_ ? separatorIndex_->count : 0; }
 
  private:
   Millis nowMs() const override { return 0; }
