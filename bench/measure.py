@@ -427,36 +427,56 @@ class PromptReader:
         return False
 
 
-def many_doors(argv, count, seconds, animated=True):
-    """CPU of `count` copies of argv, each on its own pty, over `seconds` once all run, and how
-    long each took to end after its Enter. Only a door's animation is looked for (`animated`);
-    anything else is taken to run once it has written something."""
+def many_doors(kinds, count, seconds):
+    """`count` copies of each argv in `kinds` ((argv, animated) pairs), all at once, each on its
+    own pty: the CPU each kind took over the same `seconds` once every copy runs, its frames,
+    and how long each copy took to end after its Enter. Kinds measured side by side share the
+    machine as it is in those seconds; measured one after the other, other work on the machine
+    moved their ratio from 1.04 to 1.41 within an hour. Only a door's animation is looked for
+    (`animated`); anything else is taken to run once it has written something."""
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    want = 3 * count + 64  # master and pidfd per door, and some to spare
+    want = 3 * count * len(kinds) + 64  # master and pidfd per copy, and some to spare
     if soft < want:
         resource.setrlimit(resource.RLIMIT_NOFILE, (min(want, hard), hard))
     with open("/proc/sys/kernel/pty/max") as f_max, open("/proc/sys/kernel/pty/nr") as f_nr:
         free = int(f_max.read()) - int(f_nr.read())
-    if free < count:
-        raise RuntimeError(f"only {free} ptys free, {count} wanted")
-    running = (lambda d: d.row is not None) if animated else (lambda d: len(d.output) > 0)
-    doors = []
+    if free < count * len(kinds):
+        raise RuntimeError(f"only {free} ptys free, {count * len(kinds)} wanted")
+    groups = [[] for _ in kinds]
+    everyone = []
+
+    def running(d, animated):
+        return d.row is not None if animated else len(d.output) > 0
+
     try:
+        # Started in turn, so that no kind has the machine to itself while it starts.
         for _ in range(count):
-            doors.append(PtyDoor(argv))
-        pump_all(doors, 60, lambda: all(running(d) for d in doors))
-        if not all(running(d) for d in doors):
-            raise RuntimeError(f"not every copy of {argv[0]} got going")
-        cpu0, t0 = sum(d.cpu_ns() for d in doors), monotonic()
-        frames0 = sum(d.frames for d in doors)
-        pump_all(doors, seconds)
-        cpu1, t1 = sum(d.cpu_ns() for d in doors), monotonic()
-        frames = sum(d.frames for d in doors) - frames0
-        latencies = end_with_enter(doors)
-        statuses = {d.exit_status for d in doors}
-        return (cpu1 - cpu0) / 1e9, t1 - t0, frames, latencies, statuses
+            for group, (argv, _) in zip(groups, kinds):
+                group.append(PtyDoor(argv))
+                everyone.append(group[-1])
+
+        def all_running():
+            return all(running(d, animated) for group, (_, animated) in zip(groups, kinds)
+                       for d in group)
+
+        pump_all(everyone, 60, all_running)
+        if not all_running():
+            raise RuntimeError("not every copy got going")
+        cpu0 = [sum(d.cpu_ns() for d in group) for group in groups]
+        frames0 = [sum(d.frames for d in group) for group in groups]
+        t0 = monotonic()
+        pump_all(everyone, seconds)
+        cpu1 = [sum(d.cpu_ns() for d in group) for group in groups]
+        frames1 = [sum(d.frames for d in group) for group in groups]
+        wall = monotonic() - t0
+        results = []
+        for group, c0, c1, f0, f1 in zip(groups, cpu0, cpu1, frames0, frames1):
+            latencies = end_with_enter(group)
+            results.append(((c1 - c0) / 1e9, wall, f1 - f0, latencies,
+                            {d.exit_status for d in group}))
+        return results
     finally:
-        for d in doors:
+        for d in everyone:
             d.close()
 
 
@@ -700,23 +720,27 @@ def main():
 
     count = min(args.doors, 50) if quick else args.doors
     log(f"{count} doors at once for {seconds} s ...")
-    cpu, wall, frames, latencies, statuses = many_doors(
-        [door, "--dir", args.small, "1", "0", "100"], count, seconds)
+    kinds = [([door, "--dir", args.small, "1", "0", "100"], True)]
+    if args.bench:
+        log(f"... beside {count} frame floors")
+        kinds.append(([os.path.abspath(args.bench), "--frame-floor", "100"], False))
+    measured = many_doors(kinds, count, seconds)
+    cpu, wall, frames, latencies, statuses = measured[0]
     share = cpu / wall * 100
     worst = max(latencies) * 1000
     floor = None
     if args.bench:
-        log(f"{count} frame floors at once for {seconds} s ...")
-        floor_cpu, floor_wall, _, _, _ = many_doors(
-            [os.path.abspath(args.bench), "--frame-floor", "100"], count, seconds, False)
+        floor_cpu, floor_wall, _, _, _ = measured[1]
         floor = floor_cpu / floor_wall * 100
     against_floor = "" if floor is None else \
         f"{share / floor:.2f} × the floors (≤ 1.15 ×) {met(share / floor <= 1.15)}; "
-    row(f"{count} doors at once, each on its own pty, 100 ms frames, {seconds} s",
+    row(f"{count} doors at once, each on its own pty, 100 ms frames, {seconds} s" +
+        ("" if floor is None else ", beside as many frame floors"),
         f"{cpu * 1000:.0f} ms CPU in all, {frames} frames; Enter to end: median "
         f"{statistics.median(latencies) * 1000:.0f} ms, worst {worst:.0f} ms",
         f"one core: {wall:.2f} s" + ("" if floor is None else
-                                     f"; {count} frame floors: {floor:.2f} % of one core"),
+                                     f"; the {count} frame floors in the same seconds: "
+                                     f"{floor:.2f} % of one core"),
         f"{share:.2f} % of one core (≤ 10 %) {met(share <= 10)}; {against_floor}"
         f"worst end {worst:.0f} ms (≤ 150 ms) {met(worst <= 150)}; "
         f"exit statuses {sorted(statuses)}")
