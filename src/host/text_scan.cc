@@ -47,8 +47,11 @@ bool haveAvx2() {
 }
 
 // Passes over whole 64-byte blocks from `at` while no byte is ^Z; gathers the NUL and high bits.
-__attribute__((target("avx2"), aligned(64))) std::size_t scanBlocksAvx2(const char* p, std::size_t length,
-                                                           std::size_t at, bool& nul, bool& high) {
+// Both block loops start a cache line: each is a little over 64 bytes of code, and where the
+// functions before them happened to end moved a big file's pass by 13 % from build to build.
+__attribute__((target("avx2"), aligned(64)))
+std::size_t scanBlocksAvx2(const char* p, std::size_t length, std::size_t at, bool& nul,
+                           bool& high) {
   const __m256i zero = _mm256_setzero_si256(), dosEnd = _mm256_set1_epi8(kDosEndOfFile);
   __m256i nuls = zero, highs = zero;
   for (; at + 64 <= length; at += 64) {
@@ -70,10 +73,9 @@ __attribute__((target("avx2"), aligned(64))) std::size_t scanBlocksAvx2(const ch
 // `want`: the offset of the want-th, or `length` with `at` left where the blocks ended. Every
 // block is counted without a branch on what it holds: a separator every few blocks, at random,
 // would cost a mispredicted branch each.
-__attribute__((target("avx2"), aligned(64))) std::size_t separatorBlocksAvx2(const char* p, std::size_t length,
-                                                                std::size_t& atInOut,
-                                                                std::size_t& foundInOut,
-                                                                std::size_t want) {
+__attribute__((target("avx2"), aligned(64)))
+std::size_t separatorBlocksAvx2(const char* p, std::size_t length, std::size_t& atInOut,
+                                std::size_t& foundInOut, std::size_t want) {
   const __m256i lf = _mm256_set1_epi8('\n'), underscore = _mm256_set1_epi8('_');
   std::size_t at = atInOut, found = foundInOut;
   std::size_t hit = length;

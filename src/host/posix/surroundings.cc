@@ -89,7 +89,9 @@ bool localeIsUtf8() {
   }
   if (nameSaysUtf8(name)) return true;
   bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  }
   std::setlocale(LC_CTYPE, "C");
   return utf8;
 }
